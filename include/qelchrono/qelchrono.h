@@ -1,0 +1,36 @@
+#ifndef QELCHRONO_QELCHRONO_H
+#define QELCHRONO_QELCHRONO_H
+
+// Umbrella header: every public class of qelchrono and the toolkit, qelcore
+// and qelmediatypes types that appear in its signatures.
+
+// Platform layers.
+#include <qelcore/Guid.h>
+#include <qelcore/MemoryTracker.h>
+#include <qelcore/RefCounted.h>
+#include <qelcore/Serialization.h>
+#include <qelcore/SmallBlockAllocator.h>
+#include <qelcore/UTF.h>
+#include <qelmediatypes/TickTime.h>
+#include <xmptoolkit/XMP.h>
+#include <xmptoolkit/XMP_Const.h>
+
+// The library.
+#include <qelchrono/CustomMarkerParam.h>
+#include <qelchrono/DMO_MarkerInfo.h>
+#include <qelchrono/Export.h>
+#include <qelchrono/Marker.h>
+#include <qelchrono/MarkerIO.h>
+#include <qelchrono/MarkerTypeFilter.h>
+#include <qelchrono/XMPCuePointParam.h>
+#include <qelchrono/XMPDocOpsTemporal.h>
+#include <qelchrono/XMPKeywordData.h>
+#include <qelchrono/XMPKeywordExtension.h>
+#include <qelchrono/XMPQELTagDescription.h>
+#include <qelchrono/XMPTemporalMetadataCollector.h>
+#include <qelchrono/XMPTemporalMetadataInfo.h>
+#include <qelchrono/XMPTrack.h>
+#include <qelchrono/XMP_internalIngredient.h>
+#include <qelchrono/XMP_internalPantryEntry.h>
+
+#endif

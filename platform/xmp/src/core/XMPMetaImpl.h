@@ -1,0 +1,45 @@
+#ifndef XMPTOOLKIT_CORE_XMPMETAIMPL_H
+#define XMPTOOLKIT_CORE_XMPMETAIMPL_H
+
+// The library-side object behind an XMPMetaRef: a reference-counted tree.
+
+#include <atomic>
+#include <string>
+
+#include "core/XMPNode.h"
+#include "xmptoolkit/WXMP_Calls.h"
+#include "xmptoolkit/XMP_Const.h"
+
+namespace xmptk {
+
+struct XMPMetaImpl {
+  std::atomic<long> refCount{1};
+  Node root;          // children: schema nodes
+  std::string about;  // rdf:about of the packet ("" normally)
+
+  Node* FindSchema(const Namespace* ns) {
+    for (Node& s : root.children)
+      if (s.name->ns == ns) return &s;
+    return nullptr;
+  }
+  Node& FindOrAddSchema(const Namespace* ns) {
+    if (Node* s = FindSchema(ns)) return *s;
+    root.children.emplace_back(InternName(ns, ""), kXMP_SchemaNode);
+    return root.children.back();
+  }
+  // Drops schema nodes left without properties.
+  void PruneEmptySchemas() {
+    for (size_t i = root.children.size(); i-- > 0;)
+      if (root.children[i].children.empty()) root.children.erase(root.children.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+};
+
+inline XMPMetaImpl* MetaFromRef(XMPMetaRef ref) {
+  if (ref == nullptr) throw XMP_Error(kXMPErr_BadObject, "Null XMPMeta object");
+  return reinterpret_cast<XMPMetaImpl*>(ref);
+}
+inline XMPMetaRef RefFromMeta(XMPMetaImpl* meta) { return reinterpret_cast<XMPMetaRef>(meta); }
+
+}  // namespace xmptk
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef XMPTOOLKIT_MARKERS_MARKERBULK_H
+#define XMPTOOLKIT_MARKERS_MARKERBULK_H
+
+// The bulk marker read and write over the node model; the client-side
+// description is with TXMPUtils::ReadMarkers / WriteMarkers.
+
+#include "core/XMPNode.h"
+#include "xmptoolkit/XMP_MarkerRecord.h"
+
+namespace xmptk {
+
+// Fills client records from the items of a markers array node.
+void ReadMarkerArray(const Node& markers, void* clientVector, XMP_MarkerRecordsResizeProc resizeRecords,
+                     XMP_MarkerCuesResizeProc resizeCues);
+
+// Builds the items of the markers array the records describe, checking
+// every text as it is copied (XMP_Error 205 / 5 on a bad one). Touches no
+// tree, so record texts may point into the tree the items will replace.
+std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues);
+
+}  // namespace xmptk
+
+#endif

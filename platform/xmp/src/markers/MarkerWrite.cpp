@@ -1,0 +1,207 @@
+// Bulk write: checks every text of every record first, then builds the new
+// marker items, putting back what a live extension kept.
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <utf8.h>
+
+#include "markers/MarkerBulk.h"
+#include "markers/MarkerExtension.h"
+#include "markers/MarkerFields.h"
+
+namespace xmptk {
+namespace {
+
+constexpr XMP_OptionBits kSeqForm = kXMP_PropValueIsArray | kXMP_PropArrayIsOrdered;
+constexpr XMP_OptionBits kQualifierBits = kXMP_PropHasQualifiers | kXMP_PropHasLang | kXMP_PropHasType;
+
+std::string_view View(const XMP_MarkerText& t) {
+  return IsPresent(t) ? std::string_view(t.ptr, t.len) : std::string_view();
+}
+
+[[noreturn]] void RejectText(XMP_Int32 id, size_t recordIndex, const QName* field, const char* why) {
+  const std::string message = "Marker record " + std::to_string(recordIndex) + ": " + field->qualified + " " + why;
+  throw XMP_Error(id, message.c_str());
+}
+
+// Every text must be storable in a tree that serializes as XML: valid UTF-8,
+// no NUL, no other C0 control but tab, LF and CR. The first scan has no
+// early exit so that it vectorizes; only texts it flags are looked at again.
+void CheckText(std::string_view text, size_t recordIndex, const QName* field) {
+  unsigned char high = 0, control = 0;
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    high |= c;
+    control |= static_cast<unsigned char>(c < 0x20);
+  }
+  if (control != 0) {
+    for (char ch : text) {
+      const unsigned char c = static_cast<unsigned char>(ch);
+      if (c == 0) RejectText(kXMPErr_BadUnicode, recordIndex, field, "holds an embedded NUL");
+      if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        RejectText(kXMPErr_BadValue, recordIndex, field, "holds a control character that XML cannot represent");
+      }
+    }
+  }
+  if ((high & 0x80) != 0 && utf8::find_invalid(text.begin(), text.end()) != text.end()) {
+    RejectText(kXMPErr_BadUnicode, recordIndex, field, "is not valid UTF-8");
+  }
+}
+
+struct RecordView {
+  XMP_MarkerText text[kMarkerFieldCount] = {};
+  const XMP_MarkerCueEntry* cues = nullptr;
+  XMP_Uns32 cueCount = 0;
+  const void* extension = nullptr;
+  size_t index = 0;  // for messages
+
+  bool Has(int k) const { return k == kFieldCuePointParams ? cueCount != 0 : IsPresent(text[k]); }
+  bool HasAnything() const {
+    for (int k = 0; k < kMarkerFieldCount; ++k)
+      if (Has(k)) return true;
+    return false;
+  }
+};
+
+RecordView ViewRecord(const unsigned char* record, XMP_MarkerCuesGetProc getCues) {
+  RecordView v;
+  for (int k = 0; k < kMarkerFieldCount; ++k) {
+    if (k != kFieldCuePointParams) v.text[k] = GetRecordText(record, TextOffset(k));
+  }
+  const void* firstCue = nullptr;
+  XMP_Uns32 count = 0;
+  getCues(record, &firstCue, &count);
+  if (count != 0 && firstCue == nullptr) throw XMP_Error(kXMPErr_BadParam, "Cue point getter gave no entries");
+  v.cues = static_cast<const XMP_MarkerCueEntry*>(firstCue);
+  v.cueCount = count;
+  std::memcpy(&v.extension, record + kXMP_MarkerExtensionOffset, sizeof v.extension);
+  return v;
+}
+
+// A text field, checked; shape (may be null) gives the form bits and
+// qualifiers it had.
+Node TextNode(const QName* name, std::string_view text, const Node* shape, size_t recordIndex) {
+  CheckText(text, recordIndex, name);
+  Node n(name, 0);
+  n.value.assign(text.data(), text.size());
+  if (shape != nullptr) {
+    n.options = shape->options & (kXMP_PropValueIsURI | kQualifierBits);
+    n.qualifiers = shape->qualifiers;
+  }
+  return n;
+}
+
+Node CueItemNode(const XMP_MarkerCueEntry& entry, const CueItemShadow* shadow, const MarkerNames& names,
+                 size_t recordIndex) {
+  const std::string_view key = View(entry.key), value = View(entry.value);
+  if (shadow != nullptr && shadow->whole && key.empty() && value.empty()) return shadow->item;
+  Node item(nullptr, kXMP_PropValueIsStruct);
+  item.children.reserve(2 + (shadow != nullptr ? shadow->fields.size() : 0));
+  bool doneKey = false, doneValue = false;
+  if (shadow != nullptr && !shadow->whole) {
+    item.options |= shadow->item.options & kQualifierBits;
+    item.qualifiers = shadow->item.qualifiers;
+    for (const MarkerFieldSlot& slot : shadow->fields) {
+      const QName* n = slot.node.name;
+      const bool isKey = n == names.cueKey, isValue = n == names.cueValue;
+      bool* done = isKey ? &doneKey : isValue ? &doneValue : nullptr;
+      const std::string_view text = isKey ? key : value;
+      if (done != nullptr && !*done && !text.empty()) {
+        item.children.push_back(TextNode(n, text, slot.placeholder ? &slot.node : nullptr, recordIndex));
+        *done = true;
+      } else if (!slot.placeholder) {
+        item.children.push_back(slot.node);
+      }
+    }
+  }
+  if (!doneKey && !key.empty()) item.children.push_back(TextNode(names.cueKey, key, nullptr, recordIndex));
+  if (!doneValue && !value.empty()) item.children.push_back(TextNode(names.cueValue, value, nullptr, recordIndex));
+  return item;
+}
+
+Node CueArrayNode(const RecordView& v, const Node* shape, const std::vector<CueItemShadow>* shadows,
+                  const MarkerNames& names) {
+  Node array(names.field[kFieldCuePointParams], kSeqForm);
+  if (shape != nullptr) {
+    array.options = (shape->options & (kXMP_PropCompositeMask | kQualifierBits)) | kXMP_PropValueIsArray;
+    array.qualifiers = shape->qualifiers;
+  }
+  array.children.reserve(v.cueCount);
+  for (XMP_Uns32 i = 0; i < v.cueCount; ++i) {
+    const CueItemShadow* shadow = (shadows != nullptr && i < shadows->size()) ? &(*shadows)[i] : nullptr;
+    array.children.push_back(CueItemNode(v.cues[i], shadow, names, v.index));
+  }
+  return array;
+}
+
+Node FieldNode(const RecordView& v, int k, const Node* shape, const MarkerExtension* ext, const MarkerNames& names) {
+  if (k == kFieldCuePointParams) return CueArrayNode(v, shape, ext ? &ext->cueItems : nullptr, names);
+  return TextNode(names.field[k], View(v.text[k]), shape, v.index);
+}
+
+Node MarkerNode(const RecordView& v, const MarkerExtension* ext, const MarkerNames& names) {
+  if (ext != nullptr && ext->wholeItem && !v.HasAnything()) return ext->item;
+  Node marker(nullptr, kXMP_PropValueIsStruct);
+  bool done[kMarkerFieldCount] = {};
+  size_t present = 0;
+  for (int k = 0; k < kMarkerFieldCount; ++k) present += v.Has(k) ? 1 : 0;
+  marker.children.reserve(present + (ext != nullptr ? ext->fields.size() : 0));
+  if (ext != nullptr && !ext->wholeItem) {
+    marker.options |= ext->item.options & kQualifierBits;
+    marker.qualifiers = ext->item.qualifiers;
+    for (const MarkerFieldSlot& slot : ext->fields) {
+      const int k = names.FieldOf(slot.node.name);
+      if (k != kNotAMarkerField && !done[k] && v.Has(k)) {
+        // Placeholders keep their qualifiers; the record wins over a whole copy.
+        const bool shaped = slot.placeholder;
+        marker.children.push_back(FieldNode(v, k, shaped ? &slot.node : nullptr, shaped ? ext : nullptr, names));
+        done[k] = true;
+      } else if (!slot.placeholder) {
+        marker.children.push_back(slot.node);
+      }
+    }
+  }
+  for (int k = 0; k < kMarkerFieldCount; ++k) {
+    if (!done[k] && v.Has(k)) marker.children.push_back(FieldNode(v, k, nullptr, nullptr, names));
+  }
+  return marker;
+}
+
+// The texts of a record usually lie scattered in another tree; fetching
+// them a few records ahead hides most of the cache misses.
+constexpr XMP_Uns32 kPrefetchDistance = 4;
+void PrefetchTexts(const unsigned char* record) {
+  for (int k = 0; k < kMarkerFieldCount; ++k) {
+    if (k == kFieldCuePointParams) continue;
+    const XMP_MarkerText t = GetRecordText(record, TextOffset(k));
+    if (t.ptr != nullptr) __builtin_prefetch(t.ptr);
+  }
+}
+
+}  // namespace
+
+std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues) {
+  const MarkerNames& names = TheMarkerNames();
+  std::vector<const void*> extensionPointers(count);
+  for (XMP_Uns32 i = 0; i < count; ++i) {
+    std::memcpy(&extensionPointers[i], firstRecord + size_t{i} * kXMP_MarkerRecordSize + kXMP_MarkerExtensionOffset,
+                sizeof(void*));
+  }
+  const std::vector<const MarkerExtension*> extensions = LookUpMarkerExtensions(extensionPointers);
+  std::vector<Node> items;
+  items.reserve(count);
+  for (XMP_Uns32 i = 0; i < count; ++i) {
+    if (i + kPrefetchDistance < count) {
+      PrefetchTexts(firstRecord + size_t{i + kPrefetchDistance} * kXMP_MarkerRecordSize);
+    }
+    RecordView v = ViewRecord(firstRecord + size_t{i} * kXMP_MarkerRecordSize, getCues);
+    v.index = i;
+    items.push_back(MarkerNode(v, extensions[i], names));
+  }
+  return items;
+}
+
+}  // namespace xmptk

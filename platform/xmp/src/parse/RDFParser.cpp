@@ -1,0 +1,520 @@
+#include "parse/RDFParser.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <utf8.h>
+
+#include "core/Namespaces.h"
+#include "core/XPath.h"
+
+namespace xmptk {
+namespace {
+
+constexpr char kNSSeparator = '\x01';  // cannot occur in XML names or URIs
+
+enum class FrameKind {
+  Outside,         // above rdf:RDF (x:xmpmeta and other wrappers)
+  Ignored,         // a subtree we skip (a second rdf:RDF)
+  RDF,             // rdf:RDF
+  TopDescription,  // rdf:Description directly below rdf:RDF
+  NodeElement,     // rdf:Description or a typed node as a property's value
+  Property,        // a property element, struct field or rdf:li
+  Array            // rdf:Bag, rdf:Seq, rdf:Alt
+};
+
+struct Frame {
+  FrameKind kind;
+  Node* node = nullptr;       // Property/NodeElement/Array: the node being built
+  size_t textStart = 0;       // Property: where its text starts in the text buffer
+  bool sawElement = false;    // Property: a child element appeared
+  bool resourceStruct = false;  // Property: parseType="Resource" (children are fields)
+  bool emptyOnly = false;     // Property: rdf:resource or attribute fields (no content allowed)
+};
+
+bool IsWhitespace(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+// xml:lang values in the usual case form: lower case, a two-letter region
+// subtag upper case ("en-us" -> "en-US"), so that lookups and other readers
+// agree.
+std::string NormalizeLang(std::string_view lang) {
+  std::string out(lang);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const size_t dash = out.find('-');
+  if (dash != std::string::npos && dash != 1) {
+    const size_t end = out.find('-', dash + 1);
+    const size_t len = (end == std::string::npos ? out.size() : end) - dash - 1;
+    if (len == 2) {
+      for (size_t i = dash + 1; i < dash + 3; ++i) out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[i])));
+    }
+  }
+  return out;
+}
+
+struct ParseError {
+  XMP_Int32 id = 0;
+  std::string message;
+};
+
+class RDFReader {
+ public:
+  explicit RDFReader(XML_Parser parser) : m_parser(parser) { m_frames.reserve(64); }
+
+  XMPMetaImpl& Result() { return m_tree; }
+  const ParseError& Error() const { return m_error; }
+  bool Failed() const { return m_error.id != 0; }
+
+  // Records a failure (the first one counts) and stops expat.
+  void Fail(XMP_Int32 id, const std::string& what) {
+    if (m_error.id != 0) return;
+    m_error.id = id;
+    m_error.message = what + " at line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
+                      std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1);
+    XML_StopParser(m_parser, XML_FALSE);
+  }
+
+  void StartElement(const XML_Char* rawName, const XML_Char** attrs) {
+    if (m_frames.size() >= kMaxElementDepth) return Fail(kXMPErr_BadXMP, "XMP nesting too deep");
+    const QName* name = Name(rawName);
+    if (Failed()) return;
+    const WellKnown& k = Known();
+    const FrameKind parentKind = m_frames.empty() ? FrameKind::Outside : m_frames.back().kind;
+    switch (parentKind) {
+      case FrameKind::Outside:
+        if (name && name->ns == k.rdf && name->local == "RDF" && !m_sawRDF) {
+          m_sawRDF = true;
+          m_frames.push_back(Frame{FrameKind::RDF});
+        } else {
+          m_frames.push_back(Frame{name && name->ns == k.rdf && name->local == "RDF" ? FrameKind::Ignored
+                                                                                   : FrameKind::Outside});
+        }
+        return;
+      case FrameKind::Ignored:
+        m_frames.push_back(Frame{FrameKind::Ignored});
+        return;
+      case FrameKind::RDF:
+        if (!name || name->ns != k.rdf || name->local != "Description") {
+          return Fail(kXMPErr_BadXMP, "Top level typed node not allowed");
+        }
+        m_frames.push_back(Frame{FrameKind::TopDescription});
+        return TopDescriptionAttributes(attrs);
+      case FrameKind::TopDescription: {
+        if (!CheckPropertyName(name)) return;
+        Node& schema = m_tree.FindOrAddSchema(name->ns);
+        if (schema.FindChild(name) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate property " + name->qualified);
+        schema.children.emplace_back(name, 0);
+        return OpenProperty(&schema.children.back(), attrs);
+      }
+      case FrameKind::NodeElement: {
+        if (!CheckPropertyName(name)) return;
+        Node* parent = m_frames.back().node;
+        if (parent->FindChild(name) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + name->qualified);
+        parent->children.emplace_back(name, 0);
+        return OpenProperty(&parent->children.back(), attrs);
+      }
+      case FrameKind::Array: {
+        if (!name || name->ns != k.rdf || name->local != "li") {
+          return Fail(kXMPErr_BadRDF, "Array items must be rdf:li elements");
+        }
+        Node* array = m_frames.back().node;
+        array->children.emplace_back(nullptr, 0);
+        return OpenProperty(&array->children.back(), attrs);
+      }
+      case FrameKind::Property:
+        return PropertyChild(name, attrs);
+    }
+  }
+
+  void EndElement() {
+    if (m_frames.empty()) return;
+    Frame frame = m_frames.back();
+    m_frames.pop_back();
+    if (frame.kind == FrameKind::Property) {
+      CloseProperty(frame);
+    } else if (frame.kind == FrameKind::Array) {
+      NormalizeAltArray(frame.node);
+    }
+  }
+
+  void Text(const XML_Char* s, int len) {
+    if (m_frames.empty()) return;
+    Frame& frame = m_frames.back();
+    const std::string_view text(s, static_cast<size_t>(len));
+    switch (frame.kind) {
+      case FrameKind::Outside:
+      case FrameKind::Ignored:
+        return;
+      case FrameKind::Property:
+        if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
+          m_text.append(text);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    if (!IsWhitespace(text)) Fail(kXMPErr_BadRDF, "Text is not allowed here");
+  }
+
+ private:
+  // The interned name of an expat name "uri\1local\1prefix" (prefix and uri
+  // optional); null for a name without namespace.
+  const QName* Name(const XML_Char* raw) {
+    auto cached = m_names.find(raw);
+    if (cached != m_names.end()) return cached->second;
+    const std::string_view s(raw);
+    const size_t first = s.find(kNSSeparator);
+    const QName* q = nullptr;
+    if (first != std::string_view::npos) {
+      const std::string_view uri = s.substr(0, first);
+      std::string_view local = s.substr(first + 1);
+      std::string_view prefix;
+      const size_t second = local.find(kNSSeparator);
+      if (second != std::string_view::npos) {
+        prefix = local.substr(second + 1);
+        local = local.substr(0, second);
+      }
+      const Namespace* ns = FindNamespaceByURI(uri);
+      if (ns == nullptr) {
+        if (uri.empty()) {
+          Fail(kXMPErr_BadXMP, "Empty namespace URI");
+          return nullptr;
+        }
+        bool took = false;
+        const std::string suggested = IsXMLName(prefix) ? std::string(prefix) : std::string("ns");
+        ns = RegisterNamespace(uri, suggested, &took);
+      }
+      q = InternName(ns, local);
+    }
+    m_names.emplace(raw, q);
+    return q;
+  }
+
+  bool CheckPropertyName(const QName* name) {
+    if (name == nullptr) {
+      Fail(kXMPErr_BadRDF, "Property element without a namespace");
+      return false;
+    }
+    const WellKnown& k = Known();
+    if (name->ns == k.rdf && name->local != "value" && name->local != "type") {
+      Fail(kXMPErr_BadRDF, "Invalid property element rdf:" + name->local);
+      return false;
+    }
+    return true;
+  }
+
+  void TopDescriptionAttributes(const XML_Char** attrs) {
+    const WellKnown& k = Known();
+    for (int i = 0; attrs[i] != nullptr; i += 2) {
+      const QName* an = Name(attrs[i]);
+      if (Failed()) return;
+      const char* value = attrs[i + 1];
+      const bool isAbout = an ? (an->ns == k.rdf && an->local == "about") : std::string_view(attrs[i]) == "about";
+      if (isAbout) {
+        if (*value != 0) {
+          if (!m_tree.about.empty() && m_tree.about != value) {
+            return Fail(kXMPErr_BadXMP, "Mismatched top level rdf:about values");
+          }
+          m_tree.about = value;
+        }
+        continue;
+      }
+      if (an == nullptr || an->ns == k.xml || an->ns == k.rdf) continue;  // rdf:ID, rdf:nodeID, xml:lang...
+      Node& schema = m_tree.FindOrAddSchema(an->ns);
+      if (schema.FindChild(an) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate property " + an->qualified);
+      schema.children.emplace_back(an, 0);
+      schema.children.back().value = value;
+    }
+  }
+
+  // Attributes of a node element (nested rdf:Description or typed node) are
+  // fields of the struct it describes.
+  void NodeElementAttributes(Node* node, const XML_Char** attrs) {
+    const WellKnown& k = Known();
+    for (int i = 0; attrs[i] != nullptr; i += 2) {
+      const QName* an = Name(attrs[i]);
+      if (Failed()) return;
+      if (an == nullptr || an->ns == k.xml || (an->ns == k.rdf && an->local != "value" && an->local != "type")) {
+        continue;
+      }
+      if (node->FindChild(an) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + an->qualified);
+      node->children.emplace_back(an, 0);
+      node->children.back().value = attrs[i + 1];
+    }
+  }
+
+  void OpenProperty(Node* node, const XML_Char** attrs) {
+    const WellKnown& k = Known();
+    Frame frame{FrameKind::Property};
+    frame.node = node;
+    frame.textStart = m_text.size();
+    bool hasResource = false;
+    std::vector<std::pair<const QName*, const char*>> others;
+    for (int i = 0; attrs[i] != nullptr; i += 2) {
+      const QName* an = Name(attrs[i]);
+      if (Failed()) return;
+      if (an == nullptr) continue;
+      const char* value = attrs[i + 1];
+      if (an == k.xmlLang) {
+        node->SetQualifier(an, NormalizeLang(value));
+      } else if (an->ns == k.rdf) {
+        if (an->local == "parseType") {
+          if (std::string_view(value) != "Resource") {
+            return Fail(kXMPErr_BadXMP, std::string("rdf:parseType=\"") + value + "\" is not supported in XMP");
+          }
+          frame.resourceStruct = true;
+          node->options |= kXMP_PropValueIsStruct;
+        } else if (an->local == "resource") {
+          hasResource = true;
+          node->value = value;
+          node->options |= kXMP_PropValueIsURI;
+        } else if (an->local == "value") {
+          others.emplace_back(an, value);
+        }
+        // rdf:ID, rdf:nodeID, rdf:datatype, rdf:about carry nothing XMP keeps.
+      } else if (an->ns != k.xml) {
+        others.emplace_back(an, value);
+      }
+    }
+    if (hasResource && frame.resourceStruct) return Fail(kXMPErr_BadRDF, "rdf:resource with rdf:parseType");
+    if (!others.empty()) {
+      if (frame.resourceStruct) return Fail(kXMPErr_BadRDF, "Property attributes with rdf:parseType");
+      frame.emptyOnly = true;
+      if (hasResource) {
+        for (auto& a : others) node->SetQualifier(a.first, a.second);
+      } else {
+        node->options |= kXMP_PropValueIsStruct;
+        for (auto& a : others) {
+          if (node->FindChild(a.first) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + a.first->qualified);
+          node->children.emplace_back(a.first, 0);
+          node->children.back().value = a.second;
+        }
+      }
+    } else if (hasResource) {
+      frame.emptyOnly = true;
+    }
+    m_frames.push_back(frame);
+  }
+
+  void PropertyChild(const QName* name, const XML_Char** attrs) {
+    Frame& frame = m_frames.back();
+    Node* node = frame.node;
+    if (frame.resourceStruct) {
+      if (!CheckPropertyName(name)) return;
+      if (node->FindChild(name) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + name->qualified);
+      node->children.emplace_back(name, 0);
+      return OpenProperty(&node->children.back(), attrs);
+    }
+    if (frame.emptyOnly) return Fail(kXMPErr_BadRDF, "Element content is not allowed here");
+    if (frame.sawElement) return Fail(kXMPErr_BadRDF, "A property element holds only one node element");
+    if (!IsWhitespace(std::string_view(m_text).substr(frame.textStart))) {
+      return Fail(kXMPErr_BadRDF, "Mixed text and element content");
+    }
+    m_text.resize(frame.textStart);
+    frame.sawElement = true;
+    if (name == nullptr) return Fail(kXMPErr_BadRDF, "Node element without a namespace");
+    const WellKnown& k = Known();
+    if (name->ns == k.rdf && (name->local == "Bag" || name->local == "Seq" || name->local == "Alt")) {
+      XMP_OptionBits form = kXMP_PropValueIsArray;
+      if (name->local != "Bag") form |= kXMP_PropArrayIsOrdered;
+      if (name->local == "Alt") form |= kXMP_PropArrayIsAlternate;
+      node->options |= form;
+      Frame array{FrameKind::Array};
+      array.node = node;
+      m_frames.push_back(array);
+      return;
+    }
+    if (name->ns == k.rdf && name->local != "Description") {
+      return Fail(kXMPErr_BadRDF, "Unexpected rdf:" + name->local + " element");
+    }
+    node->options |= kXMP_PropValueIsStruct;
+    if (name->ns != k.rdf) {
+      // A typed node: a struct whose type is the element's name.
+      node->SetQualifier(k.rdfType, name->ns->uri + name->local, kXMP_PropValueIsURI);
+    }
+    Frame element{FrameKind::NodeElement};
+    element.node = node;
+    m_frames.push_back(element);
+    NodeElementAttributes(node, attrs);
+  }
+
+  void CloseProperty(const Frame& frame) {
+    Node* node = frame.node;
+    const std::string_view text = std::string_view(m_text).substr(frame.textStart);
+    if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
+      node->value.assign(text.data(), text.size());
+    } else if (!IsWhitespace(text)) {
+      m_text.resize(frame.textStart);
+      return Fail(kXMPErr_BadRDF, "Text is not allowed here");
+    }
+    m_text.resize(frame.textStart);
+    if (node->IsStruct()) ApplyRDFValue(node);
+  }
+
+  // A struct with an rdf:value field is a value with qualifiers: rdf:value
+  // gives the node's value (and form), the other fields become qualifiers.
+  void ApplyRDFValue(Node* node) {
+    const QName* valueName = Known().rdfValue;
+    auto it = std::find_if(node->children.begin(), node->children.end(),
+                           [valueName](const Node& c) { return c.name == valueName; });
+    if (it == node->children.end()) return;
+    Node value = std::move(*it);
+    node->children.erase(it);
+    std::vector<Node> fields = std::move(node->children);
+    node->children = std::move(value.children);
+    node->value = std::move(value.value);
+    node->options = (node->options & ~kFormBits) | (value.options & kFormBits);
+    for (Node& q : value.qualifiers) node->SetQualifier(q.name, std::move(q.value), q.options);
+    for (Node& f : fields) {
+      if (!f.IsSimple()) return Fail(kXMPErr_BadXMP, "Qualifiers must be simple values");
+      node->SetQualifier(f.name, std::move(f.value), f.options);
+    }
+  }
+
+  // An alternative whose items all carry xml:lang is alt-text; its
+  // x-default item goes first.
+  static void NormalizeAltArray(Node* array) {
+    if (!(array->options & kXMP_PropArrayIsAlternate) || array->children.empty()) return;
+    const QName* lang = Known().xmlLang;
+    size_t xdefault = array->children.size();
+    for (size_t i = 0; i < array->children.size(); ++i) {
+      const Node* l = array->children[i].FindQualifier(lang);
+      if (l == nullptr || !array->children[i].IsSimple()) return;
+      if (xdefault == array->children.size() && l->value == "x-default") xdefault = i;
+    }
+    array->options |= kXMP_PropArrayIsAltText;
+    if (xdefault != 0 && xdefault < array->children.size()) {
+      std::rotate(array->children.begin(), array->children.begin() + static_cast<std::ptrdiff_t>(xdefault),
+                  array->children.begin() + static_cast<std::ptrdiff_t>(xdefault) + 1);
+    }
+  }
+
+  XML_Parser m_parser;
+  XMPMetaImpl m_tree;
+  std::vector<Frame> m_frames;
+  std::string m_text;
+  std::unordered_map<std::string, const QName*> m_names;
+  ParseError m_error;
+  bool m_sawRDF = false;
+};
+
+// expat callbacks: no exception may pass through expat's C frames.
+template <class F>
+void Guarded(void* userData, F&& body) {
+  RDFReader* reader = static_cast<RDFReader*>(userData);
+  if (reader->Failed()) return;
+  try {
+    body(reader);
+  } catch (const XMP_Error& e) {
+    reader->Fail(e.GetID(), e.GetErrMsg());
+  } catch (const std::bad_alloc&) {
+    reader->Fail(kXMPErr_NoMemory, "Out of memory while parsing");
+  } catch (const std::exception& e) {
+    reader->Fail(kXMPErr_StdException, e.what());
+  }
+}
+
+void XMLCALL OnStart(void* ud, const XML_Char* name, const XML_Char** attrs) {
+  Guarded(ud, [&](RDFReader* r) { r->StartElement(name, attrs); });
+}
+void XMLCALL OnEnd(void* ud, const XML_Char*) {
+  Guarded(ud, [&](RDFReader* r) { r->EndElement(); });
+}
+void XMLCALL OnText(void* ud, const XML_Char* s, int len) {
+  Guarded(ud, [&](RDFReader* r) { r->Text(s, len); });
+}
+void XMLCALL OnDoctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+  static_cast<RDFReader*>(ud)->Fail(kXMPErr_BadXML, "DOCTYPE is not allowed");
+}
+void XMLCALL OnEntityDecl(void* ud, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
+                          const XML_Char*, const XML_Char*) {
+  static_cast<RDFReader*>(ud)->Fail(kXMPErr_BadXML, "Entity declarations are not allowed");
+}
+
+struct ParserHolder {
+  XML_Parser parser;
+  ~ParserHolder() { XML_ParserFree(parser); }
+};
+
+std::string Where(std::string_view text, size_t offset) {
+  size_t line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return " at line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+// UTF-8 only: invalid sequences and NUL bytes are refused before expat sees
+// the bytes, so every error names the offending place precisely.
+void CheckEncoding(std::string_view packet) {
+  const size_t nul = packet.find('\0');
+  const auto bad = utf8::find_invalid(packet.begin(), packet.end());
+  const size_t badOffset = static_cast<size_t>(bad - packet.begin());
+  if (nul != std::string_view::npos && nul <= badOffset) {
+    throw XMP_Error(kXMPErr_BadUnicode, ("NUL byte in XMP packet" + Where(packet, nul)).c_str());
+  }
+  if (bad != packet.end()) {
+    throw XMP_Error(kXMPErr_BadUnicode, ("Invalid UTF-8 in XMP packet" + Where(packet, badOffset)).c_str());
+  }
+}
+
+}  // namespace
+
+void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
+  if (packet.size() > kMaxPacketSize) throw XMP_Error(kXMPErr_BadXMP, "XMP packet larger than 1 GiB");
+  CheckEncoding(packet);
+  if (packet.empty()) {  // an empty packet holds no properties
+    meta->root.children.clear();
+    meta->about.clear();
+    return;
+  }
+
+  ParserHolder holder{XML_ParserCreateNS("UTF-8", kNSSeparator)};
+  if (holder.parser == nullptr) throw XMP_Error(kXMPErr_NoMemory, "Cannot create the XML parser");
+  XML_Parser p = holder.parser;
+  RDFReader reader(p);
+  XML_SetUserData(p, &reader);
+  XML_SetReturnNSTriplet(p, 1);
+  XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+  XML_SetElementHandler(p, OnStart, OnEnd);
+  XML_SetCharacterDataHandler(p, OnText);
+  XML_SetStartDoctypeDeclHandler(p, OnDoctype);
+  XML_SetEntityDeclHandler(p, OnEntityDecl);
+
+  // expat takes int lengths: feed big packets in pieces.
+  constexpr size_t kChunk = size_t(1) << 28;
+  size_t offset = 0;
+  bool ok = true;
+  do {
+    const size_t n = std::min(kChunk, packet.size() - offset);
+    const bool last = offset + n == packet.size();
+    ok = XML_Parse(p, packet.data() + offset, static_cast<int>(n), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    offset += n;
+  } while (ok && offset < packet.size());
+
+  if (reader.Failed()) throw XMP_Error(reader.Error().id, reader.Error().message.c_str());
+  if (!ok) {
+    const std::string message = std::string("XML parsing failure: ") + XML_ErrorString(XML_GetErrorCode(p)) +
+                                " at line " + std::to_string(XML_GetCurrentLineNumber(p)) + ", column " +
+                                std::to_string(XML_GetCurrentColumnNumber(p) + 1);
+    throw XMP_Error(kXMPErr_BadXML, message.c_str());
+  }
+  XMPMetaImpl& result = reader.Result();
+  result.PruneEmptySchemas();
+  meta->root.children.swap(result.root.children);
+  meta->about.swap(result.about);
+}
+
+}  // namespace xmptk

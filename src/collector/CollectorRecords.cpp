@@ -1,0 +1,180 @@
+// The records the walk reports: one report-back per document and one per
+// marker found, each keyed by its clipped start on the top time line.
+
+#include <qelchrono/XMPDocOpsTemporal.h>
+
+#include <string_view>
+#include <utility>
+
+#include "collector/CollectorNames.h"
+#include "collector/CollectorWalk.h"
+#include "time/ExternalTimeString.h"
+#include "xmp/MarkerBulk.h"
+
+namespace qelchrono {
+
+using collector::DocumentVisit;
+using collector::kUnspecified;
+
+namespace {
+
+// A text of a bulk-read record, up to an embedded NUL if there is one.
+std::string_view TextUpToNul(const XMP_MarkerText& text) {
+  const std::string_view view = MarkerTextView(text);
+  return view.substr(0, view.find('\0'));
+}
+
+// Copies a bulk-read text straight into a record's field.
+void AssignText(std::string* field, std::string_view text) {
+  if (!text.empty()) {
+    field->assign(text.data(), text.size());
+  }
+}
+
+}  // namespace
+
+void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
+  const char* name = nullptr;
+  std::int64_t clippedStart = visit.mapping.dstStart;
+  std::int64_t clippedDuration = visit.DstDuration();
+  const char* mapping = collector::kMappingLinear;
+  if (visit.IsTop()) {
+    if ((visit.options & kCollectBaseDocumentReport) == 0) {
+      return;
+    }
+    name = collector::kBaseDocumentName;
+  } else {
+    if ((visit.options & kCollectComponentReports) == 0) {
+      return;
+    }
+    name = collector::kComponentMetadataName;
+    // Only a record that actually runs backwards is turned round; a
+    // reversed ingredient placed forwards already has a positive duration.
+    if ((visit.options & kCollectNormalizeReversed) != 0 && clippedDuration < 0) {
+      clippedStart = ticks::SaturatingAdd(clippedStart, clippedDuration);
+      clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
+    }
+    if (visit.mapping.scale < 0) {
+      mapping = collector::kMappingLinearReversed;
+    }
+  }
+  m_collector.m_infoCollection.emplace_hint(
+      m_collector.m_infoCollection.end(), clippedStart,
+      XMPTemporalMetadataInfo(name, visit.instanceID.c_str(), 0, 1, 1, kUnspecified, 1, 1, clippedStart,
+                              clippedDuration, mapping, visit.instanceID.c_str(), std::shared_ptr<void>()));
+}
+
+void XMPTemporalMetadataCollector::Walk::CollectMarkers(const DocumentVisit& visit) {
+  // The top document's tracks are a top-level xmpDM property; a nested
+  // document's lie in its pantry entry, an xmpMM struct.
+  const char* structNS = kXMP_NS_DM;
+  if (visit.IsTop()) {
+    m_tracksPath = collector::kTracks;
+  } else {
+    structNS = kXMP_NS_XMP_MM;
+    SXMPUtils::ComposeStructFieldPath(kXMP_NS_XMP_MM, visit.pantryPath.c_str(), kXMP_NS_DM, collector::kTracks,
+                                      &m_tracksPath);
+  }
+  const XMP_Index count = m_xmp.CountArrayItems(structNS, m_tracksPath.c_str());
+  for (XMP_Index index = 1; index <= count; ++index) {
+    SXMPUtils::ComposeArrayItemPath(structNS, m_tracksPath.c_str(), index, &m_trackPath);
+    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kTrackName, &m_track.name);
+    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kTrackType, &m_track.type);
+    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kFrameRate, &m_frameRate);
+    m_track.rateNumerator = 1;
+    m_track.rateDenominator = 1;
+    if (!m_frameRate.empty()) {
+      XMPDocOpsTemporal::ParseExternalFrameRateString(m_frameRate.c_str(), &m_track.rateNumerator,
+                                                      &m_track.rateDenominator);
+    }
+    SXMPUtils::ComposeStructFieldPath(structNS, m_trackPath.c_str(), kXMP_NS_DM, collector::kMarkers,
+                                      &m_markersPath);
+    ReadMarkerInfos(m_xmp, structNS, m_markersPath.c_str(), &m_records);
+    for (DMO_MarkerInfo& record : m_records) {
+      CollectMarker(visit, m_track, record);
+    }
+  }
+}
+
+void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visit, const Track& track,
+                                                       DMO_MarkerInfo& record) {
+  // Times at the track's rate unless the text carries its own.
+  std::int64_t startNumerator = track.rateNumerator;
+  std::int64_t startDenominator = track.rateDenominator;
+  const std::int64_t start =
+      ticks::TimeTextToTicks(MarkerTextView(record.startTime), track.rateNumerator, track.rateDenominator,
+                             XMPDocOpsTemporal::kTicksPerSecond, &startNumerator, &startDenominator);
+  std::int64_t durationNumerator = track.rateNumerator;
+  std::int64_t durationDenominator = track.rateDenominator;
+  const std::string_view durationText = MarkerTextView(record.duration);
+  const std::int64_t duration =
+      ticks::TimeTextToTicks(durationText.empty() ? std::string_view("0") : durationText, track.rateNumerator,
+                             track.rateDenominator, XMPDocOpsTemporal::kTicksPerSecond, &durationNumerator,
+                             &durationDenominator);
+  const std::int64_t end = start < ticks::SaturatingSubtract(kUnspecified, duration)
+                               ? ticks::SaturatingAdd(start, duration)
+                               : kUnspecified;
+
+  // Onto the top time line; kept when the marker (at least one tick long)
+  // overlaps both the document's own range and the window.
+  std::int64_t mappedStart = visit.mapping.Map(start);
+  const std::int64_t mappedEnd = visit.mapping.Map(end);
+  if (!collector::TickSpan::Between(mappedStart, mappedEnd).Overlaps(visit.ownRange) ||
+      !collector::TickSpan::Between(mappedStart, mappedEnd).Overlaps(visit.window)) {
+    return;
+  }
+  std::int64_t mappedDuration = ticks::SaturatingSubtract(mappedEnd, mappedStart);
+  std::int64_t clippedStart = collector::ClipToRangeAndWindow(mappedStart, visit.ownRange, visit.window);
+  const std::int64_t clippedEnd = collector::ClipToRangeAndWindow(mappedEnd, visit.ownRange, visit.window);
+  std::int64_t clippedDuration = ticks::SaturatingSubtract(clippedEnd, clippedStart);
+  const char* mapping = collector::kMappingLinear;
+  if ((visit.options & kCollectNormalizeReversed) != 0 && mappedDuration < 0) {
+    mappedStart = ticks::SaturatingAdd(mappedStart, mappedDuration);
+    mappedDuration = ticks::SaturatingSubtract(0, mappedDuration);
+    clippedStart = ticks::SaturatingAdd(clippedStart, clippedDuration);
+    clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
+    mapping = collector::kMappingLinearReversed;
+  }
+
+  // Cue points in order; "marker_guid" stands in for an absent GUID and is
+  // no cue point of the record.
+  std::string_view markerID = TextUpToNul(record.guid);
+  const bool hasGuid = !MarkerTextView(record.guid).empty();
+  std::vector<XMPCuePointParam> cuePoints;
+  cuePoints.reserve(record.cuePoints.size());
+  for (const XMP_MarkerCueEntry& entry : record.cuePoints) {
+    if (MarkerTextView(entry.key).empty() || MarkerTextView(entry.value).empty()) {
+      continue;
+    }
+    const std::string_view key = TextUpToNul(entry.key);
+    const std::string_view value = TextUpToNul(entry.value);
+    if (key == collector::kMarkerGuidKey) {
+      if (!hasGuid) {
+        markerID = value;
+      }
+      continue;
+    }
+    cuePoints.emplace_back(std::string(key), std::string(value));
+  }
+
+  // The record is built with empty marker texts, which are then copied
+  // straight from the bulk read into its fields: one copy per text.
+  auto inserted = m_collector.m_infoCollection.emplace_hint(
+      m_collector.m_infoCollection.end(), clippedStart,
+      XMPTemporalMetadataInfo("", "", visit.instanceID.c_str(), track.name.c_str(), track.type.c_str(), mappedStart,
+                              startNumerator, startDenominator, mappedDuration, durationNumerator,
+                              durationDenominator, clippedStart, clippedDuration, mapping, "", "", "", "",
+                              std::move(cuePoints), "", "", "", std::move(record.extension)));
+  XMPTemporalMetadataInfo& info = inserted->second;
+  AssignText(&info.m_name, TextUpToNul(record.name));
+  AssignText(&info.m_comment, TextUpToNul(record.comment));
+  AssignText(&info.m_markerType, TextUpToNul(record.type));
+  AssignText(&info.m_location, TextUpToNul(record.location));
+  AssignText(&info.m_target, TextUpToNul(record.target));
+  AssignText(&info.m_cuePointType, TextUpToNul(record.cuePointType));
+  AssignText(&info.m_speaker, TextUpToNul(record.speaker));
+  AssignText(&info.m_probability, TextUpToNul(record.probability));
+  AssignText(&info.m_markerID, markerID);
+}
+
+}  // namespace qelchrono

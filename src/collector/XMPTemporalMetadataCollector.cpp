@@ -1,0 +1,53 @@
+#include <qelchrono/XMPTemporalMetadataCollector.h>
+
+#include <cstdio>
+#include <limits>
+
+#include "collector/CollectorWalk.h"
+#include "collector/TimeMapping.h"
+
+namespace qelchrono {
+
+XMPTemporalMetadataCollector::XMPTemporalMetadataCollector(const SXMPMeta& xmp, std::int64_t startTime,
+                                                           std::int64_t duration)
+    : XMPTemporalMetadataCollector(kCollectDefaultOptions, xmp, startTime, duration) {}
+
+XMPTemporalMetadataCollector::XMPTemporalMetadataCollector(unsigned char options, const SXMPMeta& xmp,
+                                                           std::int64_t startTime, std::int64_t duration) {
+  CollectFromDocument(xmp, options, startTime, duration);
+}
+
+XMPTemporalMetadataCollector::~XMPTemporalMetadataCollector() = default;
+
+std::int64_t XMPTemporalMetadataCollector::MapTime(std::int64_t t, std::int64_t srcStart, std::int64_t dstStart,
+                                                   double scale) {
+  return collector::MapTickTime(t, srcStart, dstStart, scale);
+}
+
+void XMPTemporalMetadataCollector::CollectFromDocument(const SXMPMeta& xmp, unsigned char options,
+                                                       std::int64_t startTime, std::int64_t duration) {
+  m_infoCollection.clear();
+  m_visitedKeys.clear();
+  m_pantryPaths.clear();
+  Walk(this, xmp).Run(options, startTime, duration);
+}
+
+void XMPTemporalMetadataCollector::debug_Dump() const {
+  std::fflush(stdout);
+  std::printf("[DEBUG qelchrono::XMPTemporalMetadataCollector::debug_Dump()] Entering\n");
+  int count = 0;
+  for (const auto& entry : m_infoCollection) {
+    ++count;
+    std::printf("  MarkerInfo[%d] Key='%15lld'='%20.15f secs'", count, static_cast<long long>(entry.first),
+                static_cast<double>(entry.first) / 254016000000.0);
+    if (entry.first == std::numeric_limits<std::int64_t>::max()) {
+      std::printf("='TIME_UNSPECIFIED'");
+    }
+    std::printf("\n");
+    entry.second.debug_Dump();
+  }
+  std::printf("[DEBUG qelchrono::XMPTemporalMetadataCollector::debug_Dump()] Exiting\n\n");
+  std::fflush(stdout);
+}
+
+}  // namespace qelchrono

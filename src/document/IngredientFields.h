@@ -1,0 +1,54 @@
+#ifndef QELCHRONO_DOCUMENT_INGREDIENTFIELDS_H
+#define QELCHRONO_DOCUMENT_INGREDIENTFIELDS_H
+
+// Names and small helpers shared by the ingredient list reader and writer,
+// the add operations and the nested walk.
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <xmptoolkit/XMP.h>
+
+namespace qelchrono {
+namespace ingredients {
+
+constexpr const char kIngredients[] = "Ingredients";
+constexpr const char kPantry[] = "Pantry";
+constexpr const char kInstanceID[] = "InstanceID";
+
+constexpr std::int64_t kUnspecified = std::numeric_limits<std::int64_t>::max();
+
+// The stRef field of members 2 ... 22 of XMP_internalIngredient, in member
+// order (index 0 is member 2).
+constexpr int kStRefFieldCount = 21;
+extern const char* const kStRefFieldNames[kStRefFieldCount];
+
+// Start and duration of a part string read with ParsePart, start 0,
+// duration kUnspecified and rates 1/1 as defaults and kUnspecified as the
+// unspecified duration.
+struct PartTimes {
+  std::int64_t start = 0;
+  std::int64_t duration = kUnspecified;
+};
+PartTimes ReadPartTimes(const std::string& part);
+
+// The key of an ingredient record: the part string of instanceID with the
+// start and duration of toPart, zero rates, no "d" for an open duration.
+std::string IngredientKey(const std::string& instanceID, const std::string& toPart);
+
+// Reads the alternatePaths node at `path` (a full property path in
+// schemaNS) into *out: a simple value as it is, an array of any form as its
+// items each followed by "\n" (an item that is not a simple value counts as
+// ""). False, with *out emptied, when the node is absent.
+bool ReadAlternatePaths(const SXMPMeta& xmp, XMP_StringPtr schemaNS, const std::string& path, std::string* out);
+
+// Writes a record's alternatePaths text into struct `structPath` as
+// stRef:alternatePaths: a text holding "\n" as an rdf:Seq of its lines, any
+// other text as a simple value.
+void WriteAlternatePaths(SXMPMeta* xmp, const std::string& structPath, const std::string& text);
+
+}  // namespace ingredients
+}  // namespace qelchrono
+
+#endif

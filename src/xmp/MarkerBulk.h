@@ -1,0 +1,58 @@
+#ifndef QELCHRONO_XMP_MARKERBULK_H
+#define QELCHRONO_XMP_MARKERBULK_H
+
+// Whole marker arrays in and out of a metadata object in one call each,
+// through the toolkit's bulk marker calls. Used by the track reader and
+// writer and by the collector.
+//
+//   std::vector<DMO_MarkerInfo> markers;
+//   if (ReadMarkerInfos(xmp, kXMP_NS_DM, "xmpDM:Tracks[1]/xmpDM:markers", &markers)) {
+//     for (const DMO_MarkerInfo& m : markers) use(MarkerTextView(m.name), ...);
+//   }
+//   ... edit the records, point texts at strings of your own (SetMarkerText) ...
+//   WriteMarkerInfos(&xmp, kXMP_NS_DM, "xmpDM:Tracks[1]/xmpDM:markers", markers);
+//
+// The markers path may lie under any schema, e.g. schema xmpMM and path
+// "xmpMM:Pantry[3]/xmpDM:Tracks[1]/xmpDM:markers".
+//
+// Texts read point into xmp's own storage (no copies): they stay valid until
+// xmp next changes, so read, use or copy, then write. Writing records whose
+// texts still point into the array being replaced is fine: the toolkit
+// copies every text before it changes the tree.
+//
+// Keep each record's extension with it: a record read from a file and
+// written back (in any order, to any path) keeps the marker's foreign fields
+// and qualifiers. An extension that did not come from a read (a caller's own
+// shared_ptr) is ignored by the write.
+//
+// Exported from the library only so that tests and benchmarks can call
+// these; they are not part of the public headers.
+
+#include <vector>
+
+#include <qelchrono/DMO_MarkerInfo.h>
+#include <qelchrono/Export.h>
+#include <xmptoolkit/XMP.h>
+
+namespace qelchrono {
+
+// Replaces *out by the markers of the array at schemaNS/markersPath. false
+// (and *out empty) when the property does not exist or is no array.
+// Throws XMP_Error 4 "Null output DMO_MarkerInfo pointer" for a null out,
+// kXMPErr_NoMemory when the records cannot be allocated, and the toolkit's
+// errors (a bad path: 101/102).
+QELCHRONO_API bool ReadMarkerInfos(const SXMPMeta& xmp, const char* schemaNS, const char* markersPath,
+                                   std::vector<DMO_MarkerInfo>* out);
+
+// Replaces the property at schemaNS/markersPath by an rdf:Seq of the
+// markers of in, in order (parents created as needed). An empty in writes
+// nothing. Sets every record's extensionPtr from its extension. Throws
+// XMP_Error 4 "Null output SXMPMeta pointer" for a null xmp; 205 for a text
+// with an embedded NUL or invalid UTF-8 and 5 for another control character
+// (xmp unchanged then); the toolkit's errors for a bad path.
+QELCHRONO_API void WriteMarkerInfos(SXMPMeta* xmp, const char* schemaNS, const char* markersPath,
+                                    std::vector<DMO_MarkerInfo>& in);
+
+}  // namespace qelchrono
+
+#endif

@@ -1,0 +1,180 @@
+// `collect`: the JSON it prints is the library's collection, record for
+// record, on the sample and on XMP written by other programs; input may come
+// from an embedded packet or standard input.
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <qelchrono/XMPTemporalMetadataCollector.h>
+
+#include "ToolRunner.h"
+
+using namespace cli_test;
+using qelchrono::XMPTemporalMetadataCollector;
+using qelchrono::XMPTemporalMetadataInfo;
+using Info = XMPTemporalMetadataInfo;
+
+namespace {
+
+std::string F(const Info& info, Info::_infoFieldEnum f) {
+  std::string s;
+  info.GetMarkerField(&s, f);
+  return s;
+}
+
+const char* FormText(Info::_infoFormEnum form) {
+  switch (form) {
+    case Info::kInfoForm_Marker: return "Marker";
+    case Info::kInfoForm_MarkerReportback: return "MarkerReportback";
+    case Info::kInfoForm_ComponentMetadataReportback: return "ComponentMetadataReportback";
+  }
+  return "?";
+}
+
+// Compares every key of one JSON line with the record, field by field.
+void ExpectSameRecord(const nlohmann::json& j, std::int64_t key, const Info& info) {
+  EXPECT_EQ(j.at("form"), FormText(info.GetInfoForm()));
+  EXPECT_EQ(j.at("key").get<std::int64_t>(), key);
+  EXPECT_EQ(j.at("name"), F(info, Info::kInfoField_Name));
+  EXPECT_EQ(j.at("comment"), F(info, Info::kInfoField_Comment));
+  EXPECT_EQ(j.at("markerID"), F(info, Info::kInfoField_MarkerID));
+  EXPECT_EQ(j.at("containingInstanceID"), F(info, Info::kInfoField_ReportedContainingInstanceID));
+  EXPECT_EQ(j.at("trackName"), F(info, Info::kInfoField_ReportedTrackName));
+  EXPECT_EQ(j.at("trackType"), F(info, Info::kInfoField_ReportedTrackType));
+  EXPECT_EQ(j.at("startTime").get<std::int64_t>(), info.GetStartTime());
+  EXPECT_EQ(j.at("startRateNum").get<std::int64_t>(), info.GetStartTimeFrameRateNumerator());
+  EXPECT_EQ(j.at("startRateDen").get<std::int64_t>(), info.GetStartTimeFrameRateDenominator());
+  EXPECT_EQ(j.at("duration").get<std::int64_t>(), info.GetDuration());
+  EXPECT_EQ(j.at("durationRateNum").get<std::int64_t>(), info.GetDurationFrameRateNumerator());
+  EXPECT_EQ(j.at("durationRateDen").get<std::int64_t>(), info.GetDurationFrameRateDenominator());
+  EXPECT_EQ(j.at("clippedStart").get<std::int64_t>(), info.GetReportedClippedStartTime());
+  EXPECT_EQ(j.at("clippedDuration").get<std::int64_t>(), info.GetReportedClippedDuration());
+  EXPECT_EQ(j.at("partMapping"), F(info, Info::kInfoField_ReportedPartMapping));
+  EXPECT_EQ(j.at("markerType"), F(info, Info::kInfoField_MarkerType));
+  EXPECT_EQ(j.at("location"), F(info, Info::kInfoField_Location));
+  EXPECT_EQ(j.at("target"), F(info, Info::kInfoField_Target));
+  EXPECT_EQ(j.at("cuePointType"), F(info, Info::kInfoField_CuePointType));
+  EXPECT_EQ(j.at("speaker"), F(info, Info::kInfoField_Speaker));
+  EXPECT_EQ(j.at("probability"), F(info, Info::kInfoField_Probability));
+  EXPECT_EQ(j.at("componentInstanceID"), F(info, Info::kInfoField_ComponentMetadataInstanceID));
+  const auto& cues = info.GetCuePointParamList();
+  ASSERT_EQ(j.at("cuePoints").size(), cues.size());
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    EXPECT_EQ(j["cuePoints"][i][0], *cues[i].GetKeyPtr());
+    EXPECT_EQ(j["cuePoints"][i][1], *cues[i].GetValuePtr());
+  }
+  const auto& kws = info.GetKeywords();
+  ASSERT_EQ(j.at("keywords").size(), kws.size());
+  for (std::size_t i = 0; i < kws.size(); ++i) {
+    const auto& k = j["keywords"][i];
+    EXPECT_EQ(k.at("name"), kws[i].m_Name);
+    EXPECT_EQ(k.at("payload"), kws[i].m_Extension.m_TagDescription.m_Payload);
+    EXPECT_EQ(k.at("color").get<std::uint32_t>(), static_cast<std::uint32_t>(kws[i].m_Extension.m_TagDescription.m_ARGBColor));
+    EXPECT_EQ(k.at("index").get<std::uint32_t>(), static_cast<std::uint32_t>(kws[i].m_Extension.m_TagDescription.m_Index));
+    EXPECT_EQ(k.at("id"), kws[i].m_ID);
+  }
+  EXPECT_EQ(j.size(), 26u) << "unexpected keys in " << j.dump();
+}
+
+void ExpectToolMatchesLibrary(const std::string& file, unsigned char options, std::int64_t start,
+                              std::int64_t duration, const std::vector<std::string>& extraArgs) {
+  SCOPED_TRACE(file);
+  std::vector<std::string> args = {"collect", file, "--format", "json"};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  RunResult r = RunTool(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::string text = ReadFile(file);
+  SXMPMeta meta(text.data(), static_cast<XMP_StringLen>(text.size()));
+  XMPTemporalMetadataCollector collector(options, meta, start, duration);
+  const auto& records = collector.GetXMPTemporalMetadataInfoCollection();
+
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), records.size());
+  std::size_t i = 0;
+  for (const auto& [key, info] : records) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    ExpectSameRecord(nlohmann::json::parse(lines[i++]), key, info);
+  }
+}
+
+}  // namespace
+
+TEST(CollectCommand, JsonMatchesTheLibraryOnTheSample) {
+  ExpectToolMatchesLibrary(SamplePath(), 0x0F, 0, INT64_MAX, {});
+  // All options, and a window that clips: from 5 s for 20 s.
+  ExpectToolMatchesLibrary(SamplePath(), 0x7F, 5 * 254016000000LL, 20 * 254016000000LL,
+                           {"--options", "base-report,component-reports,base-markers,nested-markers,ignore-mask,"
+                                         "normalize-reversed,dag",
+                            "--start", "125f25", "--duration", "20s"});
+  // A negative window counted backwards from its start, by number.
+  ExpectToolMatchesLibrary(SamplePath(), 0x2F, 30 * 254016000000LL, -10 * 254016000000LL,
+                           {"--options", "0x2F", "--start", "00:00:30:00@25", "--duration=-10s"});
+}
+
+TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
+  const std::filesystem::path clients = std::filesystem::path(QELCHRONO_CORPUS_DIR) / "clients";
+  int files = 0;
+  for (const auto& tool : std::filesystem::directory_iterator(clients))
+    for (const auto& entry : std::filesystem::directory_iterator(tool.path())) {
+      if (entry.path().extension() != ".xmp") continue;
+      ExpectToolMatchesLibrary(entry.path().string(), 0x0F, 0, INT64_MAX, {});
+      ExpectToolMatchesLibrary(entry.path().string(), 0x7F, 0, INT64_MAX, {"--options", "127"});
+      ++files;
+    }
+  EXPECT_GE(files, 10);
+}
+
+TEST(CollectCommand, EmbeddedPacketsAndStandardInputGiveTheSameRecords) {
+  TempDir dir;
+  const std::string sidecar = ReadFile(SamplePath());
+  const auto movie = dir / "clip.mov";
+  WriteFile(movie, std::string("\0\0\0\x14" "ftypqt  junk\xFF\xFE", 18) + sidecar + std::string(4096, '\x7F'));
+  RunResult fromSidecar = RunTool({"collect", SamplePath(), "--format", "json"});
+  RunResult fromMovie = RunTool({"collect", movie.string(), "--format", "json"});
+  RunResult fromStdin = RunTool({"collect", "-", "--format", "json"}, sidecar);
+  ASSERT_EQ(fromSidecar.status, 0) << fromSidecar.err;
+  EXPECT_EQ(fromMovie.status, 0) << fromMovie.err;
+  EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
+  EXPECT_EQ(fromMovie.out, fromSidecar.out);
+  EXPECT_EQ(fromStdin.out, fromSidecar.out);
+}
+
+TEST(CollectCommand, NegativeTimesInBothSpellings) {
+  RunResult glued = RunTool({"collect", SamplePath(), "--format", "json", "--start=-2s"});
+  RunResult apart = RunTool({"collect", SamplePath(), "--format", "json", "--start", "-2s"});
+  ASSERT_EQ(glued.status, 0) << glued.err;
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_EQ(glued.out, apart.out);
+  auto first = nlohmann::json::parse(Lines(glued.out).at(0));
+  EXPECT_EQ(first.at("clippedStart").get<std::int64_t>(), -2 * 254016000000LL);
+}
+
+TEST(CollectCommand, TextFormatsCarryTheMarkers) {
+  RunResult table = RunTool({"collect", SamplePath()});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("Base Document"), std::string::npos);
+  EXPECT_NE(table.out.find("Lighthouse"), std::string::npos);  // two levels down
+
+  RunResult vtt = RunTool({"collect", SamplePath(), "--format", "webvtt"});
+  ASSERT_EQ(vtt.status, 0) << vtt.err;
+  EXPECT_EQ(vtt.out.rfind("WEBVTT\n", 0), 0u);
+  EXPECT_NE(vtt.out.find("00:00:08.000 --> "), std::string::npos);  // "The surf"
+
+  RunResult ff = RunTool({"collect", SamplePath(), "--format", "ffmetadata"});
+  ASSERT_EQ(ff.status, 0) << ff.err;
+  EXPECT_EQ(ff.out.rfind(";FFMETADATA1\n", 0), 0u);
+  // "The surf" at 8 s of the 25 fps chapters track, frame-exact: frame 200.
+  EXPECT_NE(ff.out.find("TIMEBASE=1/25\nSTART=200\n"), std::string::npos) << ff.out;
+
+  RunResult chapters = RunTool({"collect", SamplePath(), "--format", "chapters"});
+  ASSERT_EQ(chapters.status, 0) << chapters.err;
+  EXPECT_EQ(chapters.out.rfind("00:00 ", 0), 0u) << chapters.out;
+  EXPECT_NE(chapters.out.find("\n00:28 Ana's story\n"), std::string::npos) << chapters.out;
+
+  RunResult csv = RunTool({"collect", SamplePath(), "--format", "csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out.rfind("form,key,name,comment,markerID,", 0), 0u);
+}

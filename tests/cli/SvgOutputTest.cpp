@@ -1,0 +1,89 @@
+// The SVG of the sample is well-formed XML with one lane per document and
+// per track, and one marker element per collected marker.
+
+#include <cstdlib>
+#include <map>
+
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "ToolRunner.h"
+
+using namespace cli_test;
+
+namespace {
+
+struct SvgCounts {
+  int documentLanes = 0;
+  int trackLanes = 0;
+  int markers = 0;
+  int texts = 0;
+  bool isSvg = false;
+};
+
+void OnStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+  auto* counts = static_cast<SvgCounts*>(data);
+  std::string element = name;
+  if (element == "http://www.w3.org/2000/svg svg") counts->isSvg = true;
+  if (element.find(" text") != std::string::npos) ++counts->texts;
+  for (int i = 0; attrs[i]; i += 2) {
+    if (std::string(attrs[i]) != "class") continue;
+    std::string cls = attrs[i + 1];
+    if (cls == "lane document") ++counts->documentLanes;
+    if (cls == "lane track") ++counts->trackLanes;
+    if (cls == "marker") ++counts->markers;
+  }
+}
+
+}  // namespace
+
+TEST(SvgOutput, SampleDrawsEveryDocumentTrackAndMarker) {
+  TempDir dir;
+  const auto svg = dir / "sample.svg";
+  RunResult r = RunTool({"collect", SamplePath(), "--format", "svg", "-o", svg.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = ReadFile(svg);
+
+  SvgCounts counts;
+  XML_Parser parser = XML_ParserCreateNS("UTF-8", ' ');
+  XML_SetUserData(parser, &counts);
+  XML_SetStartElementHandler(parser, OnStart);
+  const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+  std::string error = ok ? "" : XML_ErrorString(XML_GetErrorCode(parser));
+  XML_ParserFree(parser);
+  ASSERT_TRUE(ok) << "not well-formed XML: " << error;
+  EXPECT_TRUE(counts.isSvg);
+
+  // What the collection holds: documents, tracks and markers.
+  RunResult json = RunTool({"collect", SamplePath(), "--format", "json"});
+  ASSERT_EQ(json.status, 0);
+  std::map<std::string, int> documents;
+  std::map<std::pair<std::string, std::string>, int> tracks;
+  int markers = 0;
+  for (const auto& line : Lines(json.out)) {
+    auto j = nlohmann::json::parse(line);
+    if (j["form"] == "ComponentMetadataReportback") {
+      ++documents[j["componentInstanceID"]];
+    } else {
+      ++markers;
+      ++tracks[{j["containingInstanceID"], j["trackName"].get<std::string>() + "/" + j["trackType"].get<std::string>()}];
+    }
+  }
+  EXPECT_EQ(documents.size(), 5u);  // the sequence, three clips and the nested flyover
+  EXPECT_EQ(counts.documentLanes, static_cast<int>(documents.size()));
+  EXPECT_EQ(counts.trackLanes, static_cast<int>(tracks.size()));
+  EXPECT_EQ(counts.markers, markers);
+  EXPECT_GT(markers, 8);
+  // Texts with XML's special characters are escaped, not dropped.
+  EXPECT_NE(text.find("&quot;The sea &lt;always&gt; wins&quot; &amp; more"), std::string::npos);
+
+  // Where a browser is installed, it must render the picture.
+  if (std::system("command -v chromium >/dev/null 2>&1") == 0) {
+    const auto png = dir / "sample.png";
+    std::string cmd = "chromium --headless --disable-gpu --no-sandbox --screenshot=" + ShellQuote(png.string()) +
+                      " --window-size=1400,900 " + ShellQuote("file://" + svg.string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_GT(std::filesystem::file_size(png), 10000u);
+  }
+}

@@ -1,0 +1,98 @@
+// Time texts of the command line: every accepted form gives the exact tick
+// count, and garbage is refused.
+
+#include <gtest/gtest.h>
+
+#include "timearg/TimeArgument.h"
+
+using qelchrono::tool::FormatSeconds;
+using qelchrono::tool::FormatTimecode;
+using qelchrono::tool::FrameRate;
+using qelchrono::tool::ParseFrameRate;
+using qelchrono::tool::ParseTimeArgument;
+using qelchrono::tool::ParseTimeRange;
+using qelchrono::tool::TimeSyntaxError;
+
+namespace {
+constexpr std::int64_t kTps = 254016000000;
+}
+
+TEST(TimeArgument, AcceptedFormsGiveExactTicks) {
+  const struct {
+    const char* text;
+    std::int64_t ticks;
+    std::int64_t rateNum, rateDen;
+  } cases[] = {
+      {"123t", 123, 0, 0},
+      {"-5t", -5, 0, 0},
+      {"90", 90 * kTps, 0, 0},
+      {"1.5s", kTps * 3 / 2, 0, 0},
+      {"0.000001s", kTps / 1000000, 0, 0},  // six decimals are exact
+      {".25", kTps / 4, 0, 0},
+      {"-2s", -2 * kTps, 0, 0},
+      {"+3s", 3 * kTps, 0, 0},
+      {"0.1", kTps / 10, 0, 0},  // no binary floating point on the way
+      {"25f25", kTps, 25, 1},
+      {"30f30000s1001", 254270016000, 30000, 1001},
+      {"-25f25", -kTps, 25, 1},
+      {"00:01:02:03@25", (62 * 25 + 3) * kTps / 25, 25, 1},
+      {"00:00:01:00@30000/1001", 254270016000, 30000, 1001},
+      {"00:00:01:00@29.97", 254270016000, 30000, 1001},
+      // Drop-frame: 00:01:00;02 is frame 1800 (labels ;00 and ;01 skipped).
+      {"00:01:00;02@30000/1001", 1800 * 1001 * kTps / 30000, 30000, 1001},
+      {"00:10:00;00@29.97", 17982LL * 1001 * kTps / 30000, 30000, 1001},
+      {"max", INT64_MAX, 0, 0},
+      {"maximum", INT64_MAX, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto v = ParseTimeArgument(c.text);
+    EXPECT_EQ(v.ticks, c.ticks);
+    EXPECT_EQ(v.rate.numerator, c.rateNum);
+    EXPECT_EQ(v.rate.denominator, c.rateDen);
+  }
+}
+
+TEST(TimeArgument, GarbageIsRefused) {
+  for (const char* text : {"", "abc", "12x", "1.2.3", "1f", "f25", "5f0", "5f25s0", "1f2f3", "--3", "1e3",
+                           "00:61:00:00@25", "00:00:00:25@25", "00:00:00:00@0", "00:00:00:00@abc",
+                           "00:01:00;00@29.97",  // a dropped label
+                           "00:00:10;00@25",     // drop-frame needs an NTSC rate
+                           "00:00:00@25", "99999999999999999999t", "40000000s", "-max", "s", "."}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(ParseTimeArgument(text), TimeSyntaxError);
+  }
+}
+
+TEST(TimeArgument, RangesAndRates) {
+  auto r = ParseTimeRange("10s+-4s");
+  EXPECT_EQ(r.start.ticks, 10 * kTps);
+  EXPECT_EQ(r.duration.ticks, -4 * kTps);
+  EXPECT_EQ(ParseTimeRange("-2s").duration.ticks, INT64_MAX);
+  EXPECT_EQ(ParseTimeRange("-2s+1s").start.ticks, -2 * kTps);
+  EXPECT_THROW(ParseTimeRange("max+1s"), TimeSyntaxError);
+  EXPECT_THROW(ParseTimeRange("1s+"), TimeSyntaxError);
+
+  EXPECT_EQ(ParseFrameRate("30000/1001").numerator, 30000);
+  EXPECT_EQ(ParseFrameRate("25").denominator, 1);
+  for (const char* bad : {"0", "25/0", "-25", "x", "", "25/"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ParseFrameRate(bad), TimeSyntaxError);
+  }
+}
+
+TEST(TimeArgument, FormattingRoundTripsTimecode) {
+  for (const char* tc : {"00:01:02:03@25", "01:00:00;04@29.97", "00:09:59;29@29.97", "00:10:00;00@29.97",
+                         "00:00:59;29@30000/1001"}) {
+    SCOPED_TRACE(tc);
+    auto v = ParseTimeArgument(tc);
+    std::string text(tc);
+    EXPECT_EQ(FormatTimecode(v.ticks, v.rate), text.substr(0, text.find('@')));
+  }
+  // Non-drop input at an NTSC rate is shown drop-frame, as editors do.
+  EXPECT_EQ(FormatTimecode(ParseTimeArgument("00:01:00:02@29.97").ticks, FrameRate{30000, 1001}), "00:01:00;04");
+  EXPECT_EQ(FormatTimecode(kTps * 3 / 2, FrameRate{}), "00:00:01.500");
+  EXPECT_EQ(FormatTimecode(-kTps, FrameRate{25, 1}), "-00:00:01:00");
+  EXPECT_EQ(FormatSeconds(-kTps / 25), "-0.040");
+  EXPECT_EQ(FormatSeconds(INT64_MAX), "max");
+}

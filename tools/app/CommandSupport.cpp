@@ -1,0 +1,52 @@
+#include "app/CommandSupport.h"
+
+#include "output/AtomicFile.h"
+
+namespace qelchrono::tool {
+
+TimeValue ParseTimeOption(const std::string& option, const std::string& text) {
+  try {
+    return ParseTimeArgument(text);
+  } catch (const TimeSyntaxError& e) {
+    throw UsageError(option + ": bad time '" + text + "': " + e.what());
+  }
+}
+
+TimeRange ParseRangeOption(const std::string& option, const std::string& text) {
+  try {
+    return ParseTimeRange(text);
+  } catch (const TimeSyntaxError& e) {
+    throw UsageError(option + ": bad time range '" + text + "': " + e.what());
+  }
+}
+
+FrameRate ParseRateOption(const std::string& option, const std::string& text) {
+  try {
+    return ParseFrameRate(text);
+  } catch (const TimeSyntaxError& e) {
+    throw UsageError(option + ": " + e.what());
+  }
+}
+
+std::string ChooseOutputPath(const XmpInput& input, const std::string& out, bool inPlace) {
+  if (inPlace) {
+    if (!out.empty()) throw UsageError("give either -o OUT or --in-place, not both");
+    if (input.path == "-") throw UsageError("--in-place needs a file, not standard input");
+    if (!input.isSidecar)
+      throw UsageError(input.displayName +
+                       ": --in-place works on XMP sidecar files only; write a sidecar with -o OUT.xmp");
+    return input.path;
+  }
+  if (out.empty()) throw UsageError("an output is needed: -o OUT (or --in-place for a sidecar)");
+  if (IsSameFile(out, input.path))
+    throw UsageError("refusing to write over the input " + input.displayName + " (use --in-place)");
+  return out;
+}
+
+std::string SerializeSidecar(const SXMPMeta& meta, const std::string& file) {
+  std::string text;
+  OnFile(file, [&] { meta.SerializeToBuffer(&text, 0, 0); });
+  return text;
+}
+
+}  // namespace qelchrono::tool

@@ -1,0 +1,140 @@
+// qelchrono ingredient add PARENT CHILD --to T[+DUR] [--from T[+DUR]] [--reversed] [--mask] [--nested] (-o OUT | --in-place)
+// qelchrono ingredient list FILE
+// qelchrono ingredient remove FILE INDEX (-o OUT | --in-place)
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <memory>
+
+#include <qelchrono/XMPDocOpsTemporal.h>
+
+#include "app/CommandSupport.h"
+#include "app/Commands.h"
+#include "format/Formats.h"
+#include "output/AtomicFile.h"
+
+namespace qelchrono::tool {
+namespace {
+
+struct AddOptions {
+  std::string parent, child, to, from = "0", out;
+  bool reversed = false, mask = false, nested = false, inPlace = false;
+};
+
+struct ListOptions {
+  std::string file;
+};
+
+struct RemoveOptions {
+  std::string file, out;
+  int index = 0;
+  bool inPlace = false;
+};
+
+// The rate a time is written in within the part string: its own, else 1/1
+// (whole seconds, or ticks when the time is not a whole second).
+std::int64_t Num(const TimeValue& v) { return v.rate.IsSet() ? v.rate.numerator : 1; }
+std::int64_t Den(const TimeValue& v) { return v.rate.IsSet() ? v.rate.denominator : 1; }
+
+// The file's modification time as an XMP date (UTC), or "" when unknown.
+std::string ModifyDate(const std::string& path) {
+  struct stat st {};
+  if (path == "-" || ::stat(path.c_str(), &st) != 0) return "";
+  std::tm tm {};
+  if (!::gmtime_r(&st.st_mtime, &tm)) return "";
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+void RunAdd(const AddOptions& o) {
+  TimeRange to = ParseRangeOption("--to", o.to);
+  TimeRange from = ParseRangeOption("--from", o.from);
+  if (o.parent == "-" && o.child == "-") throw UsageError("PARENT and CHILD cannot both be standard input");
+  XmpInput parent = ReadXmpInput(o.parent);
+  const std::string outPath = ChooseOutputPath(parent, o.out, o.inPlace);
+  XmpInput child = ReadXmpInput(o.child);
+  const std::string childPath = o.child == "-" ? "" : o.child;
+  const std::string modified = ModifyDate(o.child);
+
+  OnFile(parent.displayName, [&] {
+    XMPDocOpsTemporal doc;
+    doc.OpenXMP(&parent.meta, "", 0);
+    doc.AddIngredientXMPTemporal(child.meta, to.start.ticks, Num(to.start), Den(to.start), to.duration.ticks,
+                                 Num(to.duration), Den(to.duration), from.start.ticks, Num(from.start),
+                                 Den(from.start), from.duration.ticks, Num(from.duration), Den(from.duration),
+                                 childPath.c_str(), modified.empty() ? nullptr : modified.c_str(),
+                                 o.reversed ? "linear-reversed" : "linear", o.mask, o.nested);
+    doc.PrepareForSave("", 0);
+  });
+  WriteOutput(outPath, SerializeSidecar(parent.meta, parent.displayName));
+}
+
+void RunList(const ListOptions& o) {
+  XmpInput input = ReadXmpInput(o.file);
+  std::string text = OnFile(input.displayName, [&] {
+    XMPDocOpsTemporal doc;
+    doc.OpenXMP(&input.meta, "", 0);
+    return FormatIngredientsTable(doc);
+  });
+  WriteOutput("-", text);
+}
+
+void RunRemove(const RemoveOptions& o) {
+  XmpInput input = ReadXmpInput(o.file);
+  const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
+  OnFile(input.displayName, [&] {
+    XMPDocOpsTemporal doc;
+    doc.OpenXMP(&input.meta, "", 0);
+    long count = std::distance(doc.IngredientListIteratorBegin(), doc.IngredientListIteratorEnd());
+    if (o.index < 1 || o.index > count)
+      throw UsageError(input.displayName + " has " + std::to_string(count) + " ingredients; INDEX " +
+                       std::to_string(o.index) + " is not between 1 and " + std::to_string(count));
+    doc.RemoveIngredient(o.index);
+    doc.NoteChange("/metadata");
+    doc.PrepareForSave("", 0);
+  });
+  WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
+}
+
+}  // namespace
+
+void AddIngredientCommand(CLI::App& app) {
+  CLI::App* cmd = app.add_subcommand("ingredient", "Add, list or remove the ingredients of a composed document.");
+  cmd->require_subcommand(1);
+
+  auto a = std::make_shared<AddOptions>();
+  CLI::App* add = cmd->add_subcommand(
+      "add",
+      "Record CHILD as an ingredient of PARENT: the stretch --from of CHILD placed at --to of PARENT, with a copy "
+      "of CHILD's XMP (and its pantry) in PARENT's pantry. The result is written as an XMP sidecar.");
+  add->add_option("PARENT", a->parent, "The composed document (sidecar, file with an embedded packet, or -)")->required();
+  add->add_option("CHILD", a->child, "The ingredient document (sidecar, file with an embedded packet, or -)")->required();
+  add->add_option("--to", a->to, "Where the stretch goes in PARENT: START[+DURATION]")->required();
+  add->add_option("--from", a->from, "The stretch of CHILD used: START[+DURATION] (default 0, the whole of it)");
+  add->add_flag("--reversed", a->reversed, "CHILD is played backwards (partMapping linear-reversed)");
+  add->add_flag("--mask", a->mask, "Hide CHILD's markers, and those of everything nested in it (maskMarkers All)");
+  add->add_flag("--nested", a->nested,
+                "Copy only those of CHILD's nested documents whose stretch overlaps the used one");
+  add->add_option("-o,--output", a->out, "Output sidecar (written atomically; - for standard output)");
+  add->add_flag("--in-place", a->inPlace, "Rewrite PARENT itself (XMP sidecars only)");
+  add->callback([a] { RunAdd(*a); });
+
+  auto l = std::make_shared<ListOptions>();
+  CLI::App* list = cmd->add_subcommand("list", "List the ingredients, numbered as 'ingredient remove' counts them.");
+  list->add_option("FILE", l->file, "XMP sidecar, file with an embedded packet, or -")->required();
+  list->callback([l] { RunList(*l); });
+
+  auto r = std::make_shared<RemoveOptions>();
+  CLI::App* remove = cmd->add_subcommand(
+      "remove", "Remove ingredient INDEX (counting from 1, as 'ingredient list' shows) and, when no other "
+                "ingredient uses it, its pantry entry.");
+  remove->add_option("FILE", r->file, "XMP sidecar, file with an embedded packet, or -")->required();
+  remove->add_option("INDEX", r->index, "Ingredient number, from 1")->required();
+  remove->add_option("-o,--output", r->out, "Output sidecar (written atomically; - for standard output)");
+  remove->add_flag("--in-place", r->inPlace, "Rewrite FILE itself (XMP sidecars only)");
+  remove->callback([r] { RunRemove(*r); });
+}
+
+}  // namespace qelchrono::tool

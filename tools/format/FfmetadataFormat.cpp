@@ -1,0 +1,61 @@
+// ffmetadata: FFmpeg's metadata file with one [CHAPTER] per marker. A chapter
+// whose start and end are whole frames of its marker's rate is written in
+// that rate's frame duration as TIMEBASE (frame-exact); others in
+// milliseconds.
+
+#include <limits>
+
+#include "format/Formats.h"
+
+namespace qelchrono::tool {
+namespace {
+
+__extension__ typedef __int128 Int128;
+constexpr std::int64_t kTicksPerSecond = XMPDocOpsTemporal::kTicksPerSecond;
+
+// '=', ';', '#', '\' and line breaks are escaped with a backslash.
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') out += '\\';
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+bool WholeFrames(std::int64_t ticks, FrameRate rate) {
+  return static_cast<Int128>(ticks) * rate.numerator % (static_cast<Int128>(rate.denominator) * kTicksPerSecond) == 0;
+}
+
+std::int64_t InUnits(std::int64_t ticks, std::int64_t unitsNum, std::int64_t unitsDen) {
+  // ticks * unitsNum / (unitsDen * kTicksPerSecond), rounded to nearest.
+  Int128 n = static_cast<Int128>(ticks) * unitsNum;
+  Int128 d = static_cast<Int128>(unitsDen) * kTicksPerSecond;
+  return static_cast<std::int64_t>((n + d / 2) / d);
+}
+
+}  // namespace
+
+std::string FormatFfmetadata(const Collection& records, const CollectContext& context) {
+  std::string out = ";FFMETADATA1\n";
+  auto title = context.titles.find(context.baseInstanceID);
+  if (title != context.titles.end() && !title->second.empty()) out += "title=" + Escape(title->second) + "\n";
+  for (const Chapter& chapter : BuildChapters(records, context)) {
+    if (chapter.end <= 0) continue;
+    std::int64_t start = chapter.start < 0 ? 0 : chapter.start;
+    FrameRate rate = chapter.rate;
+    bool frameExact = rate.IsSet() && rate.numerator <= std::numeric_limits<std::int32_t>::max() &&
+                      rate.denominator <= std::numeric_limits<std::int32_t>::max() && WholeFrames(start, rate) &&
+                      WholeFrames(chapter.end, rate);
+    // TIMEBASE is the duration of one unit: den/num seconds per frame.
+    std::int64_t unitsPerSecondNum = frameExact ? rate.numerator : 1000;
+    std::int64_t unitsPerSecondDen = frameExact ? rate.denominator : 1;
+    out += "\n[CHAPTER]\nTIMEBASE=" + std::to_string(unitsPerSecondDen) + "/" + std::to_string(unitsPerSecondNum) + "\n";
+    out += "START=" + std::to_string(InUnits(start, unitsPerSecondNum, unitsPerSecondDen)) + "\n";
+    out += "END=" + std::to_string(InUnits(chapter.end, unitsPerSecondNum, unitsPerSecondDen)) + "\n";
+    out += "title=" + Escape(chapter.title) + "\n";
+  }
+  return out;
+}
+
+}  // namespace qelchrono::tool

@@ -1,0 +1,171 @@
+// table: aligned text for people, times as seconds and timecode.
+
+#include <cinttypes>
+#include <cstdio>
+
+#include <qelcore/UTF.h>
+
+#include "format/Formats.h"
+#include "format/TextTable.h"
+#include "model/ShownKeywords.h"
+
+namespace qelchrono::tool {
+namespace {
+
+using Info = XMPTemporalMetadataInfo;
+constexpr std::int64_t kMax = INT64_MAX;
+
+std::string Duration(const Info& info) {
+  Span span = ClippedSpan(info);
+  if (span.open) return "open";
+  return FormatSeconds(info.GetReportedClippedDuration());
+}
+
+std::string RateText(FrameRate rate) {
+  if (!rate.IsSet()) return "-";
+  if (rate.denominator == 1) return std::to_string(rate.numerator);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f (%" PRId64 "/%" PRId64 ")",
+                static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator), rate.numerator,
+                rate.denominator);
+  return buf;
+}
+
+// A part string as seconds: "5.000s+10.000s" ("+max" when open ended).
+std::string PartText(const std::string& part) {
+  if (part.empty()) return "-";
+  std::int64_t start = 0, duration = kMax, sn = 1, sd = 1, dn = 1, dd = 1;
+  std::string path;
+  XMPDocOpsTemporal::ParsePart(part.c_str(), &start, &sn, &sd, &duration, &dn, &dd, kMax, &path);
+  std::string text = FormatSeconds(start) + "s+" + (duration == kMax ? std::string("max") : FormatSeconds(duration) + "s");
+  return path.empty() ? text : path + "/" + text;
+}
+
+std::string PlacementText(const CollectContext& context, const Info& info) {
+  std::string text = Field(info, Info::kInfoField_ReportedPartMapping);
+  auto it = context.placements.find(Field(info, Info::kInfoField_ComponentMetadataInstanceID));
+  if (it != context.placements.end()) {
+    const Placement& p = it->second;
+    if (!p.fromPart.empty()) text += "  from " + PartText(p.fromPart);
+    if (!p.toPart.empty()) text += "  to " + PartText(p.toPart);
+    if (p.speed != 1.0) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "  speed %.3gx", p.speed);
+      text += buf;
+    }
+    if (p.masked) text += "  markers masked";
+  }
+  return text;
+}
+
+std::string MarkerDetails(const Info& info) {
+  std::string text;
+  auto add = [&text](const std::string& part) {
+    if (part.empty()) return;
+    if (!text.empty()) text += "; ";
+    text += part;
+  };
+  const std::string& type = Field(info, Info::kInfoField_MarkerType);
+  if (!type.empty()) add("type " + type);
+  const std::string& cueType = Field(info, Info::kInfoField_CuePointType);
+  if (!cueType.empty()) add("cue " + cueType);
+  for (const auto& cue : info.GetCuePointParamList())
+    if (!IsKeywordCuePoint(cue)) add(*cue.GetKeyPtr() + "=" + *cue.GetValuePtr());
+  for (const auto& kw : KeywordsOf(info)) add("#" + kw.name);
+  const std::string& mapping = Field(info, Info::kInfoField_ReportedPartMapping);
+  if (!mapping.empty() && mapping != "linear") add(mapping);
+  add(Field(info, Info::kInfoField_Comment));
+  return TextTable::Shorten(text, 72);
+}
+
+std::string Utf8(const Marker::UTF16String& s) { return qelcore::utility::UTF16to8(s); }
+
+
+}  // namespace
+
+std::string FormatCollectionTable(const Collection& records, const CollectContext& context) {
+  TextTable table({"START", "TIMECODE", "DURATION", "RECORD", "DOCUMENT", "TRACK", "NAME", "DETAILS"},
+                  {true, false, true, false, false, false, false, false});
+  for (const auto& [key, info] : records) {
+    const bool marker = IsMarkerRecord(info);
+    const std::int64_t start = info.GetReportedClippedStartTime();
+    FrameRate rate = context.timecodeRate;
+    if (!rate.IsSet()) rate = FrameRate{info.GetStartTimeFrameRateNumerator(), info.GetStartTimeFrameRateDenominator()};
+    std::string record = marker ? "marker" : (Field(info, Info::kInfoField_Name) == "Base Document" ? "document" : "component");
+    std::string track = "-";
+    if (marker) {
+      track = Field(info, Info::kInfoField_ReportedTrackName);
+      const std::string& type = Field(info, Info::kInfoField_ReportedTrackType);
+      if (track.empty()) track = type.empty() ? "(unnamed)" : type;
+    }
+    table.AddRow({FormatSeconds(start), FormatTimecode(start, rate), Duration(info), record,
+                  DocumentLabel(context, Field(info, Info::kInfoField_ReportedContainingInstanceID)), track,
+                  Field(info, Info::kInfoField_Name),
+                  marker ? MarkerDetails(info) : PlacementText(context, info)});
+  }
+  std::string out = table.Render();
+  char footer[160];
+  std::snprintf(footer, sizeof footer, "%zu records; window %s s + %s; options 0x%02X\n", records.size(),
+                FormatSeconds(context.windowStart).c_str(),
+                context.windowDuration == kMax ? "max" : (FormatSeconds(context.windowDuration) + " s").c_str(),
+                context.options);
+  return out + footer;
+}
+
+std::string FormatMarkersTable(const MarkerList& markers) {
+  TextTable table({"START", "DURATION", "TYPE", "NAME", "ID", "DETAILS"}, {true, true, false, false, false, false});
+  for (const auto& m : markers) {
+    if (!m) continue;
+    std::string details;
+    for (const auto& cue : m->GetCuePointList()) {
+      if (!details.empty()) details += "; ";
+      details += Utf8(cue.GetKey()) + "=" + Utf8(cue.GetValue());
+    }
+    std::string comment = Utf8(m->GetComment());
+    if (!comment.empty()) details += (details.empty() ? "" : "; ") + comment;
+    std::int64_t d = m->GetDuration().GetTicks();
+    table.AddRow({FormatSeconds(m->GetStartTime().GetTicks()), d == kMax ? "open" : FormatSeconds(d),
+                  Utf8(m->GetType()), Utf8(m->GetName()), TextTable::Shorten(m->GetMarkerID(), 13),
+                  TextTable::Shorten(details, 72)});
+  }
+  return table.Render() + std::to_string(markers.size()) + " markers\n";
+}
+
+std::string FormatTracksTable(XMPDocOpsTemporal& document) {
+  TextTable table({"#", "NAME", "TYPE", "RATE", "MARKERS", "FIRST", "LAST END"}, {true, false, false, false, true, true, true});
+  int index = 0;
+  for (auto it = document.TrackListIteratorBegin(); it != document.TrackListIteratorEnd(); ++it) {
+    std::string name, type;
+    it->GetTrackName(&name);
+    it->GetTrackType(&type);
+    const auto& markers = it->GetMarkers();
+    std::string first = "-", last = "-";
+    if (!markers.empty()) {
+      first = FormatSeconds(markers.begin()->second.GetStartTime());
+      std::int64_t end = INT64_MIN;
+      bool open = false;
+      for (const auto& [start, info] : markers) {
+        if (info.GetDuration() == kMax) open = true;
+        else end = std::max(end, info.GetStartTime() + info.GetDuration());
+      }
+      last = open ? "open" : FormatSeconds(end);
+    }
+    table.AddRow({std::to_string(++index), name, type,
+                  RateText(FrameRate{it->GetFrameRateNumerator(), it->GetFrameRateDenominator()}),
+                  std::to_string(markers.size()), first, last});
+  }
+  return table.Render() + std::to_string(index) + " tracks\n";
+}
+
+std::string FormatIngredientsTable(XMPDocOpsTemporal& document) {
+  TextTable table({"#", "INSTANCE ID", "FROM", "TO", "MAPPING", "MASK", "FILE"}, {true, false, false, false, false, false, false});
+  int index = 0;
+  for (auto it = document.IngredientListIteratorBegin(); it != document.IngredientListIteratorEnd(); ++it) {
+    const XMP_internalIngredient& ing = it->second;
+    table.AddRow({std::to_string(++index), ing.m_instanceID, PartText(ing.m_fromPart), PartText(ing.m_toPart), ing.m_partMapping,
+                  ing.m_maskMarkers, ing.m_URI_filePath});
+  }
+  return table.Render() + std::to_string(index) + " ingredients\n";
+}
+
+}  // namespace qelchrono::tool

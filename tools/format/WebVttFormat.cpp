@@ -1,0 +1,53 @@
+// webvtt: the markers as the cues of a WebVTT chapters track.
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "format/Formats.h"
+
+namespace qelchrono::tool {
+namespace {
+
+constexpr std::int64_t kTicksPerMillisecond = 254016000;
+
+std::string Timestamp(std::int64_t ticks) {
+  if (ticks < 0) ticks = 0;
+  std::int64_t ms = (ticks + kTicksPerMillisecond / 2) / kTicksPerMillisecond;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%02" PRId64 ":%02d:%02d.%03d", ms / 3600000, static_cast<int>(ms / 60000 % 60),
+                static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
+  return buf;
+}
+
+// Cue text is a small markup language: escape its three special characters
+// (which also keeps "-->" out) and keep it on one line.
+std::string CueText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\r':
+      case '\n': out += ' '; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FormatWebVtt(const Collection& records, const CollectContext& context) {
+  std::string out = "WEBVTT\n";
+  int index = 0;
+  for (const Chapter& chapter : BuildChapters(records, context)) {
+    if (chapter.end <= 0) continue;  // wholly before the start of the media
+    std::string start = Timestamp(chapter.start), end = Timestamp(chapter.end);
+    if (end <= start) continue;  // shorter than the millisecond WebVTT counts in
+    out += "\nchapter-" + std::to_string(++index) + "\n" + start + " --> " + end + "\n" + CueText(chapter.title) + "\n";
+  }
+  return out;
+}
+
+}  // namespace qelchrono::tool

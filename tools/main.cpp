@@ -1,0 +1,116 @@
+// qelchrono: the command-line front of the library. Every failure ends in
+// one line on standard error and an exit status: 1 usage, 2 bad input,
+// 3 an output that could not be written.
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <xmptoolkit/XMP.h>
+
+#include "app/Commands.h"
+#include "app/ToolError.h"
+
+namespace {
+
+using namespace qelchrono::tool;
+
+const char* const kFooter = R"(
+Times: 123t (ticks, 254016000000 a second), 1.5s or 90 (seconds, exact
+decimals), 25f25 or 30f30000s1001 (frames at a rate), 00:01:02:03@25 or
+00:01:02;03@29.97 (timecode at a rate; ";" is drop-frame), max (no end).
+A leading "-" makes a time negative: --start=-2s (or --start -2s).
+
+Input: an XMP sidecar, any file with an embedded XMP packet (found by
+scanning for the xpacket wrapper; the last complete packet counts), or -
+for standard input. Output files are written atomically (a temporary file
+in the same folder, flushed, then renamed); the input is never overwritten
+unless --in-place is given, and an error leaves every file as it was.
+Edited XMP is always written as a sidecar: writing back into the packet
+of a media file is not supported, and --in-place refuses such files.
+
+Exit status: 0 done, 1 usage error, 2 bad input (unreadable file, no or
+malformed XMP, toolkit error), 3 an output could not be written.)";
+
+// "--start -2s" would read "-2s" as an option; glue a negative time to its
+// option ("--start=-2s") before parsing.
+std::vector<std::string> GlueNegativeTimes(int argc, char** argv) {
+  static const char* const kTimeOptions[] = {"--start", "--duration", "--to", "--from"};
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool timeOption = false;
+    for (const char* option : kTimeOptions) timeOption |= arg == option;
+    if (timeOption && i + 1 < argc && argv[i + 1][0] == '-' &&
+        (std::isdigit(static_cast<unsigned char>(argv[i + 1][1])) || argv[i + 1][1] == '.')) {
+      arg += "=";
+      arg += argv[++i];
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int Fail(int status, const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "qelchrono: %s\n", OneLine(message).c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit makes writes fail with EFBIG instead of killing the
+  // process, so the temporary file is cleaned up and the error reported.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    CLI::App app("qelchrono: markers, ingredients and time lines of media documents' XMP metadata.", "qelchrono");
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    AddAllCommands(app);
+
+    std::vector<std::string> args = GlueNegativeTimes(argc, argv);
+    if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
+      bool known = false;
+      for (const CLI::App* sub : app.get_subcommands({})) known |= sub->get_name() == args[0];
+      if (!known)
+        throw UsageError("unknown command '" + args[0] +
+                         "' (commands: collect, markers, ingredient, dump, tree, tracks; see qelchrono --help)");
+    }
+    std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+      app.parse(reversed);
+    } catch (const CLI::CallForHelp& e) {
+      return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+      return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+      if (e.get_exit_code() == 0) return app.exit(e);
+      return Fail(kExitUsage, std::string(e.what()) + " (see qelchrono --help)");
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return Fail(kExitOutput, "cannot write to standard output");
+    return kExitOk;
+  } catch (const ToolError& e) {
+    return Fail(e.Status(), e.what());
+  } catch (const XMP_Error& e) {
+    return Fail(kExitInput, std::string(e.GetErrMsg()) + " (XMP_Error " + std::to_string(e.GetID()) + ")");
+  } catch (const std::bad_alloc&) {
+    return Fail(kExitInput, "out of memory");
+  } catch (const std::exception& e) {
+    return Fail(kExitInput, e.what());
+  } catch (...) {
+    return Fail(kExitInput, "unexpected error");
+  }
+}

@@ -1,0 +1,28 @@
+#ifndef QELCHRONO_TOOLS_OUTPUT_ATOMICFILE_H
+#define QELCHRONO_TOOLS_OUTPUT_ATOMICFILE_H
+
+// Writing output so that a failure never leaves a half-written or damaged
+// file behind: the content goes to a temporary file in the destination's
+// folder, is flushed to disk (fsync), and is then renamed over the
+// destination in one step. A symbolic link as destination is followed (its
+// target is replaced, the link stays). A new file gets the usual
+// 0666 & ~umask mode; an existing one keeps its mode.
+
+#include <string>
+#include <string_view>
+
+namespace qelchrono::tool {
+
+// Throws OutputError (exit 3) naming the file and the reason; the
+// destination is then as it was, and the temporary file is removed.
+void WriteFileAtomically(const std::string& path, std::string_view content);
+
+// Writes to standard output for "-", else WriteFileAtomically.
+void WriteOutput(const std::string& path, std::string_view content);
+
+// True when both paths name one existing file (same device and inode).
+bool IsSameFile(const std::string& a, const std::string& b);
+
+}  // namespace qelchrono::tool
+
+#endif

@@ -1,0 +1,66 @@
+#ifndef QELCHRONO_TOOLS_TIMEARG_TIMEARGUMENT_H
+#define QELCHRONO_TOOLS_TIMEARG_TIMEARGUMENT_H
+
+// Time values as people type them on the command line (and in marker files):
+//   123t                 ticks (254016000000 per second)
+//   1.5s, 90, -2s        seconds, an exact decimal: up to six decimals are
+//                        exact, finer ones round to the nearest tick
+//   25f25, 30f30000s1001 a frame count at a rate (the XMP time string form)
+//   00:01:02:03@25       timecode HH:MM:SS:FF at a rate ("25", "30000/1001",
+//   00:01:02;03@29.97    "29.97", "59.94", "23.976"); ";" before the frames
+//                        is drop-frame timecode (rates N*30000/1001 only)
+//   max                  unspecified (INT64_MAX): "to the end"
+// A leading "-" makes any form but "max" negative. Anything else is refused
+// with a TimeSyntaxError whose message says why.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace qelchrono::tool {
+
+struct TimeSyntaxError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
+struct FrameRate {
+  std::int64_t numerator = 0;
+  std::int64_t denominator = 0;
+  bool IsSet() const noexcept { return numerator > 0 && denominator > 0; }
+};
+
+struct TimeValue {
+  std::int64_t ticks = 0;
+  // The rate the value was given in (frames and timecode); unset (0/0) for
+  // ticks, seconds and "max".
+  FrameRate rate;
+};
+
+// A start and an optional duration: "T" or "T+DUR" (DUR may be negative,
+// "10s+-4s"); a missing duration is unspecified.
+struct TimeRange {
+  TimeValue start;
+  TimeValue duration{INT64_MAX, {}};
+};
+
+TimeValue ParseTimeArgument(const std::string& text);
+TimeRange ParseTimeRange(const std::string& text);
+
+// "25", "30000/1001", "29.97", "59.94", "23.976", "24000/1001" ... Refuses
+// zero, negative and non-numeric rates.
+FrameRate ParseFrameRate(const std::string& text);
+
+// Timecode of a position at a rate: "HH:MM:SS:FF", with ";" before the
+// frames for drop-frame rates (N*30000/1001), rounded to the nearest frame;
+// "-" in front of negative values. Rate unset or 1/1: "HH:MM:SS.mmm".
+std::string FormatTimecode(std::int64_t ticks, FrameRate rate);
+
+// Seconds with millisecond precision ("12.345", "-0.040"); "max" for INT64_MAX.
+std::string FormatSeconds(std::int64_t ticks);
+
+// True when the rate is one whose timecode is written drop-frame.
+bool IsDropFrameRate(FrameRate rate);
+
+}  // namespace qelchrono::tool
+
+#endif
