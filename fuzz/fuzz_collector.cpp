@@ -5,6 +5,7 @@
 // is its reported clipped start, and that the kCollectDAGOpt walk reports no
 // more than the full walk does.
 // fuzz-dictionaries: xmp time
+// fuzz-seeds: xmp
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <xmptoolkit/XMP.h>

@@ -7,9 +7,11 @@
 // ingredient (which walks the input's own nested ingredients and pantry) and
 // is saved and serialized.
 // fuzz-dictionaries: xmp time
+// fuzz-seeds: xmp
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <xmptoolkit/XMP.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +29,16 @@ const char* const kMM = "http://ns.adobe.com/xap/1.0/mm/";
 
 typedef std::tuple<std::string, std::string, XMP_OptionBits> Node;
 
-// Every node below one top-level property, as path, value and options.
+// Every node below one top-level property, as path, value and options,
+// sorted by path: the order of struct fields carries no meaning (array items
+// keep their order through the indexes in the paths).
 std::vector<Node> Subtree(const SXMPMeta& meta, const char* ns, const char* name) {
   std::vector<Node> nodes;
   SXMPIterator it(meta, ns, name);
   std::string schema, path, value;
   XMP_OptionBits options = 0;
   while (it.Next(&schema, &path, &value, &options)) nodes.emplace_back(path, value, options);
+  std::sort(nodes.begin(), nodes.end());
   return nodes;
 }
 

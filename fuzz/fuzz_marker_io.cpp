@@ -6,6 +6,7 @@
 // by type. A write at a rate drawn from the input (zero and negative ones
 // included) must give back the same number of markers.
 // fuzz-dictionaries: xmp time
+// fuzz-seeds: xmp
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <xmptoolkit/XMP.h>

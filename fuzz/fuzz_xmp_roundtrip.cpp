@@ -1,6 +1,7 @@
 // Parses arbitrary bytes as an XMP packet; whatever parses must serialize,
 // parse again, and give the same tree (paths, values and option bits).
 // fuzz-dictionaries: xmp
+// fuzz-seeds: xmp
 #include <xmptoolkit/XMP.h>
 
 #include <cstdint>

@@ -30,7 +30,6 @@ using qelchrono::XMPTemporalMetadataInfo;
 using qelchrono::XMPTrack;
 
 constexpr std::int64_t kTicksPerSecond = XMPDocOpsTemporal::kTicksPerSecond;
-constexpr std::int64_t kOpen = XMPDocOpsTemporal::kTimeUnspecified;
 
 struct Rate {
   std::int64_t num, den;

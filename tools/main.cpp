@@ -3,6 +3,7 @@
 // 3 an output that could not be written.
 
 #include <csignal>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -71,11 +72,21 @@ int Fail(int status, const std::string& message) {
 
 }  // namespace
 
+// The host's part of the toolkit's life cycle: initialised before any
+// metadata object exists, terminated after the last one is gone.
+struct ToolkitSession {
+  ToolkitSession() { SXMPMeta::Initialize(); }
+  ~ToolkitSession() { SXMPMeta::Terminate(); }
+  ToolkitSession(const ToolkitSession&) = delete;
+  ToolkitSession& operator=(const ToolkitSession&) = delete;
+};
+
 int main(int argc, char** argv) {
   // A file size limit makes writes fail with EFBIG instead of killing the
   // process, so the temporary file is cleaned up and the error reported.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
+    ToolkitSession toolkit;
     CLI::App app("qelchrono: markers, ingredients and time lines of media documents' XMP metadata.", "qelchrono");
     app.footer(kFooter);
     app.require_subcommand(1);

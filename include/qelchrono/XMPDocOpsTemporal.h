@@ -266,20 +266,66 @@ class QELCHRONO_API XMPDocOpsTemporal {
 
   // ======================================================================
   // Ingredients (xmpMM:Ingredients)
+  //
+  // The cached form of the xmpMM "Ingredients" array: one unordered-array
+  // item (a struct of stRef fields, only the non-empty ones, in record member
+  // order) per record, in key order. The key (instance ID + "/" + the to
+  // part's times, never written) orders the list; equal keys keep the order
+  // in which they were added. "Ingredients" that is no array reads as an
+  // empty list. stRef:alternatePaths held as an array is read as its items
+  // each followed by "\n", and such a text is written back as an rdf:Seq
+  // (see XMP_internalIngredient::m_URI_alternatePaths).
+  //
+  // Every operation reads the ingredient list and then the pantry first if
+  // they were not read yet, and so needs a bound document (kXMPErr_BadObject
+  // otherwise). Records may be changed through the iterators; call
+  // IngredientListChanged() so that the change is saved.
   // ======================================================================
   IngredientListIterator IngredientListIteratorBegin();
   IngredientListIterator IngredientListIteratorEnd();
+  // Removes the index-th record in key order, counting from 1; an index
+  // outside 1 ... size changes nothing. Like every removal it forgets the
+  // nested stretches already walked by earlier adds.
   void RemoveIngredient(int index);
+  // Removes the record at `it` (a valid iterator of this list). The pantry
+  // entry of its instance ID goes with the last record of that ID; entries
+  // that came with it for nested documents stay.
   void RemoveIngredient(IngredientListIterator it);
+  // Empties the ingredient list and the pantry: the next save writes neither
+  // "Ingredients" nor "Pantry".
   void ClearIngredients();
 
   // ======================================================================
   // Adding ingredients and the pantry (xmpMM:Pantry)
+  //
+  // An add records one ingredient and files a copy of the ingredient's XMP
+  // (without its own pantry) in this document's pantry under its
+  // xmpMM:InstanceID; a document without one is given a new "xmp.iid:" ID,
+  // used both in the record and in the copy. The caller's object is never
+  // changed. The pantry is flat and holds one entry per instance ID (the
+  // first one filed stays): the documents nested in the ingredient come
+  // along as entries of their own, all of its pantry items without `nested`,
+  // with `nested` only those whose stretch, mapped through the parts of the
+  // ingredient chain, overlaps the used part of the ingredient. The nested
+  // walk has no recursion depth limit (it keeps its own stack), does not
+  // descend again into a document already on the current chain (cycles
+  // end), walks a nested stretch already walked only once until the next
+  // removal, and clamps all its time arithmetic to the int64 range. Changes
+  // live in the caches until the next save; the toolkit is told of a change
+  // to "/metadata".
   // ======================================================================
+  // Text parts; null texts count as "". Empty texts are taken from the
+  // ingredient's own top-level xmpMM properties of the same name
+  // ("fileModTime" for lastModifyDate). maskMarkers is stored as "None".
   void AddIngredientXMP(const SXMPMeta& ingredientXMP, const char* toPart, const char* fromPart, const char* linkForm,
                         const char* linkCategory, const char* filePath, const char* alternatePaths,
                         const char* lastModifyDate, const char* placedXResolution, const char* placedYResolution,
                         const char* placedResolutionUnit);
+  // Times in ticks, each written in its part string at its rate. A negative
+  // duration is stored as the same stretch counted forward, toggling
+  // partMapping (null = "linear") between "linear" (or "") and
+  // "linear-reversed"; two negative durations cancel. maskMarkers is stored
+  // as "All" or "None".
   void AddIngredientXMPTemporal(const SXMPMeta& ingredientXMP, std::int64_t toStart, std::int64_t toStartRateNum,
                                 std::int64_t toStartRateDen, std::int64_t toDuration, std::int64_t toDurationRateNum,
                                 std::int64_t toDurationRateDen, std::int64_t fromStart, std::int64_t fromStartRateNum,
@@ -287,6 +333,7 @@ class QELCHRONO_API XMPDocOpsTemporal {
                                 std::int64_t fromDurationRateNum, std::int64_t fromDurationRateDen,
                                 const char* filePath, const char* lastModifyDate, const char* partMapping,
                                 bool maskMarkers, bool nested);
+  // The same with nested = false.
   void AddIngredientXMPTemporal(const SXMPMeta& ingredientXMP, std::int64_t toStart, std::int64_t toStartRateNum,
                                 std::int64_t toStartRateDen, std::int64_t toDuration, std::int64_t toDurationRateNum,
                                 std::int64_t toDurationRateDen, std::int64_t fromStart, std::int64_t fromStartRateNum,
@@ -294,24 +341,42 @@ class QELCHRONO_API XMPDocOpsTemporal {
                                 std::int64_t fromDurationRateNum, std::int64_t fromDurationRateDen,
                                 const char* filePath, const char* lastModifyDate, const char* partMapping,
                                 bool maskMarkers);
+  // The same with every rate 1/1, maskMarkers and nested false.
   void AddIngredientXMPTemporal(const SXMPMeta& ingredientXMP, std::int64_t toStart, std::int64_t toDuration,
                                 std::int64_t fromStart, std::int64_t fromDuration, const char* filePath,
                                 const char* lastModifyDate, const char* partMapping);
-  // The pantry cache in key order (reads it first if needed).
+  // The pantry cache in key order (reads it first if needed). Reading a
+  // pantry that holds items marks it changed: it is written back, in key
+  // order and one item per instance ID, at the next save.
   PantryListIterator PantryListIteratorBegin();
   PantryListIterator PantryListIteratorEnd();
 
   // ======================================================================
   // Pantry lookups, templates and stripping
   // ======================================================================
+  // Fills the empty *out with the document at pantryPath of `source` (every
+  // field of that pantry item becomes a top-level property in its own
+  // namespace; a field that cannot be copied is left out). An empty or null
+  // path makes *out share `source`. A null out raises kXMPErr_BadParam.
   static void ExtractXMPMetaFromPantry(SXMPMeta* out, const SXMPMeta& source, const char* pantryPath);
+  // "" and true when `source`'s own xmpMM:InstanceID is instanceID, the path
+  // of the first pantry item with that InstanceID and true, else false with
+  // *pantryPath untouched. A null instanceID counts as ""; an absent
+  // InstanceID matches nothing. The path suits ExtractXMPMetaFromPantry.
   static bool LookupXMPPantryPathGivenInstanceId(const SXMPMeta& source, const char* instanceID,
                                                  std::string* pantryPath);
+  // Applies the template (SXMPUtils::ApplyTemplate with these action bits)
+  // to every item of the pantry as it stands in the metadata, not in the
+  // cache; no list is marked. Stops at the first failing item.
   void ApplyTemplateToPantry(const SXMPMeta& templateXMP, unsigned long actions);
+  // Writes the marked lists, lets the toolkit prepare the metadata for
+  // saving, then erases everything but xmpMM:InstanceID and forgets every
+  // cache and mark: the lists read as empty from then on.
   void StripXMPExceptInstanceID();
   // Prints the pantry tree of `xmp` to standard output: the base document's
   // title and instance ID, its ingredients, and for each whether its pantry
-  // entry was found, recursively.
+  // entry was found, depth first. A document already on the current chain
+  // is not expanded again; any depth prints without recursion.
   static void DumpPantryTree(const SXMPMeta& xmp);
 
  private:

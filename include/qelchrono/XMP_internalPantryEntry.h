@@ -19,6 +19,8 @@ class QELCHRONO_API XMP_internalPantryEntry {
   XMP_internalPantryEntry(const std::string& key, const SXMPMeta& source, std::int32_t sourcePantryIndex)
       : m_PantryEntryKey(key), m_SourceXMPMeta(source), m_SourcePantryIndex(sourcePantryIndex) {}
 
+  // Prints key, the address of m_SourceXMPMeta and the index to standard
+  // output, framed by an Entering and an Exiting line.
   void debug_Dump() const;
 
   std::string m_PantryEntryKey;

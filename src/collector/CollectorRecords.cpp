@@ -119,8 +119,8 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
   // overlaps both the document's own range and the window.
   std::int64_t mappedStart = visit.mapping.Map(start);
   const std::int64_t mappedEnd = visit.mapping.Map(end);
-  if (!collector::TickSpan::Between(mappedStart, mappedEnd).Overlaps(visit.ownRange) ||
-      !collector::TickSpan::Between(mappedStart, mappedEnd).Overlaps(visit.window)) {
+  const collector::TickSpan span = collector::TickSpan::Between(mappedStart, mappedEnd);
+  if (!span.Overlaps(visit.ownRange) || !span.Overlaps(visit.window)) {
     return;
   }
   std::int64_t mappedDuration = ticks::SaturatingSubtract(mappedEnd, mappedStart);

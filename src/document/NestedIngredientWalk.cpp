@@ -251,7 +251,7 @@ void XMPDocOpsTemporal::WalkNestedIngredients(const SXMPMeta& ingredient, const 
       CollectPantryEntries(document);
     }
 
-    if (false && onPath.count(item.instanceID) != 0) {
+    if (onPath.count(item.instanceID) != 0) {
       continue;  // a cycle: this document's ingredients are being walked already
     }
     std::string nestedList;

@@ -43,3 +43,15 @@ TEST(Sample, HoldsTheDescribedComposition) {
   EXPECT_GT(keywords, 0);
   EXPECT_GT(cues, 0);
 }
+
+TEST(Sample, ReadmeShowsTheCurrentOutput) {
+  const std::string readme = ReadFile(std::string(QELCHRONO_SOURCE_DIR) + "/README.md");
+  const std::string intro = "`qelchrono collect samples/sequence.xmp` prints:\n\n```\n";
+  const std::size_t begin = readme.find(intro);
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t start = begin + intro.size();
+  const std::string shown = readme.substr(start, readme.find("```", start) - start);
+  RunResult r = RunTool({"collect", SamplePath()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(shown, r.out) << "update the README's output of the sample";
+}

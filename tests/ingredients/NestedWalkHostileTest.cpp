@@ -21,18 +21,18 @@ void AddNested(XMPDocOpsTemporal& doc, const SXMPMeta& xmp, std::int64_t toStart
 }
 
 TEST(NestedWalk, ACycleThroughThePantryFinishes) {
-  // A holds B; B holds E; E holds B again, each time a second later, and A's
-  // own pantry lists A holding B: both loops lead back onto the current
-  // path.
+  // A holds B; B holds E; E holds B again, each time a second later on an
+  // open-ended time line, so no stretch is ever clipped and no visit key
+  // repeats; and A's own pantry lists A holding B. Both loops lead back onto
+  // the current path, where the walk stops descending.
   const std::string body =
-      "<xmpMM:InstanceID>xmp.iid:A</xmpMM:InstanceID>" +
-      IngredientsText(IngredientItemText("xmp.iid:B", "time:0d10", "time:0d10")) +
-      PantryText(PantryItemText("xmp.iid:A", IngredientItemText("xmp.iid:B", "time:0d10", "time:1d10")) +
-                 PantryItemText("xmp.iid:B", IngredientItemText("xmp.iid:E", "time:0d10", "time:1d10") +
-                                                 IngredientItemText("xmp.iid:A", "time:0d10", "time:0d10")) +
-                 PantryItemText("xmp.iid:E", IngredientItemText("xmp.iid:B", "time:0d10", "time:1d10")));
+      "<xmpMM:InstanceID>xmp.iid:A</xmpMM:InstanceID>" + IngredientsText(IngredientItemText("xmp.iid:B")) +
+      PantryText(PantryItemText("xmp.iid:A", IngredientItemText("xmp.iid:B", "", "time:1")) +
+                 PantryItemText("xmp.iid:B", IngredientItemText("xmp.iid:E", "", "time:1") +
+                                                 IngredientItemText("xmp.iid:A", "", "time:1")) +
+                 PantryItemText("xmp.iid:E", IngredientItemText("xmp.iid:B", "", "time:1")));
   BoundDocument composed;
-  AddNested(composed.doc, ParseText(PacketText(body)));
+  AddNested(composed.doc, ParseText(PacketText(body)), 0, kUnspecified, 0, kUnspecified);
   EXPECT_EQ(PantryKeys(composed.doc), (std::vector<std::string>{"xmp.iid:A", "xmp.iid:B", "xmp.iid:E"}));
   composed.doc.PrepareForSave("video/mp4", 0);
   EXPECT_EQ(composed.meta.CountArrayItems(kMM, "Pantry"), 3);

@@ -63,7 +63,8 @@ void AddCollectCommand(CLI::App& app) {
   cmd->add_option("--options", o->options,
                   "Collector options: names joined by commas (base-report, component-reports, base-markers, "
                   "nested-markers, ignore-mask, normalize-reversed, dag) or a number (default 0x0F)");
-  cmd->add_option("--format", o->format, "table (default), json, csv, webvtt, ffmetadata, chapters or svg")
+  cmd->add_option("--format", o->format, "table (default), json (one record a line, times in ticks), csv, webvtt, ffmetadata, chapters (every "
+                  "collected marker is a chapter: --options base-markers keeps the document's own) or svg")
       ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg"}));
   cmd->add_option("--rate", o->rate,
                   "Frame rate of the table's timecode column (default: the rate of the document's first track)");

@@ -1,7 +1,6 @@
 // qelchrono dump FILE | tree FILE | tracks FILE: views of a document.
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 
 #include <qelchrono/XMPDocOpsTemporal.h>

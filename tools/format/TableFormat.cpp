@@ -1,5 +1,6 @@
 // table: aligned text for people, times as seconds and timecode.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 

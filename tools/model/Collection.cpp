@@ -53,19 +53,18 @@ Span ClippedSpan(const XMPTemporalMetadataInfo& info) {
 }
 
 std::int64_t TimelineEnd(const Collection& records, const CollectContext& context) {
-  std::int64_t end = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::min();
+  std::int64_t end = kNone;
   for (const auto& [key, info] : records) {
     Span span = ClippedSpan(info);
     if (!span.open) end = std::max(end, span.end);
     if (span.start != kMax) end = std::max(end, span.start);
   }
-  std::int64_t windowEnd = SaturatingAdd(context.windowStart, context.windowDuration);
-  if (context.windowDuration < 0) windowEnd = context.windowStart;
-  if (windowEnd != kMax && windowEnd < std::numeric_limits<std::int64_t>::max()) {
-    if (end == std::numeric_limits<std::int64_t>::min()) return windowEnd;
-    return std::min(std::max(end, context.windowStart), windowEnd);
-  }
-  return end == std::numeric_limits<std::int64_t>::min() ? context.windowStart : end;
+  // A finite window bounds the picture; an open one ends with the records.
+  const std::int64_t windowEnd =
+      context.windowDuration < 0 ? context.windowStart : SaturatingAdd(context.windowStart, context.windowDuration);
+  if (windowEnd != kMax) return end == kNone ? windowEnd : std::min(std::max(end, context.windowStart), windowEnd);
+  return end == kNone ? context.windowStart : end;
 }
 
 std::vector<Chapter> BuildChapters(const Collection& records, const CollectContext& context) {

@@ -1,5 +1,6 @@
 #include "model/MarkerInput.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <qelcore/UTF.h>
