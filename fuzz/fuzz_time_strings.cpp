@@ -17,6 +17,7 @@ using qelchrono::XMPDocOpsTemporal;
 namespace {
 
 const std::int64_t kTPS = 254016000000LL;
+__extension__ typedef __int128 Wide;  // exact products of two int64
 
 std::int64_t Take64(const uint8_t*& data, size_t& size) {
   std::int64_t v = 0;
@@ -36,7 +37,7 @@ std::int64_t Take64(const uint8_t*& data, size_t& size) {
 // reduced by the numerator when it divides it), and the writer's rounded tick
 // count within INT64_MAX / (the numerator when it does not divide it).
 bool BothWaysExact(std::int64_t frames, std::int64_t num, std::int64_t den) {
-  const __int128 magnitude = frames < 0 ? -static_cast<__int128>(frames) : frames;
+  const Wide magnitude = frames < 0 ? -static_cast<Wide>(frames) : frames;
   std::int64_t mult = kTPS;  // reader
   std::int64_t mul = num;    // writer
   std::int64_t dv = kTPS;
@@ -50,8 +51,8 @@ bool BothWaysExact(std::int64_t frames, std::int64_t num, std::int64_t den) {
     dv = kTPS / num;
   }
   if (magnitude > INT64_MAX / mult) return false;
-  const __int128 ticks = magnitude * den * kTPS / num + 1;
-  const __int128 step = static_cast<__int128>(den) * dv / mul;
+  const Wide ticks = magnitude * den * kTPS / num + 1;
+  const Wide step = static_cast<Wide>(den) * dv / mul;
   return ticks + step / 2 < INT64_MAX / mul;
 }
 

@@ -30,6 +30,7 @@ class QELCHRONO_API Marker {
   Marker();
   // The marker ID is `markerID`; a new unique GUID as above.
   explicit Marker(const std::string& markerID);
+  explicit Marker(std::string&& markerID);
   Marker(const Marker&) = default;
   // A copy of every field; with newIdentity, a new GUID and marker ID as in
   // the default constructor.
@@ -57,19 +58,41 @@ class QELCHRONO_API Marker {
   std::shared_ptr<void> GetExtension() const noexcept { return m_extension; }
   const std::vector<CustomMarkerParam>& GetCuePointList() const noexcept { return m_cuePointList; }
 
+  // The fields themselves rather than copies, for callers that only read
+  // them; valid while the marker lives and the field is not set again.
+  const UTF16String& GetNameRef() const noexcept { return m_name; }
+  const UTF16String& GetCommentRef() const noexcept { return m_comment; }
+  const UTF16String& GetTypeRef() const noexcept { return m_type; }
+  const UTF16String& GetLocationRef() const noexcept { return m_location; }
+  const UTF16String& GetTargetRef() const noexcept { return m_target; }
+  const UTF16String& GetCuePointTypeRef() const noexcept { return m_cuePointType; }
+  const UTF16String& GetSpeakerRef() const noexcept { return m_speaker; }
+  const UTF16String& GetProbabilityRef() const noexcept { return m_probability; }
+  const std::string& GetMarkerIDRef() const noexcept { return m_markerID; }
+  const std::shared_ptr<void>& GetExtensionRef() const noexcept { return m_extension; }
+
   void SetName(const UTF16String& name) { m_name = name; }
+  void SetName(UTF16String&& name) noexcept { m_name = std::move(name); }
   void SetComment(const UTF16String& comment) { m_comment = comment; }
+  void SetComment(UTF16String&& comment) noexcept { m_comment = std::move(comment); }
   void SetType(const UTF16String& type) { m_type = type; }
+  void SetType(UTF16String&& type) noexcept { m_type = std::move(type); }
   void SetLocation(const UTF16String& location) { m_location = location; }
+  void SetLocation(UTF16String&& location) noexcept { m_location = std::move(location); }
   void SetTarget(const UTF16String& target) { m_target = target; }
+  void SetTarget(UTF16String&& target) noexcept { m_target = std::move(target); }
   void SetCuePointType(const UTF16String& cuePointType) { m_cuePointType = cuePointType; }
+  void SetCuePointType(UTF16String&& cuePointType) noexcept { m_cuePointType = std::move(cuePointType); }
   void SetSpeaker(const UTF16String& speaker) { m_speaker = speaker; }
+  void SetSpeaker(UTF16String&& speaker) noexcept { m_speaker = std::move(speaker); }
   void SetProbability(const UTF16String& probability) { m_probability = probability; }
+  void SetProbability(UTF16String&& probability) noexcept { m_probability = std::move(probability); }
   void SetStartTime(qelmediatypes::TickTime startTime) noexcept { m_startTime = startTime; }
   void SetDuration(qelmediatypes::TickTime duration) noexcept { m_duration = duration; }
   // Changes the GUID only; the marker ID stays as it is.
   void SetGuid(const qelcore::utility::Guid& guid) noexcept { m_guid = guid; }
   void SetMarkerID(const std::string& markerID) { m_markerID = markerID; }
+  void SetMarkerID(std::string&& markerID) noexcept { m_markerID = std::move(markerID); }
   void SetExtension(std::shared_ptr<void> extension) noexcept { m_extension = std::move(extension); }
   void SetCuePointList(const std::vector<CustomMarkerParam>& cuePoints) { m_cuePointList = cuePoints; }
   void SetCuePointList(std::vector<CustomMarkerParam>&& cuePoints) noexcept {

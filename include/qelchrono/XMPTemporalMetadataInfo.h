@@ -75,6 +75,16 @@ class QELCHRONO_API XMPTemporalMetadataInfo {
                           const char* target, const char* cuePointType,
                           std::vector<XMPCuePointParam>&& cuePointParams, const char* speaker,
                           const char* probability, const char* markerID, std::shared_ptr<void> extension);
+  // The same with the texts handed over: each string is moved in rather than
+  // copied (the marker ID may be empty).
+  XMPTemporalMetadataInfo(std::string&& name, std::string&& comment, std::int64_t startTime,
+                          std::int64_t startTimeFrameRateNumerator, std::int64_t startTimeFrameRateDenominator,
+                          std::int64_t duration, std::int64_t durationFrameRateNumerator,
+                          std::int64_t durationFrameRateDenominator, std::string&& markerType,
+                          std::string&& location, std::string&& target, std::string&& cuePointType,
+                          std::vector<XMPCuePointParam>&& cuePointParams, std::string&& speaker,
+                          std::string&& probability, std::string&& markerID,
+                          std::shared_ptr<void> extension);
 
   XMPTemporalMetadataInfo(const XMPTemporalMetadataInfo&) = default;
   XMPTemporalMetadataInfo(XMPTemporalMetadataInfo&&) noexcept = default;

@@ -17,50 +17,16 @@ namespace qelchrono {
 
 namespace {
 
-// The texts of one record. The bulk read hands out views into the metadata
-// object's storage that need not end in NUL, while the marker record takes
-// C strings: each view is copied into a reused buffer, which allocates only
-// while the buffers grow.
-struct RecordTexts {
-  std::string startTime;
-  std::string duration;
-  std::string comment;
-  std::string name;
-  std::string location;
-  std::string target;
-  std::string type;
-  std::string cuePointType;
-  std::string speaker;
-  std::string probability;
-  std::string guid;
-  std::string key;
-  std::string value;
-};
-
-void Assign(std::string* buffer, const XMP_MarkerText& text) {
-  const std::string_view view = MarkerTextView(text);
-  if (view.empty()) {
-    buffer->clear();
-  } else {
-    buffer->assign(view.data(), view.size());
-  }
-}
+// A text of a record as a string of its own. The bulk read hands out views
+// into the metadata object's storage, which are copied once, straight into
+// the string the marker record then takes over.
+std::string Text(const XMP_MarkerText& text) { return std::string(MarkerTextView(text)); }
 
 // One record read from the toolkit as a marker of a track at
 // trackNumerator/trackDenominator.
-XMPTemporalMetadataInfo ToMarker(DMO_MarkerInfo& record, std::int64_t trackNumerator, std::int64_t trackDenominator,
-                                 RecordTexts* texts) {
-  Assign(&texts->comment, record.comment);
-  Assign(&texts->name, record.name);
-  Assign(&texts->location, record.location);
-  Assign(&texts->target, record.target);
-  Assign(&texts->type, record.type);
-  Assign(&texts->cuePointType, record.cuePointType);
-  Assign(&texts->speaker, record.speaker);
-  Assign(&texts->probability, record.probability);
-  Assign(&texts->guid, record.guid);
-
-  const bool hasGuid = !texts->guid.empty();
+XMPTemporalMetadataInfo ToMarker(DMO_MarkerInfo& record, std::int64_t trackNumerator, std::int64_t trackDenominator) {
+  std::string guid = Text(record.guid);
+  const bool hasGuid = !guid.empty();
   std::vector<XMPCuePointParam> params;
   std::vector<XMPKeywordData> keywords;
   params.reserve(record.cuePoints.size());
@@ -69,16 +35,10 @@ XMPTemporalMetadataInfo ToMarker(DMO_MarkerInfo& record, std::int64_t trackNumer
     const std::string_view value = MarkerTextView(entry.value);
     if (key == tracks::kMarkerGuidKey) {
       if (!hasGuid) {
-        texts->guid.assign(std::string(value));
+        guid.assign(value.data(), value.size());
       }
     } else if (key.substr(0, KeywordCodec::kPrefixLength) == KeywordCodec::kPrefix) {
-      texts->key.assign(key.data(), key.size());
-      if (value.empty()) {
-        texts->value.clear();
-      } else {
-        texts->value.assign(value.data(), value.size());
-      }
-      std::optional<XMPKeywordData> keyword = KeywordCodec::TryDecode(texts->key, texts->value);
+      std::optional<XMPKeywordData> keyword = KeywordCodec::TryDecode(std::string(key), std::string(value));
       if (keyword) {
         keywords.push_back(std::move(*keyword));
       }
@@ -100,11 +60,11 @@ XMPTemporalMetadataInfo ToMarker(DMO_MarkerInfo& record, std::int64_t trackNumer
                              trackDenominator, XMPDocOpsTemporal::kTicksPerSecond, &durationNumerator,
                              &durationDenominator);
 
-  XMPTemporalMetadataInfo marker(texts->name.c_str(), texts->comment.c_str(), start, startNumerator,
-                                 startDenominator, duration, durationNumerator, durationDenominator,
-                                 texts->type.c_str(), texts->location.c_str(), texts->target.c_str(),
-                                 texts->cuePointType.c_str(), std::move(params), texts->speaker.c_str(),
-                                 texts->probability.c_str(), texts->guid.c_str(), std::move(record.extension));
+  XMPTemporalMetadataInfo marker(Text(record.name), Text(record.comment), start, startNumerator, startDenominator,
+                                 duration, durationNumerator, durationDenominator, Text(record.type),
+                                 Text(record.location), Text(record.target), Text(record.cuePointType),
+                                 std::move(params), Text(record.speaker), Text(record.probability), std::move(guid),
+                                 std::move(record.extension));
   for (XMPKeywordData& keyword : keywords) {
     marker.AddKeyword(std::move(keyword));
   }
@@ -131,7 +91,6 @@ void XMPDocOpsTemporal::ReadTrackList() {
   std::string type;
   std::string frameRate;
   std::vector<DMO_MarkerInfo> records;
-  RecordTexts texts;
   for (XMP_Index index = 1; index <= count; ++index) {
     SXMPUtils::ComposeArrayItemPath(kXMP_NS_DM, tracks::kTracks, index, &itemPath);
     name.clear();
@@ -152,7 +111,7 @@ void XMPDocOpsTemporal::ReadTrackList() {
     for (DMO_MarkerInfo& record : records) {
       // Markers are usually stored in time order: the end is then the right
       // place and the hinted insertion takes constant time.
-      track.AddMarker(track.MarkerListIteratorEnd(), ToMarker(record, numerator, denominator, &texts));
+      track.AddMarker(track.MarkerListIteratorEnd(), ToMarker(record, numerator, denominator));
     }
     m_trackList.push_back(std::move(track));
   }

@@ -1,6 +1,7 @@
 #include <qelchrono/Marker.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace qelchrono {
 
@@ -10,6 +11,8 @@ using qelcore::utility::UTF16to8;
 Marker::Marker() : m_guid(Guid::CreateUnique()) { m_markerID = m_guid.AsUTF8String(); }
 
 Marker::Marker(const std::string& markerID) : m_markerID(markerID), m_guid(Guid::CreateUnique()) {}
+
+Marker::Marker(std::string&& markerID) : m_markerID(std::move(markerID)), m_guid(Guid::CreateUnique()) {}
 
 Marker::Marker(const Marker& other, bool newIdentity) : Marker(other) {
   if (newIdentity) TakeNewIdentity();

@@ -2,6 +2,7 @@
 
 #include <qelchrono/MarkerIO.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ struct UTF16Hash {
 // Most markers leave most texts empty: those need no conversion.
 std::string ToUTF8(const Marker::UTF16String& text) { return text.empty() ? std::string() : UTF16to8(text); }
 
+// A marker's own texts end at their first NUL, as they always have here
+// (they were once handed over as C strings); cue point texts are whole.
+std::string ToUTF8UpToNul(const Marker::UTF16String& text) {
+  const std::size_t length = std::min(std::u16string_view(text.data(), text.size()).find(u'\0'), text.size());
+  return length == 0 ? std::string() : UTF16to8(text.data(), length);
+}
+std::string UpToNul(const std::string& text) { return std::string(text.c_str()); }
+
 XMPTemporalMetadataInfo ToInfo(const Marker& marker, const std::string& type) {
   const std::vector<CustomMarkerParam>& cuePoints = marker.GetCuePointList();
   std::vector<XMPCuePointParam> params;
@@ -32,13 +41,13 @@ XMPTemporalMetadataInfo ToInfo(const Marker& marker, const std::string& type) {
   for (const CustomMarkerParam& cuePoint : cuePoints) {
     params.emplace_back(ToUTF8(cuePoint.GetKey()), ToUTF8(cuePoint.GetValue()));
   }
-  const std::string markerID = marker.GetMarkerID();
-  return XMPTemporalMetadataInfo(ToUTF8(marker.GetName()).c_str(), ToUTF8(marker.GetComment()).c_str(),
-                                 marker.GetStartTime().GetTicks(), marker.GetDuration().GetTicks(), type.c_str(),
-                                 ToUTF8(marker.GetLocation()).c_str(), ToUTF8(marker.GetTarget()).c_str(),
-                                 ToUTF8(marker.GetCuePointType()).c_str(), std::move(params),
-                                 ToUTF8(marker.GetSpeaker()).c_str(), ToUTF8(marker.GetProbability()).c_str(),
-                                 markerID.c_str(), marker.GetExtension());
+  return XMPTemporalMetadataInfo(ToUTF8UpToNul(marker.GetNameRef()), ToUTF8UpToNul(marker.GetCommentRef()),
+                                 marker.GetStartTime().GetTicks(), 0, 0, marker.GetDuration().GetTicks(), 0, 0,
+                                 std::string(type), ToUTF8UpToNul(marker.GetLocationRef()),
+                                 ToUTF8UpToNul(marker.GetTargetRef()), ToUTF8UpToNul(marker.GetCuePointTypeRef()),
+                                 std::move(params), ToUTF8UpToNul(marker.GetSpeakerRef()),
+                                 ToUTF8UpToNul(marker.GetProbabilityRef()), UpToNul(marker.GetMarkerIDRef()),
+                                 marker.GetExtension());
 }
 
 }  // namespace
@@ -56,11 +65,13 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
     if (!markers[i]) {
       continue;
     }
-    const auto inserted = trackOfType.emplace(markers[i]->GetType(), typeTexts.size());
-    if (inserted.second) {
-      typeTexts.push_back(UTF16to8(inserted.first->first));
+    const Marker::UTF16String& type = markers[i]->GetTypeRef();
+    auto known = trackOfType.find(type);
+    if (known == trackOfType.end()) {
+      known = trackOfType.emplace(type, typeTexts.size()).first;
+      typeTexts.push_back(ToUTF8UpToNul(type));
     }
-    trackOfMarker[i] = inserted.first->second;
+    trackOfMarker[i] = known->second;
   }
 
   document.DeleteAllTracks();

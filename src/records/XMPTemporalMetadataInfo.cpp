@@ -85,10 +85,26 @@ XMPTemporalMetadataInfo::XMPTemporalMetadataInfo(
     std::int64_t durationFrameRateDenominator, const char* markerType, const char* location, const char* target,
     const char* cuePointType, std::vector<XMPCuePointParam>&& cuePointParams, const char* speaker,
     const char* probability, const char* markerID, std::shared_ptr<void> extension)
+    : XMPTemporalMetadataInfo(std::string(TextOrEmpty(name)), std::string(TextOrEmpty(comment)), startTime,
+                              startTimeFrameRateNumerator, startTimeFrameRateDenominator, duration,
+                              durationFrameRateNumerator, durationFrameRateDenominator,
+                              std::string(TextOrEmpty(markerType)), std::string(TextOrEmpty(location)),
+                              std::string(TextOrEmpty(target)), std::string(TextOrEmpty(cuePointType)),
+                              std::move(cuePointParams), std::string(TextOrEmpty(speaker)),
+                              std::string(TextOrEmpty(probability)), std::string(TextOrEmpty(markerID)),
+                              std::move(extension)) {}
+
+XMPTemporalMetadataInfo::XMPTemporalMetadataInfo(
+    std::string&& name, std::string&& comment, std::int64_t startTime, std::int64_t startTimeFrameRateNumerator,
+    std::int64_t startTimeFrameRateDenominator, std::int64_t duration, std::int64_t durationFrameRateNumerator,
+    std::int64_t durationFrameRateDenominator, std::string&& markerType, std::string&& location,
+    std::string&& target, std::string&& cuePointType, std::vector<XMPCuePointParam>&& cuePointParams,
+    std::string&& speaker, std::string&& probability, std::string&& markerID,
+    std::shared_ptr<void> extension)
     : m_infoForm(kInfoForm_Marker),
-      m_name(TextOrEmpty(name)),
-      m_comment(TextOrEmpty(comment)),
-      m_markerID(TextOrEmpty(markerID)),
+      m_name(std::move(name)),
+      m_comment(std::move(comment)),
+      m_markerID(std::move(markerID)),
       m_startTime(startTime),
       m_startTimeFrameRateNumerator(startTimeFrameRateNumerator),
       m_startTimeFrameRateDenominator(startTimeFrameRateDenominator),
@@ -97,13 +113,13 @@ XMPTemporalMetadataInfo::XMPTemporalMetadataInfo(
       m_durationFrameRateDenominator(durationFrameRateDenominator),
       m_reportedClippedStartTime(0),
       m_reportedClippedDuration(0),
-      m_markerType(TextOrEmpty(markerType)),
-      m_location(TextOrEmpty(location)),
-      m_target(TextOrEmpty(target)),
-      m_cuePointType(TextOrEmpty(cuePointType)),
+      m_markerType(std::move(markerType)),
+      m_location(std::move(location)),
+      m_target(std::move(target)),
+      m_cuePointType(std::move(cuePointType)),
       m_cuePointParamList(std::move(cuePointParams)),
-      m_speaker(TextOrEmpty(speaker)),
-      m_probability(TextOrEmpty(probability)),
+      m_speaker(std::move(speaker)),
+      m_probability(std::move(probability)),
       m_extension(std::move(extension)) {
   // A marker given with a negative duration runs backwards from its start:
   // store it forwards and flag it in the part mapping.

@@ -1,0 +1,11 @@
+# The fuzz harnesses themselves are compiled into this test, each with its
+# entry point renamed, so that every saved reproducer replays through exactly
+# the code (and the checks) that found it.
+file(GLOB FUZZ_HARNESSES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+foreach(harness IN LISTS FUZZ_HARNESSES)
+  get_filename_component(harness_name ${harness} NAME_WE)
+  target_sources(test_${area} PRIVATE ${harness})
+  set_source_files_properties(${harness} PROPERTIES
+    COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=${harness_name}_TestOneInput")
+endforeach()
+target_include_directories(test_${area} PRIVATE ${UTFCPP_INCLUDE_DIR})
