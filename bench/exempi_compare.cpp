@@ -7,6 +7,9 @@
 //   exempi_compare ingredients ours|exempi N REPS           (add N and save)
 //   exempi_compare collect ours|exempi FILE REPS            (items: markers)
 //   exempi_compare extract ours FILE                        (markers as JSON on stdout)
+//   exempi_compare probe ours FILE   (the limits: parse, read the markers,
+//       the ingredient list and the pantry, collect; prints counts or the
+//       XMP_Error each step raised)
 //
 // The exempi side does the same XMP traffic through exempi's C interface:
 // reading every marker field, setting them, appending the ingredient records
@@ -176,7 +179,6 @@ int main(int argc, char** argv) {
       using qelcore::utility::UTF16to8;
       XmpPtr xmp = nullptr;
       seconds = Best(reps, [&] { if (xmp) xmp_free(xmp); xmp = xmp_new_empty(); }, [&] {
-        xmp_set_property(xmp, kDM, "xmpDM:Tracks", nullptr, XMP_PROP_VALUE_IS_ARRAY);
         xmp_append_array_item(xmp, kDM, "xmpDM:Tracks", XMP_PROP_VALUE_IS_ARRAY, nullptr, XMP_PROP_VALUE_IS_STRUCT);
         xmp_set_property(xmp, kDM, "xmpDM:Tracks[1]/xmpDM:frameRate", "f25", 0);
         long i = 0;
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
           while (xmp_iterator_next(it, schema.p, path.p, value.p, &options)) {
             if (xmp_string_len(path.p) == 0 || (options & 0x80000000UL)) continue;  // schema nodes
             const bool composite = (options & (XMP_PROP_VALUE_IS_STRUCT | XMP_PROP_VALUE_IS_ARRAY)) != 0;
-            xmp_set_property(top, kMM, (entry + path.c()).c_str(), composite ? nullptr : value.c(),
+            xmp_set_property(top, kMM, (entry + path.c()).c_str(), composite ? "" : value.c(),
                              options & (XMP_PROP_VALUE_IS_STRUCT | XMP_PROP_VALUE_IS_ARRAY | XMP_PROP_ARRAY_IS_ORDERED));
           }
           xmp_iterator_free(it);
@@ -315,6 +317,42 @@ int main(int argc, char** argv) {
     }
     out += "\n]\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
+  } else if (op == "probe") {
+    const std::string bytes = ReadFile(argv[3]);
+    auto step = [](const char* what, const std::function<long()>& f) {
+      const auto start = std::chrono::steady_clock::now();
+      try {
+        const long n = f();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%s: ok, %ld (%.2f s)\n", what, n, took.count());
+        return true;
+      } catch (const XMP_Error& e) {
+        std::printf("%s: XMP_Error %d \"%s\"\n", what, e.GetID(), e.GetErrMsg());
+        return false;
+      }
+    };
+    SXMPMeta meta;
+    if (step("parse (bytes)", [&] {
+          meta.ParseFromBuffer(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+          return static_cast<long>(bytes.size());
+        })) {
+      step("ReadAllMarkers (markers)", [&] {
+        std::vector<boost::shared_ptr<qelchrono::Marker>> markers;
+        qelchrono::ReadAllMarkers(meta, markers);
+        return static_cast<long>(markers.size());
+      });
+      step("document ingredients + pantry entries", [&] {
+        qelchrono::XMPDocOpsTemporal doc;
+        doc.OpenXMP(&meta, "", 0);
+        long n = static_cast<long>(std::distance(doc.IngredientListIteratorBegin(), doc.IngredientListIteratorEnd()));
+        n += static_cast<long>(std::distance(doc.PantryListIteratorBegin(), doc.PantryListIteratorEnd()));
+        return n;
+      });
+      step("collector records", [&] {
+        qelchrono::XMPTemporalMetadataCollector collector(meta, 0, qelchrono::XMPDocOpsTemporal::kTimeUnspecified);
+        return static_cast<long>(collector.GetXMPTemporalMetadataInfoCollection().size());
+      });
+    }
   } else {
     std::fprintf(stderr, "unknown operation %s\n", op.c_str());
     return 2;

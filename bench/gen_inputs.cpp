@@ -2,8 +2,8 @@
 //   gen_inputs markers N FILE
 //       one track of N markers (times, name, comment, guid, two cue points)
 //   gen_inputs composition INGREDIENTS MARKERS FILE
-//       a composed document with INGREDIENTS ingredients, each placed 10 s
-//       apart on the top time line, and a pantry copy of each ingredient
+//       a composed document with INGREDIENTS ingredients, placed one after
+//       the other on the top time line, and a pantry copy of each ingredient
 //       document with its own track of MARKERS markers
 #include <cstdio>
 #include <cstdlib>
@@ -64,12 +64,15 @@ int main(int argc, char** argv) {
   } else if (mode == "composition" && argc >= 5) {
     const long ingredients = std::atol(argv[2]);
     const long markers = std::atol(argv[3]);
+    // Marker i starts at i s and lasts 2 s: each ingredient uses all of its
+    // markers, placed one after the other on the top time line.
+    const std::string span = std::to_string(markers + 2);
     out += "<xmpMM:InstanceID>" + Iid(0) + "</xmpMM:InstanceID>\n<xmpMM:Ingredients><rdf:Bag>\n";
     for (long d = 1; d <= ingredients; ++d) {
       out += "<rdf:li rdf:parseType=\"Resource\"><stRef:instanceID>" + Iid(d) +
              "</stRef:instanceID><stRef:documentID>xmp.did:" + Guid(d, 1) + "</stRef:documentID><stRef:filePath>clip" +
-             std::to_string(d) + ".mov</stRef:filePath><stRef:fromPart>time:0d10</stRef:fromPart><stRef:toPart>time:" +
-             std::to_string((d - 1) * 10) + "d10</stRef:toPart></rdf:li>\n";
+             std::to_string(d) + ".mov</stRef:filePath><stRef:fromPart>time:0d" + span + "</stRef:fromPart><stRef:toPart>time:" +
+             std::to_string((d - 1) * (markers + 2)) + "d" + span + "</stRef:toPart></rdf:li>\n";
     }
     out += "</rdf:Bag></xmpMM:Ingredients>\n<xmpMM:Pantry><rdf:Bag>\n";
     for (long d = 1; d <= ingredients; ++d) {

@@ -55,6 +55,17 @@ class QELCHRONO_API XMPTemporalMetadataCollector {
   // kCollectBaseDocumentReport to kCollectNestedMarkers.
   static constexpr unsigned char kCollectDefaultOptions = 0x0F;
 
+  // The walk enters at most kNestedDocumentVisitBase nested documents plus
+  // kNestedDocumentVisitsPerPantryItem for each item of the top pantry. A
+  // tree of ingredients, or a chain of any length, stays far below that; a
+  // pantry whose documents list the same ingredients over and over (a
+  // diamond) has exponentially many paths and raises XMP_Error
+  // kXMPErr_BadXMP (203) "Composition too large: too many nested document
+  // visits" instead of running for days. With kCollectDAGOpt each distinct
+  // visit key is entered only once.
+  static constexpr std::uint64_t kNestedDocumentVisitBase = 100000;
+  static constexpr std::uint64_t kNestedDocumentVisitsPerPantryItem = 4;
+
   typedef std::multimap<std::int64_t, XMPTemporalMetadataInfo> InfoCollection;
 
   // Collects from xmp in the window of `duration` ticks from `startTime`

@@ -19,7 +19,7 @@ constexpr const char kTrackType[] = "trackType";
 constexpr const char kFrameRate[] = "frameRate";
 constexpr const char kMarkers[] = "markers";
 
-// Ingredient fields (stRef, except maskMarkers).
+// Ingredient fields (all stRef).
 constexpr const char kIngredientInstanceID[] = "instanceID";
 constexpr const char kFromPart[] = "fromPart";
 constexpr const char kToPart[] = "toPart";

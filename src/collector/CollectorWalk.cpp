@@ -87,11 +87,21 @@ void XMPTemporalMetadataCollector::Walk::Run(unsigned char options, std::int64_t
     }
     std::optional<DocumentVisit> child = NextIngredient(&holder);
     // holder may dangle from here on: the push below can move the stack.
+    if (child && ++m_nestedVisits > NestedVisitLimit()) {
+      // A pantry whose documents list the same ingredients several times
+      // over (a diamond) has exponentially many paths: refuse it rather than
+      // walk for days.
+      throw XMP_Error(kXMPErr_BadXMP, "Composition too large: too many nested document visits");
+    }
     if (child && Enter(&*child)) {
       m_idsOnPath.insert(child->instanceID);
       m_path.push_back(std::move(*child));
     }
   }
+}
+
+std::uint64_t XMPTemporalMetadataCollector::Walk::NestedVisitLimit() const {
+  return kNestedDocumentVisitBase + kNestedDocumentVisitsPerPantryItem * m_collector.m_pantryPaths.size();
 }
 
 bool XMPTemporalMetadataCollector::Walk::Enter(DocumentVisit* visit) {

@@ -66,6 +66,9 @@ class XMPTemporalMetadataCollector::Walk {
   const SXMPMeta& m_xmp;
   std::vector<collector::DocumentVisit> m_path;
   std::unordered_set<std::string> m_idsOnPath;
+  // Nested documents entered so far, and the most the walk may enter.
+  std::uint64_t m_nestedVisits = 0;
+  std::uint64_t NestedVisitLimit() const;
 
   // Buffers reused from one track or ingredient to the next.
   std::vector<DMO_MarkerInfo> m_records;

@@ -1,6 +1,7 @@
 // The top document alone: windows, the one-tick rule, clipping, the
 // "Base Document" record, marker fields and debug_Dump.
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -125,18 +126,24 @@ TEST(CollectorWindow, MarkerGuidCuePoint) {
   const SXMPMeta xmp = TopWithMarkers({
       {"1", "", "fromCue", "", {{"a", "1"}, {"marker_guid", "cue-guid"}, {"b", "2"}}},
       {"2", "", "own", "own-guid", {{"marker_guid", "cue-guid"}}},
+      // Each "marker_guid" cue point stands in for the absent GUID in turn:
+      // the last one gives the marker ID.
+      {"3", "", "twoCues", "", {{"marker_guid", "first-guid"}, {"marker_guid", "last-guid"}}},
   });
   const Collector collector(kMarkersOnly, xmp, 0, kUnspecified);
   const auto& records = collector.GetXMPTemporalMetadataInfoCollection();
-  ASSERT_EQ(records.size(), 2u);
+  ASSERT_EQ(records.size(), 3u);
   const XMPTemporalMetadataInfo& fromCue = records.begin()->second;
-  const XMPTemporalMetadataInfo& own = records.rbegin()->second;
+  const XMPTemporalMetadataInfo& own = std::next(records.begin())->second;
+  const XMPTemporalMetadataInfo& twoCues = records.rbegin()->second;
   EXPECT_EQ(*fromCue.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_MarkerID), "cue-guid");
   ASSERT_EQ(fromCue.GetCuePointParamList().size(), 2u);
   EXPECT_EQ(*fromCue.GetCuePointParamList()[0].GetKeyPtr(), "a");
   EXPECT_EQ(*fromCue.GetCuePointParamList()[1].GetKeyPtr(), "b");
   EXPECT_EQ(*own.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_MarkerID), "own-guid");
   EXPECT_TRUE(own.GetCuePointParamList().empty());
+  EXPECT_EQ(*twoCues.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_MarkerID), "last-guid");
+  EXPECT_TRUE(twoCues.GetCuePointParamList().empty());
 }
 
 TEST(CollectorWindow, DebugDumpFramesEachRecord) {

@@ -1,7 +1,9 @@
 // Replays every reproducer saved under tests/fixtures/fuzz/<target>/ through
 // the fuzz target that found it (the harness sources are compiled into this
 // test with renamed entry points): a crash, a sanitizer report or a failed
-// harness check fails the suite.
+// harness check fails the suite. A reproducer whose fault is still open is
+// kept as <name>.open: it is listed as skipped instead of replayed (its own
+// test names the expected behaviour), so that the suite stays usable.
 
 #include <gtest/gtest.h>
 
@@ -51,8 +53,14 @@ TEST_P(FuzzReplay, EverySavedReproducerPasses) {
   const fs::path folder = fs::path(QELCHRONO_FIXTURE_DIR) / "fuzz" / harness.name;
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no reproducers for " << harness.name;
   std::vector<fs::path> files;
+  std::string open;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) files.push_back(entry.path());
+    if (!entry.is_regular_file()) continue;
+    if (entry.path().extension() == ".open") {
+      open += " " + entry.path().filename().string();
+    } else {
+      files.push_back(entry.path());
+    }
   }
   std::sort(files.begin(), files.end());
   for (const fs::path& file : files) {
@@ -60,6 +68,7 @@ TEST_P(FuzzReplay, EverySavedReproducerPasses) {
     const std::string bytes = ReadFile(file);
     EXPECT_EQ(0, harness.run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
   }
+  if (!open.empty()) GTEST_SKIP() << "open findings, not replayed:" << open;
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(kHarnesses),

@@ -81,24 +81,30 @@ RecordView ViewRecord(const unsigned char* record, XMP_MarkerCuesGetProc getCues
   return v;
 }
 
-// A text field, checked; shape (may be null) gives the form bits and
+// The nodes below are built in place, in the vector that holds them, so
+// that no node is made and then moved into its parent.
+
+// Appends a text field, checked; shape (may be null) gives the form bits and
 // qualifiers it had.
-Node TextNode(const QName* name, std::string_view text, const Node* shape, size_t recordIndex) {
+void AddTextNode(std::vector<Node>* siblings, const QName* name, std::string_view text, const Node* shape,
+                 size_t recordIndex) {
   CheckText(text, recordIndex, name);
-  Node n(name, 0);
+  Node& n = siblings->emplace_back(name, 0);
   n.value.assign(text.data(), text.size());
   if (shape != nullptr) {
     n.options = shape->options & (kXMP_PropValueIsURI | kQualifierBits);
     n.qualifiers = shape->qualifiers;
   }
-  return n;
 }
 
-Node CueItemNode(const XMP_MarkerCueEntry& entry, const CueItemShadow* shadow, const MarkerNames& names,
-                 size_t recordIndex) {
+void AddCueItem(std::vector<Node>* items, const XMP_MarkerCueEntry& entry, const CueItemShadow* shadow,
+                const MarkerNames& names, size_t recordIndex) {
   const std::string_view key = View(entry.key), value = View(entry.value);
-  if (shadow != nullptr && shadow->whole && key.empty() && value.empty()) return shadow->item;
-  Node item(nullptr, kXMP_PropValueIsStruct);
+  if (shadow != nullptr && shadow->whole && key.empty() && value.empty()) {
+    items->push_back(shadow->item);
+    return;
+  }
+  Node& item = items->emplace_back(nullptr, kXMP_PropValueIsStruct);
   item.children.reserve(2 + (shadow != nullptr ? shadow->fields.size() : 0));
   bool doneKey = false, doneValue = false;
   if (shadow != nullptr && !shadow->whole) {
@@ -110,21 +116,20 @@ Node CueItemNode(const XMP_MarkerCueEntry& entry, const CueItemShadow* shadow, c
       bool* done = isKey ? &doneKey : isValue ? &doneValue : nullptr;
       const std::string_view text = isKey ? key : value;
       if (done != nullptr && !*done && !text.empty()) {
-        item.children.push_back(TextNode(n, text, slot.placeholder ? &slot.node : nullptr, recordIndex));
+        AddTextNode(&item.children, n, text, slot.placeholder ? &slot.node : nullptr, recordIndex);
         *done = true;
       } else if (!slot.placeholder) {
         item.children.push_back(slot.node);
       }
     }
   }
-  if (!doneKey && !key.empty()) item.children.push_back(TextNode(names.cueKey, key, nullptr, recordIndex));
-  if (!doneValue && !value.empty()) item.children.push_back(TextNode(names.cueValue, value, nullptr, recordIndex));
-  return item;
+  if (!doneKey && !key.empty()) AddTextNode(&item.children, names.cueKey, key, nullptr, recordIndex);
+  if (!doneValue && !value.empty()) AddTextNode(&item.children, names.cueValue, value, nullptr, recordIndex);
 }
 
-Node CueArrayNode(const RecordView& v, const Node* shape, const std::vector<CueItemShadow>* shadows,
-                  const MarkerNames& names) {
-  Node array(names.field[kFieldCuePointParams], kSeqForm);
+void AddCueArray(std::vector<Node>* fields, const RecordView& v, const Node* shape,
+                 const std::vector<CueItemShadow>* shadows, const MarkerNames& names) {
+  Node& array = fields->emplace_back(names.field[kFieldCuePointParams], kSeqForm);
   if (shape != nullptr) {
     array.options = (shape->options & (kXMP_PropCompositeMask | kQualifierBits)) | kXMP_PropValueIsArray;
     array.qualifiers = shape->qualifiers;
@@ -132,19 +137,25 @@ Node CueArrayNode(const RecordView& v, const Node* shape, const std::vector<CueI
   array.children.reserve(v.cueCount);
   for (XMP_Uns32 i = 0; i < v.cueCount; ++i) {
     const CueItemShadow* shadow = (shadows != nullptr && i < shadows->size()) ? &(*shadows)[i] : nullptr;
-    array.children.push_back(CueItemNode(v.cues[i], shadow, names, v.index));
+    AddCueItem(&array.children, v.cues[i], shadow, names, v.index);
   }
-  return array;
 }
 
-Node FieldNode(const RecordView& v, int k, const Node* shape, const MarkerExtension* ext, const MarkerNames& names) {
-  if (k == kFieldCuePointParams) return CueArrayNode(v, shape, ext ? &ext->cueItems : nullptr, names);
-  return TextNode(names.field[k], View(v.text[k]), shape, v.index);
+void AddField(std::vector<Node>* fields, const RecordView& v, int k, const Node* shape, const MarkerExtension* ext,
+              const MarkerNames& names) {
+  if (k == kFieldCuePointParams) {
+    AddCueArray(fields, v, shape, ext ? &ext->cueItems : nullptr, names);
+  } else {
+    AddTextNode(fields, names.field[k], View(v.text[k]), shape, v.index);
+  }
 }
 
-Node MarkerNode(const RecordView& v, const MarkerExtension* ext, const MarkerNames& names) {
-  if (ext != nullptr && ext->wholeItem && !v.HasAnything()) return ext->item;
-  Node marker(nullptr, kXMP_PropValueIsStruct);
+void AddMarker(std::vector<Node>* items, const RecordView& v, const MarkerExtension* ext, const MarkerNames& names) {
+  if (ext != nullptr && ext->wholeItem && !v.HasAnything()) {
+    items->push_back(ext->item);
+    return;
+  }
+  Node& marker = items->emplace_back(nullptr, kXMP_PropValueIsStruct);
   bool done[kMarkerFieldCount] = {};
   size_t present = 0;
   for (int k = 0; k < kMarkerFieldCount; ++k) present += v.Has(k) ? 1 : 0;
@@ -157,7 +168,7 @@ Node MarkerNode(const RecordView& v, const MarkerExtension* ext, const MarkerNam
       if (k != kNotAMarkerField && !done[k] && v.Has(k)) {
         // Placeholders keep their qualifiers; the record wins over a whole copy.
         const bool shaped = slot.placeholder;
-        marker.children.push_back(FieldNode(v, k, shaped ? &slot.node : nullptr, shaped ? ext : nullptr, names));
+        AddField(&marker.children, v, k, shaped ? &slot.node : nullptr, shaped ? ext : nullptr, names);
         done[k] = true;
       } else if (!slot.placeholder) {
         marker.children.push_back(slot.node);
@@ -165,9 +176,8 @@ Node MarkerNode(const RecordView& v, const MarkerExtension* ext, const MarkerNam
     }
   }
   for (int k = 0; k < kMarkerFieldCount; ++k) {
-    if (!done[k] && v.Has(k)) marker.children.push_back(FieldNode(v, k, nullptr, nullptr, names));
+    if (!done[k] && v.Has(k)) AddField(&marker.children, v, k, nullptr, nullptr, names);
   }
-  return marker;
 }
 
 // The texts of a record usually lie scattered in another tree; fetching
@@ -199,7 +209,7 @@ std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRe
     }
     RecordView v = ViewRecord(firstRecord + size_t{i} * kXMP_MarkerRecordSize, getCues);
     v.index = i;
-    items.push_back(MarkerNode(v, extensions[i], names));
+    AddMarker(&items, v, extensions[i], names);
   }
   return items;
 }
