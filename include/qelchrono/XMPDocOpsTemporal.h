@@ -309,10 +309,18 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // ingredient chain, overlaps the used part of the ingredient. The nested
   // walk has no recursion depth limit (it keeps its own stack), does not
   // descend again into a document already on the current chain (cycles
-  // end), walks a nested stretch already walked only once until the next
-  // removal, and clamps all its time arithmetic to the int64 range. Changes
-  // live in the caches until the next save; the toolkit is told of a change
-  // to "/metadata".
+  // end), descends at most kNestedWalkDescentBase plus
+  // kNestedWalkDescentsPerPantryItem times per item of the ingredient's
+  // pantry (beyond that, a composition with exponentially many paths, it
+  // raises XMP_Error kXMPErr_BadXMP "Composition too large: too many nested
+  // ingredient visits"), walks a nested stretch already walked only once
+  // until the next removal, and clamps all its time arithmetic to the int64
+  // range. Changes live in the caches until the next save; the toolkit is
+  // told of a change to "/metadata".
+  //
+  // Bounds of the nested walk of an add (see above).
+  static constexpr std::uint64_t kNestedWalkDescentBase = 100000;
+  static constexpr std::uint64_t kNestedWalkDescentsPerPantryItem = 4;
   // ======================================================================
   // Text parts; null texts count as "". Empty texts are taken from the
   // ingredient's own top-level xmpMM properties of the same name

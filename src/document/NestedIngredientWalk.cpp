@@ -222,6 +222,15 @@ void XMPDocOpsTemporal::WalkNestedIngredients(const SXMPMeta& ingredient, const 
                             ingredientID});
   onPath.insert(ingredientID);
 
+  // A pantry whose documents list the same ingredients over and over (a
+  // diamond) has exponentially many paths; refuse it rather than walk for
+  // days. Trees and chains of any length stay far below the bound.
+  const std::uint64_t maxDescents =
+      kNestedWalkDescentBase +
+      kNestedWalkDescentsPerPantryItem *
+          static_cast<std::uint64_t>(ingredient.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry));
+  std::uint64_t descents = 0;
+
   std::string itemPath;
   std::string pantryItemPath;
   while (!stack.empty()) {
@@ -260,6 +269,9 @@ void XMPDocOpsTemporal::WalkNestedIngredients(const SXMPMeta& ingredient, const 
     const XMP_Index count = ingredient.CountArrayItems(kXMP_NS_XMP_MM, nestedList.c_str());
     if (count == 0) {
       continue;
+    }
+    if (++descents > maxDescents) {
+      throw XMP_Error(kXMPErr_BadXMP, "Composition too large: too many nested ingredient visits");
     }
     onPath.insert(item.instanceID);
     // `frame` may dangle after this push; it is not used again.

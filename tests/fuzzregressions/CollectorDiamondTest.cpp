@@ -50,7 +50,7 @@ TEST(CollectorDiamond, SmallDiamondReportsEveryPath) {
 // clear error instead of running for days; with kCollectDAGOpt each visit
 // key is walked once and the same file collects quickly.
 TEST(CollectorDiamond, DeepDiamondEndsWithAClearError) {
-  const SXMPMeta meta = Load("diamond-ingredients-40-levels.xmp.open");
+  const SXMPMeta meta = Load("diamond-ingredients-40-levels.xmp");
   try {
     XMPTemporalMetadataCollector collector(meta, 0, XMPDocOpsTemporal::kTimeUnspecified);
     FAIL() << "a 2^40-path composition was collected";

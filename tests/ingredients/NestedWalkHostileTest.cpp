@@ -121,4 +121,21 @@ TEST(NestedWalk, TimesAtTheEndsOfTheRangeSaturateInsteadOfOverflowing) {
   }
 }
 
+// Each document lists the next one twice, the second copy 2^k ticks later, so
+// every one of the 2^30 paths clips to a stretch of its own and no visit key
+// ever repeats: the walk stops at its bound with a clear error instead of
+// running for days.
+TEST(NestedWalk, ADiamondWithExponentiallyManyDistinctPathsEndsWithAClearError) {
+  const std::string text = ReadFile(FixturePath("diamond-offsets-30-levels.xmp"));
+  ASSERT_FALSE(text.empty());
+  BoundDocument composed;
+  try {
+    AddNested(composed.doc, ParseText(text), 0, 100 * kTicks, 0, 100 * kTicks);
+    FAIL() << "a composition with 2^30 distinct paths was walked to the end";
+  } catch (const XMP_Error& e) {
+    EXPECT_EQ(kXMPErr_BadXMP, e.GetID());
+    EXPECT_NE(std::string::npos, std::string(e.GetErrMsg()).find("Composition too large"));
+  }
+}
+
 }  // namespace
