@@ -384,7 +384,9 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // Prints the pantry tree of `xmp` to standard output: the base document's
   // title and instance ID, its ingredients, and for each whether its pantry
   // entry was found, depth first. A document already on the current chain
-  // is not expanded again; any depth prints without recursion.
+  // is not expanded again, nor is one whose ingredients were listed already
+  // (so a shared document is listed once); any depth prints without
+  // recursion.
   static void DumpPantryTree(const SXMPMeta& xmp);
 
  private:

@@ -72,6 +72,7 @@ void XMPDocOpsTemporal::DumpPantryTree(const SXMPMeta& xmp) {
   }
 
   std::unordered_set<std::string> onPath{baseID};
+  std::unordered_set<std::string> listed;
   std::vector<DumpFrame> stack;
   stack.push_back(
       DumpFrame{ingredients::kIngredients, xmp.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kIngredients), 1, baseID});
@@ -106,6 +107,13 @@ void XMPDocOpsTemporal::DumpPantryTree(const SXMPMeta& xmp) {
                 Title(xmp, found->second).c_str());
     if (onPath.count(id) != 0) {
       std::printf("%*s  (already on this path: its ingredients are not listed again)\n", Indent(depth), "");
+      continue;
+    }
+    // A document reached again through another path (shared ingredients, or
+    // a diamond with exponentially many paths) has its ingredients listed
+    // once, so the printout stays as long as the pantry itself.
+    if (!listed.insert(id).second) {
+      std::printf("%*s  (listed above: its ingredients are not listed again)\n", Indent(depth), "");
       continue;
     }
     std::string nestedList;

@@ -138,4 +138,13 @@ TEST(NestedWalk, ADiamondWithExponentiallyManyDistinctPathsEndsWithAClearError) 
   }
 }
 
+// The printout of the same pantry lists each shared document's ingredients
+// once instead of once per path.
+TEST(NestedWalk, ThePantryTreeOfADiamondListsEachDocumentOnce) {
+  const SXMPMeta meta = ParseText(ReadFile(FixturePath("diamond-offsets-30-levels.xmp")));
+  const std::string printed = CapturedOutput([&] { XMPDocOpsTemporal::DumpPantryTree(meta); });
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 154);
+  EXPECT_NE(printed.find("(listed above: its ingredients are not listed again)"), std::string::npos);
+}
+
 }  // namespace
