@@ -20,32 +20,8 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <xmptoolkit/XMP.h>
 
-namespace {
+#include "HeapCounter.h"
 
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-
-}  // namespace
-
-// Counting allocator: live bytes and their peak (each block carries its size
-// in a 16-byte header).
-void* operator new(size_t size) {
-  void* block = std::malloc(size + 16);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
-  const size_t live = g_live += size;
-  size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-  return static_cast<char*>(block) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  void* block = static_cast<char*>(p) - 16;
-  g_live -= *static_cast<size_t*>(block);
-  std::free(block);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -122,12 +98,11 @@ void BM_CollectComposition(benchmark::State& state) {
   size_t markers = 0;
   size_t peakBytes = 0;
   for (auto _ : state) {
-    const size_t before = g_live.load();
-    g_peak.store(before);
+    const bench_heap::HeapWindow heap;
     auto collector = std::make_unique<qelchrono::XMPTemporalMetadataCollector>(xmp, 0, window);
     // Counting the result and destroying it are not part of the collection.
     state.PauseTiming();
-    peakBytes = g_peak.load() - before;
+    peakBytes = static_cast<size_t>(heap.PeakBytes());
     const auto& collection = collector->GetXMPTemporalMetadataInfoCollection();
     records = collection.size();
     markers = 0;

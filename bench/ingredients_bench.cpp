@@ -21,36 +21,7 @@
 #include <qelchrono/XMPTrack.h>
 #include <xmptoolkit/XMP.h>
 
-// ---- heap accounting: every operator new of the process (the libraries
-// included) goes through these, so the peak of bytes in use can be taken
-// for one composition.
-namespace {
-std::atomic<long long> g_inUse{0};
-std::atomic<long long> g_peak{0};
-
-void* Allocate(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr) throw std::bad_alloc();
-  const long long now = g_inUse += static_cast<long long>(malloc_usable_size(p));
-  long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void Release(void* p) noexcept {
-  if (p == nullptr) return;
-  g_inUse -= static_cast<long long>(malloc_usable_size(p));
-  std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+#include "HeapCounter.h"
 
 namespace {
 
@@ -115,8 +86,7 @@ void BM_ComposeAndSave(benchmark::State& state) {
   long long peakHeap = 0;
   std::size_t pantryItems = 0;
   for (auto _ : state) {
-    g_peak = g_inUse.load();
-    const long long base = g_inUse.load();
+    const bench_heap::HeapWindow heap;
     {
       SXMPMeta composed;
       XMPDocOpsTemporal doc;
@@ -129,7 +99,7 @@ void BM_ComposeAndSave(benchmark::State& state) {
       pantryItems = static_cast<std::size_t>(composed.CountArrayItems(kXMP_NS_XMP_MM, "Pantry"));
       benchmark::DoNotOptimize(pantryItems);
     }
-    peakHeap = std::max(peakHeap, g_peak.load() - base);
+    peakHeap = std::max(peakHeap, heap.PeakBytes());
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -13,36 +13,11 @@
 
 #include <xmptoolkit/XMP.h>
 
+#include "HeapCounter.h"
+
 namespace {
 
 constexpr int kMarkers = 50000;
-
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-
-}  // namespace
-
-// Counting allocator: live bytes and their peak (every allocation carries
-// its size in a header).
-void* operator new(size_t size) {
-  void* block = std::malloc(size + 16);
-  if (block == nullptr) throw std::bad_alloc();
-  *static_cast<size_t*>(block) = size;
-  const size_t live = g_live += size;
-  size_t peak = g_peak.load();
-  while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-  }
-  return static_cast<char*>(block) + 16;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  void* block = static_cast<char*>(p) - 16;
-  g_live -= *static_cast<size_t*>(block);
-  std::free(block);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
-
-namespace {
 
 // One track whose markers each carry startTime, duration, name, comment,
 // guid and a cuePointParams Seq of two key/value structs.
@@ -125,18 +100,16 @@ void Exempi_Serialize(benchmark::State& state) {
 void PrintMemoryPerMarker() {
   const std::string& packet = Packet();
   {
-    const size_t before = g_live.load();
-    g_peak = before;
+    const bench_heap::HeapWindow heap;
     SXMPMeta meta(packet.data(), static_cast<XMP_StringLen>(packet.size()));
     std::printf("ours:   peak %.0f bytes per marker while parsing, %.0f bytes per marker held (packet %zu bytes)\n",
-                double(g_peak - before) / kMarkers, double(g_live - before) / kMarkers, packet.size());
+                double(heap.PeakBytes()) / kMarkers, double(heap.LiveBytes()) / kMarkers, packet.size());
   }
   {
-    const size_t before = g_live.load();
-    g_peak = before;
+    const bench_heap::HeapWindow heap;
     XmpPtr xmp = xmp_new(packet.data(), packet.size());
     std::printf("exempi: peak %.0f bytes per marker while parsing, %.0f bytes per marker held\n",
-                double(g_peak - before) / kMarkers, double(g_live - before) / kMarkers);
+                double(heap.PeakBytes()) / kMarkers, double(heap.LiveBytes()) / kMarkers);
     xmp_free(xmp);
   }
 }
