@@ -4,6 +4,8 @@
 #include <limits>
 #include <utility>
 
+#include "document/TrackRecords.h"
+
 namespace qelchrono {
 
 namespace {
@@ -47,6 +49,15 @@ void PrintUnspecifiedSuffix(std::int64_t value) {
 }
 
 }  // namespace
+
+// Shared with the readers that make markers straight from records, so that
+// they store reversed spans exactly as a marker record does.
+bool tracks::ForwardSpan(std::int64_t* start, std::int64_t* duration) {
+  if (!(static_cast<double>(*duration) < 0.0)) return false;
+  *start = ClampedSum(*start, *duration);
+  *duration = ClampedNegation(*duration);
+  return true;
+}
 
 XMPTemporalMetadataInfo::XMPTemporalMetadataInfo(const char* name, const char* comment, std::int64_t startTime,
                                                  std::int64_t duration, const char* markerType,
@@ -123,9 +134,7 @@ XMPTemporalMetadataInfo::XMPTemporalMetadataInfo(
       m_extension(std::move(extension)) {
   // A marker given with a negative duration runs backwards from its start:
   // store it forwards and flag it in the part mapping.
-  if (static_cast<double>(duration) < 0.0) {
-    m_startTime = ClampedSum(startTime, duration);
-    m_duration = ClampedNegation(duration);
+  if (tracks::ForwardSpan(&m_startTime, &m_duration)) {
     m_reportedPartMapping = kReversedPartMapping;
   }
 }

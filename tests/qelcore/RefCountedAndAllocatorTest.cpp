@@ -4,6 +4,7 @@
 #include <qelcore/UTF.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -105,4 +106,37 @@ TEST(SmallBlockAllocator, BlocksAreAlignedAndUsableFromManyThreads) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+}
+
+// Each thread caches free blocks: blocks allocated on one thread and freed
+// on another must go back to use safely, whichever thread ends first.
+TEST(SmallBlockAllocator, BlocksFreedOnAnotherThreadAreReusedSafely) {
+  constexpr int kBlocks = 5000;
+  std::vector<void*> blocks(kBlocks);
+  std::thread producer([&blocks] {
+    for (int i = 0; i < kBlocks; ++i) {
+      const std::size_t size = static_cast<std::size_t>(1 + i % 256);
+      blocks[static_cast<std::size_t>(i)] = SmallBlockAllocator::Allocate(size);
+      std::memset(blocks[static_cast<std::size_t>(i)], i & 0xFF, size);
+    }
+  });
+  producer.join();  // its cache goes back to the pools as it ends
+  std::vector<std::thread> consumers;
+  for (int t = 0; t < 4; ++t) {
+    consumers.emplace_back([&blocks, t] {
+      std::vector<void*> own;
+      for (int i = t; i < kBlocks; i += 4) {
+        const std::size_t size = static_cast<std::size_t>(1 + i % 256);
+        unsigned char* block = static_cast<unsigned char*>(blocks[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(block[size - 1], static_cast<unsigned char>(i & 0xFF));
+        SmallBlockAllocator::Deallocate(block, size);
+        own.push_back(SmallBlockAllocator::Allocate(size));  // served from what was just freed
+        std::memset(own.back(), t, size);
+      }
+      for (std::size_t j = 0; j < own.size(); ++j) {
+        SmallBlockAllocator::Deallocate(own[j], static_cast<std::size_t>(1 + (t + 4 * static_cast<int>(j)) % 256));
+      }
+    });
+  }
+  for (std::thread& consumer : consumers) consumer.join();
 }

@@ -4,9 +4,11 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 
 #include <boost/uuid/random_generator.hpp>
 #include <boost/uuid/uuid.hpp>
@@ -70,12 +72,21 @@ boost::uuids::uuid NextRandomUuid() {
   return id;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The value of each hexadecimal digit, -1 for every other byte.
+constexpr std::array<std::int8_t, 256> MakeHexTable() {
+  std::array<std::int8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(
+        c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1);
+  }
+  return table;
 }
+constexpr std::array<std::int8_t, 256> kHexValue = MakeHexTable();
+
+int HexValue(char c) { return kHexValue[static_cast<unsigned char>(c)]; }
+
+// Where the two digits of each byte start in the 36-character 8-4-4-4-12 form.
+constexpr std::array<std::uint8_t, 16> kByteOffsets = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
 
 }  // namespace
 
@@ -114,20 +125,18 @@ bool Guid::FromUTF8String(const std::string& text, Guid* out) {
   }
   if (length != 36) return false;
 
+  const char* const digits = text.data() + first;
+  if (digits[8] != '-' || digits[13] != '-' || digits[18] != '-' || digits[23] != '-') return false;
   std::array<std::uint8_t, 16> bytes;
-  std::size_t byteIndex = 0;
-  for (std::size_t i = 0; i < 36;) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (text[first + i] != '-') return false;
-      ++i;
-      continue;
-    }
-    const int high = HexValue(text[first + i]);
-    const int low = HexValue(text[first + i + 1]);
-    if (high < 0 || low < 0) return false;
-    bytes[byteIndex++] = static_cast<std::uint8_t>((high << 4) | low);
-    i += 2;
+  // Any byte that is no digit makes the OR negative.
+  int bad = 0;
+  for (std::size_t i = 0; i < 16; ++i) {
+    const int high = HexValue(digits[kByteOffsets[i]]);
+    const int low = HexValue(digits[kByteOffsets[i] + 1]);
+    bad |= high | low;
+    bytes[i] = static_cast<std::uint8_t>((static_cast<unsigned>(high) << 4) | static_cast<unsigned>(low));
   }
+  if (bad < 0) return false;
   if (out != nullptr) *out = Guid(bytes);
   return true;
 }

@@ -16,18 +16,21 @@ bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 // Most texts are plain ASCII, whose characters are one byte and one code
-// unit alike: that leading part is copied unit by unit, with no decoding.
-template <class Unit>
-const Unit* EndOfAscii(const Unit* first, const Unit* last) {
-  return std::find_if(first, last, [](Unit unit) { return static_cast<std::uint32_t>(unit) >= 0x80; });
-}
-
+// unit alike: the leading ASCII part is copied unit by unit, with no
+// decoding, straight into a result sized for the whole text. Returns the
+// length of that part; the result is cut to it when the text goes on.
 template <class Text, class Unit>
-void AppendAscii(Text* out, const Unit* first, const Unit* last) {
-  const std::size_t start = out->size();
-  out->resize(start + static_cast<std::size_t>(last - first));
-  std::transform(first, last, out->begin() + static_cast<std::ptrdiff_t>(start),
-                 [](Unit unit) { return static_cast<typename Text::value_type>(unit); });
+std::size_t CopyAscii(Text* out, const Unit* text, std::size_t length) {
+  out->resize(length);
+  typename Text::value_type* const target = &(*out)[0];
+  std::size_t i = 0;
+  for (; i < length; ++i) {
+    const std::uint32_t unit = static_cast<std::uint32_t>(text[i]);
+    if (unit >= 0x80) break;
+    target[i] = static_cast<typename Text::value_type>(unit);
+  }
+  if (i != length) out->resize(i);
+  return i;
 }
 
 }  // namespace
@@ -36,10 +39,9 @@ UTF16String UTF8to16(const char* utf8, std::size_t length) {
   UTF16String result;
   if (utf8 == nullptr || length == 0) return result;
   const char* const end = utf8 + length;
-  const char* const rest = EndOfAscii(utf8, end);
-  result.reserve(length);
-  AppendAscii(&result, utf8, rest);
-  if (rest == end) return result;
+  const std::size_t ascii = CopyAscii(&result, utf8, length);
+  if (ascii == length) return result;
+  const char* const rest = utf8 + ascii;
   // The ASCII part ends on a character boundary, so the rest is decoded on
   // its own. utfcpp throws on bad input: a bad rest is first made valid,
   // every bad byte sequence becoming one U+FFFD.
@@ -59,17 +61,13 @@ UTF16String UTF8to16(const std::string& utf8) { return UTF8to16(utf8.data(), utf
 std::string UTF16to8(const char16_t* utf16, std::size_t length) {
   std::string result;
   if (utf16 == nullptr || length == 0) return result;
-  const char16_t* const rest = EndOfAscii(utf16, utf16 + length);
-  if (rest == utf16 + length) {
-    AppendAscii(&result, utf16, rest);
-    return result;
-  }
+  const std::size_t ascii = CopyAscii(&result, utf16, length);
+  if (ascii == length) return result;
   result.reserve(length + length / 2);
-  AppendAscii(&result, utf16, rest);
   // utfcpp rejects lone surrogates with an exception; pairing is done here so
   // that each unpaired surrogate becomes U+FFFD and the rest is encoded as is.
   std::back_insert_iterator<std::string> out(result);
-  for (std::size_t i = static_cast<std::size_t>(rest - utf16); i < length; ++i) {
+  for (std::size_t i = ascii; i < length; ++i) {
     const char16_t unit = utf16[i];
     std::uint32_t codePoint = unit;
     if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(utf16[i + 1])) {
