@@ -1,5 +1,6 @@
 #include "core/XMPNode.h"
 
+#include <unordered_map>
 #include <utility>
 
 namespace xmptk {
@@ -25,6 +26,49 @@ Node& Node::SetQualifier(const QName* n, std::string v, XMP_OptionBits qualOptio
   Node& added = *it;
   SyncQualifierBits();
   return added;
+}
+
+void Node::SetQualifiers(std::vector<QualifierValue> list) {
+  constexpr size_t kScanLimit = 16;
+  if (qualifiers.size() + list.size() < kScanLimit) {
+    for (QualifierValue& q : list) SetQualifier(q.name, std::move(q.value), q.options);
+    return;
+  }
+  // Position of the first qualifier of each name, as FindQualifier would
+  // find it. xml:lang and rdf:type go through SetQualifier, which may insert
+  // them in front; the positions are then recomputed.
+  const WellKnown& k = Known();
+  std::unordered_map<const QName*, size_t> position;
+  bool positionsValid = false;
+  bool added = false;
+  for (QualifierValue& q : list) {
+    if (q.name == k.xmlLang || q.name == k.rdfType) {
+      const size_t before = qualifiers.size();
+      SetQualifier(q.name, std::move(q.value), q.options);
+      if (qualifiers.size() != before) positionsValid = false;
+      continue;
+    }
+    if (!positionsValid) {
+      position.clear();
+      for (size_t i = 0; i < qualifiers.size(); ++i) position.emplace(qualifiers[i].name, i);
+      positionsValid = true;
+    }
+    auto found = position.find(q.name);
+    if (found != position.end()) {
+      Node& existing = qualifiers[found->second];
+      existing.value = std::move(q.value);
+      existing.children.clear();
+      existing.options = (q.options & kFormBits) | kXMP_PropIsQualifier |
+                         (existing.options & (kXMP_PropHasQualifiers | kXMP_PropHasLang | kXMP_PropHasType));
+      continue;
+    }
+    position.emplace(q.name, qualifiers.size());
+    qualifiers.emplace_back(q.name, (q.options & kFormBits) | kXMP_PropIsQualifier);
+    qualifiers.back().value = std::move(q.value);
+    added = true;
+  }
+  // SetQualifier brings the bits in step after each qualifier it adds.
+  if (added) SyncQualifierBits();
 }
 
 bool Node::RemoveQualifier(const QName* n) {

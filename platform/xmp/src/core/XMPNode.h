@@ -53,6 +53,14 @@ struct Node {
   // Adds (or replaces) a qualifier, keeping xml:lang and rdf:type in front
   // and the option bits in step. Returns the qualifier node.
   Node& SetQualifier(const QName* n, std::string v, XMP_OptionBits qualOptions = 0);
+  // The same as SetQualifier for each entry in turn, in time linear in the
+  // number of qualifiers (a parsed node may carry thousands).
+  struct QualifierValue {
+    const QName* name;
+    std::string value;
+    XMP_OptionBits options;
+  };
+  void SetQualifiers(std::vector<QualifierValue> list);
   bool RemoveQualifier(const QName* n);
   // Recomputes kXMP_PropHasQualifiers / HasLang / HasType from the list.
   void SyncQualifierBits();

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -59,6 +61,33 @@ std::string NormalizeLang(std::string_view lang) {
   return out;
 }
 
+// Duplicate checks among the named children of a node being built. A short
+// child list is scanned; once a node has many children their names are kept
+// in a set, so that a wide node (thousands of attributes or fields) is built
+// in linear time. Every named child of a node under construction is added
+// through Admit, so a set, once made, stays in step with the list.
+class SiblingNames {
+ public:
+  // True when no child of `parent` is named `name` yet (the caller then adds
+  // one). `key` stands for the parent for as long as it is being built.
+  bool Admit(const void* key, const Node& parent, const QName* name) {
+    if (parent.children.size() < kScanLimit) return parent.FindChild(name) == nullptr;
+    std::unordered_set<const QName*>& names = m_sets[key];
+    if (names.empty()) {
+      for (const Node& c : parent.children) names.insert(c.name);
+    }
+    return names.insert(name).second;
+  }
+  // The node is complete: its key may stand for another node later.
+  void Forget(const void* key) {
+    if (!m_sets.empty()) m_sets.erase(key);
+  }
+
+ private:
+  static constexpr size_t kScanLimit = 32;
+  std::unordered_map<const void*, std::unordered_set<const QName*>> m_sets;
+};
+
 struct ParseError {
   XMP_Int32 id = 0;
   std::string message;
@@ -108,17 +137,15 @@ class RDFReader {
         return TopDescriptionAttributes(attrs);
       case FrameKind::TopDescription: {
         if (!CheckPropertyName(name)) return;
-        Node& schema = m_tree.FindOrAddSchema(name->ns);
-        if (schema.FindChild(name) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate property " + name->qualified);
-        schema.children.emplace_back(name, 0);
-        return OpenProperty(&schema.children.back(), attrs);
+        Node* prop = AddProperty(name);
+        if (prop == nullptr) return;
+        return OpenProperty(prop, attrs);
       }
       case FrameKind::NodeElement: {
         if (!CheckPropertyName(name)) return;
-        Node* parent = m_frames.back().node;
-        if (parent->FindChild(name) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + name->qualified);
-        parent->children.emplace_back(name, 0);
-        return OpenProperty(&parent->children.back(), attrs);
+        Node* field = AddField(m_frames.back().node, name);
+        if (field == nullptr) return;
+        return OpenProperty(field, attrs);
       }
       case FrameKind::Array: {
         if (!name || name->ns != k.rdf || name->local != "li") {
@@ -168,7 +195,7 @@ class RDFReader {
   // The interned name of an expat name "uri\1local\1prefix" (prefix and uri
   // optional); null for a name without namespace.
   const QName* Name(const XML_Char* raw) {
-    auto cached = m_names.find(raw);
+    auto cached = m_names.find(std::string_view(raw));
     if (cached != m_names.end()) return cached->second;
     const std::string_view s(raw);
     const size_t first = s.find(kNSSeparator);
@@ -194,9 +221,39 @@ class RDFReader {
       }
       q = InternName(ns, local);
     }
-    m_names.emplace(raw, q);
+    m_names.emplace(m_nameText.emplace_back(raw), q);
     return q;
   }
+
+  // The schema node of a namespace: created on first use, then found by
+  // a lookup, so that packets with many namespaces are read in linear time.
+  // The tree being read starts empty and schemas are only appended to it,
+  // so a namespace not in the index has no schema yet and indices stay valid.
+  Node& Schema(const Namespace* ns) {
+    auto found = m_schemaIndex.find(ns);
+    if (found != m_schemaIndex.end()) return m_tree.root.children[found->second];
+    m_schemaIndex.emplace(ns, m_tree.root.children.size());
+    m_tree.root.children.emplace_back(InternName(ns, ""), kXMP_SchemaNode);
+    return m_tree.root.children.back();
+  }
+
+  // Appends a named child, failing with "Duplicate <what> <name>" when the
+  // parent already has one of that name. Schemas are keyed by their
+  // namespace (schema nodes move as schemas are added); other parents by
+  // their address, which is stable while their element is open.
+  Node* AddNamedChild(Node* parent, const void* key, const QName* name, const char* what) {
+    if (!m_siblings.Admit(key, *parent, name)) {
+      Fail(kXMPErr_BadXMP, std::string("Duplicate ") + what + " " + name->qualified);
+      return nullptr;
+    }
+    parent->children.emplace_back(name, 0);
+    return &parent->children.back();
+  }
+  Node* AddProperty(const QName* name) {
+    Node& schema = Schema(name->ns);
+    return AddNamedChild(&schema, name->ns, name, "property");
+  }
+  Node* AddField(Node* parent, const QName* name) { return AddNamedChild(parent, parent, name, "field"); }
 
   bool CheckPropertyName(const QName* name) {
     if (name == nullptr) {
@@ -228,10 +285,9 @@ class RDFReader {
         continue;
       }
       if (an == nullptr || an->ns == k.xml || an->ns == k.rdf) continue;  // rdf:ID, rdf:nodeID, xml:lang...
-      Node& schema = m_tree.FindOrAddSchema(an->ns);
-      if (schema.FindChild(an) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate property " + an->qualified);
-      schema.children.emplace_back(an, 0);
-      schema.children.back().value = value;
+      Node* prop = AddProperty(an);
+      if (prop == nullptr) return;
+      prop->value = value;
     }
   }
 
@@ -245,9 +301,9 @@ class RDFReader {
       if (an == nullptr || an->ns == k.xml || (an->ns == k.rdf && an->local != "value" && an->local != "type")) {
         continue;
       }
-      if (node->FindChild(an) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + an->qualified);
-      node->children.emplace_back(an, 0);
-      node->children.back().value = attrs[i + 1];
+      Node* field = AddField(node, an);
+      if (field == nullptr) return;
+      field->value = attrs[i + 1];
     }
   }
 
@@ -289,13 +345,24 @@ class RDFReader {
       if (frame.resourceStruct) return Fail(kXMPErr_BadRDF, "Property attributes with rdf:parseType");
       frame.emptyOnly = true;
       if (hasResource) {
-        for (auto& a : others) node->SetQualifier(a.first, a.second);
+        // The other attributes become qualifiers of the URI value; an
+        // rdf:value among them would stand for a second value, which no
+        // serialization can carry.
+        for (const auto& a : others) {
+          if (a.first->ns == k.rdf && a.first->local == "value") {
+            return Fail(kXMPErr_BadXMP, "Empty property element can't have both rdf:value and rdf:resource");
+          }
+        }
+        std::vector<Node::QualifierValue> qualifiers;
+        qualifiers.reserve(others.size());
+        for (auto& a : others) qualifiers.push_back({a.first, a.second, 0});
+        node->SetQualifiers(std::move(qualifiers));
       } else {
         node->options |= kXMP_PropValueIsStruct;
         for (auto& a : others) {
-          if (node->FindChild(a.first) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + a.first->qualified);
-          node->children.emplace_back(a.first, 0);
-          node->children.back().value = a.second;
+          Node* field = AddField(node, a.first);
+          if (field == nullptr) return;
+          field->value = a.second;
         }
       }
     } else if (hasResource) {
@@ -309,9 +376,9 @@ class RDFReader {
     Node* node = frame.node;
     if (frame.resourceStruct) {
       if (!CheckPropertyName(name)) return;
-      if (node->FindChild(name) != nullptr) return Fail(kXMPErr_BadXMP, "Duplicate field " + name->qualified);
-      node->children.emplace_back(name, 0);
-      return OpenProperty(&node->children.back(), attrs);
+      Node* field = AddField(node, name);
+      if (field == nullptr) return;
+      return OpenProperty(field, attrs);
     }
     if (frame.emptyOnly) return Fail(kXMPErr_BadRDF, "Element content is not allowed here");
     if (frame.sawElement) return Fail(kXMPErr_BadRDF, "A property element holds only one node element");
@@ -348,6 +415,7 @@ class RDFReader {
 
   void CloseProperty(const Frame& frame) {
     Node* node = frame.node;
+    m_siblings.Forget(node);
     const std::string_view text = std::string_view(m_text).substr(frame.textStart);
     if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
       node->value.assign(text.data(), text.size());
@@ -372,11 +440,14 @@ class RDFReader {
     node->children = std::move(value.children);
     node->value = std::move(value.value);
     node->options = (node->options & ~kFormBits) | (value.options & kFormBits);
-    for (Node& q : value.qualifiers) node->SetQualifier(q.name, std::move(q.value), q.options);
-    for (Node& f : fields) {
+    for (const Node& f : fields) {
       if (!f.IsSimple()) return Fail(kXMPErr_BadXMP, "Qualifiers must be simple values");
-      node->SetQualifier(f.name, std::move(f.value), f.options);
     }
+    std::vector<Node::QualifierValue> qualifiers;
+    qualifiers.reserve(value.qualifiers.size() + fields.size());
+    for (Node& q : value.qualifiers) qualifiers.push_back({q.name, std::move(q.value), q.options});
+    for (Node& f : fields) qualifiers.push_back({f.name, std::move(f.value), f.options});
+    node->SetQualifiers(std::move(qualifiers));
   }
 
   // An alternative whose items all carry xml:lang is alt-text; its
@@ -401,7 +472,12 @@ class RDFReader {
   XMPMetaImpl m_tree;
   std::vector<Frame> m_frames;
   std::string m_text;
-  std::unordered_map<std::string, const QName*> m_names;
+  // expat's names seen so far: looked up by view, so that a name seen before
+  // costs no allocation; the deque keeps the key texts in place.
+  std::unordered_map<std::string_view, const QName*> m_names;
+  std::deque<std::string> m_nameText;
+  std::unordered_map<const Namespace*, size_t> m_schemaIndex;
+  SiblingNames m_siblings;
   ParseError m_error;
   bool m_sawRDF = false;
 };
