@@ -10,7 +10,7 @@ namespace qelchrono::tool {
 void AddCollectCommand(CLI::App& app);
 void AddMarkersCommand(CLI::App& app);
 void AddIngredientCommand(CLI::App& app);
-void AddInspectCommands(CLI::App& app);  // dump, tree, tracks
+void AddDocumentViewCommands(CLI::App& app);  // dump, tree, tracks
 
 // Builds the whole command line of the program.
 void AddAllCommands(CLI::App& app);

@@ -58,7 +58,7 @@ void AddFileCommand(CLI::App& app, const char* name, const char* description, vo
 
 }  // namespace
 
-void AddInspectCommands(CLI::App& app) {
+void AddDocumentViewCommands(CLI::App& app) {
   AddFileCommand(app, "dump", "Print the temporal document's debug dump (tracks, ingredients, pantry).", RunDump);
   AddFileCommand(app, "tree", "Print the pantry tree: the document, its ingredients and their pantry entries.", RunTree);
   AddFileCommand(app, "tracks", "List the tracks with their frame rates and marker counts.", RunTracks);
@@ -68,7 +68,7 @@ void AddAllCommands(CLI::App& app) {
   AddCollectCommand(app);
   AddMarkersCommand(app);
   AddIngredientCommand(app);
-  AddInspectCommands(app);
+  AddDocumentViewCommands(app);
 }
 
 }  // namespace qelchrono::tool
