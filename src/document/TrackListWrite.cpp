@@ -1,37 +1,35 @@
-// Writing the document's track list as xmpDM:Tracks.
+// Writing the document's track list as xmpDM:Tracks, and the record filling
+// and item writing it shares with WriteAllMarkers.
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
-#include <deque>
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/TrackListNames.h"
+#include "document/TrackRecordWrite.h"
 #include "records/KeywordCodec.h"
 #include "time/ExternalTimeString.h"
 #include "xmp/MarkerBulk.h"
 
 namespace qelchrono {
 
+namespace tracks {
+
 namespace {
 
-// Texts the records point at that no marker holds itself: the time strings
-// and the encoded keywords. A deque never moves what it holds, so pointers
-// into it stay valid while more texts are added.
-class TextStore {
- public:
-  void Clear() { m_texts.clear(); }
-  std::string* Add() { return &m_texts.emplace_back(); }
-  const std::string& Add(std::string text) { return m_texts.emplace_back(std::move(text)); }
+XMP_MarkerCueEntry CueEntry(std::string_view key, std::string_view value) {
+  XMP_MarkerCueEntry entry{};
+  SetMarkerText(&entry.key, key);
+  SetMarkerText(&entry.value, value);
+  return entry;
+}
 
- private:
-  std::deque<std::string> m_texts;
-};
+}  // namespace
 
-// The time text of `ticks`: at the marker's own rate, written into the text,
-// when that rate is set (both numbers non-zero) and differs from the
-// track's; otherwise at the track's rate without it.
 void AppendTime(std::string* out, std::int64_t ticks, std::int64_t numerator, std::int64_t denominator,
                 std::int64_t trackNumerator, std::int64_t trackDenominator) {
   const bool ownRate = numerator != 0 && denominator != 0 &&
@@ -43,99 +41,139 @@ void AppendTime(std::string* out, std::int64_t ticks, std::int64_t numerator, st
   }
 }
 
-void SetText(XMP_MarkerText* field, const std::string* text) { SetMarkerText(field, *text); }
-
-void AddCue(DMO_MarkerInfo* record, std::string_view key, std::string_view value) {
-  XMP_MarkerCueEntry entry{};
-  SetMarkerText(&entry.key, key);
-  SetMarkerText(&entry.value, value);
-  record->cuePoints.push_back(entry);
-}
-
-// The record of one marker of a track; its texts point into the marker and
-// into `store`.
-void FillRecord(DMO_MarkerInfo* record, const XMPTemporalMetadataInfo& marker, const std::string& trackType,
-                std::int64_t trackNumerator, std::int64_t trackDenominator, TextStore* store) {
-  typedef XMPTemporalMetadataInfo Info;
+void FillRecord(DMO_MarkerInfo* record, const RecordSource& source, const TrackItem& item, RecordTextStore* store) {
+  const RecordTimes& times = source.times;
   std::string* start = store->Add();
-  AppendTime(start, marker.GetStartTime(), marker.GetStartTimeFrameRateNumerator(),
-             marker.GetStartTimeFrameRateDenominator(), trackNumerator, trackDenominator);
+  AppendTime(start, times.start, times.startNumerator, times.startDenominator, item.numerator, item.denominator);
   SetMarkerText(&record->startTime, *start);
-  if (marker.GetDuration() != 0) {
+  if (times.duration != 0) {
     std::string* duration = store->Add();
-    AppendTime(duration, marker.GetDuration(), marker.GetDurationFrameRateNumerator(),
-               marker.GetDurationFrameRateDenominator(), trackNumerator, trackDenominator);
+    AppendTime(duration, times.duration, times.durationNumerator, times.durationDenominator, item.numerator,
+               item.denominator);
     SetMarkerText(&record->duration, *duration);
   }
-  SetText(&record->comment, marker.GetMarkerFieldPtr(Info::kInfoField_Comment));
-  SetText(&record->name, marker.GetMarkerFieldPtr(Info::kInfoField_Name));
-  SetText(&record->location, marker.GetMarkerFieldPtr(Info::kInfoField_Location));
-  SetText(&record->target, marker.GetMarkerFieldPtr(Info::kInfoField_Target));
-  const std::string& type = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerType);
-  if (type != trackType) {
-    SetMarkerText(&record->type, type);
+  SetMarkerText(&record->comment, source.comment);
+  SetMarkerText(&record->name, source.name);
+  SetMarkerText(&record->location, source.location);
+  SetMarkerText(&record->target, source.target);
+  if (source.type != item.type) {
+    SetMarkerText(&record->type, source.type);
   }
-  SetText(&record->cuePointType, marker.GetMarkerFieldPtr(Info::kInfoField_CuePointType));
-  SetText(&record->speaker, marker.GetMarkerFieldPtr(Info::kInfoField_Speaker));
-  SetText(&record->probability, marker.GetMarkerFieldPtr(Info::kInfoField_Probability));
-  const std::string& identifier = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerID);
-  SetMarkerText(&record->guid, identifier);
-  record->extension = marker.GetExtension();
+  SetMarkerText(&record->cuePointType, source.cuePointType);
+  SetMarkerText(&record->speaker, source.speaker);
+  SetMarkerText(&record->probability, source.probability);
+  SetMarkerText(&record->guid, source.identifier);
+  if (source.extension != nullptr) {
+    record->extension = *source.extension;
+  }
 
-  const std::vector<XMPCuePointParam>& params = marker.GetCuePointParamList();
-  const std::vector<XMPKeywordData>& keywords = marker.GetKeywords();
-  record->cuePoints.reserve(params.size() + (identifier.empty() ? 0 : 1) + keywords.size());
-  for (const XMPCuePointParam& param : params) {
-    AddCue(record, *param.GetKeyPtr(), *param.GetValuePtr());
+  const std::size_t keywordCount = source.keywords != nullptr ? source.keywords->size() : 0;
+  const std::size_t cueCount = source.paramCount + (source.identifier.empty() ? 0 : 1) + keywordCount;
+  if (cueCount == 0) {
+    return;
   }
-  if (!identifier.empty()) {
-    AddCue(record, tracks::kMarkerGuidKey, identifier);
+  std::vector<XMP_MarkerCueEntry>& cues = record->cuePoints;
+  cues.reserve(cueCount);
+  cues.insert(cues.end(), source.params, source.params + source.paramCount);
+  if (!source.identifier.empty()) {
+    cues.push_back(CueEntry(kMarkerGuidKey, source.identifier));
   }
-  for (const XMPKeywordData& keyword : keywords) {
-    const XMPCuePointParam encoded = KeywordCodec::Encode(keyword);
-    AddCue(record, store->Add(*encoded.GetKeyPtr()), store->Add(*encoded.GetValuePtr()));
+  for (std::size_t i = 0; i < keywordCount; ++i) {
+    const XMPCuePointParam encoded = KeywordCodec::Encode((*source.keywords)[i]);
+    const std::string& key = store->Add(*encoded.GetKeyPtr());
+    cues.push_back(CueEntry(key, store->Add(*encoded.GetValuePtr())));
   }
 }
 
-}  // namespace
+void ResetRecords(std::vector<DMO_MarkerInfo>* records, std::size_t count) {
+  const std::size_t kept = std::min(count, records->size());
+  for (std::size_t i = 0; i < kept; ++i) {
+    DMO_MarkerInfo& record = (*records)[i];
+    std::vector<XMP_MarkerCueEntry> cues = std::move(record.cuePoints);
+    cues.clear();
+    record = DMO_MarkerInfo();
+    record.cuePoints = std::move(cues);
+  }
+  records->resize(count);
+}
+
+void BeginTrackItems(SXMPMeta* xmp, TrackWriteScratch* scratch) {
+  xmp->DeleteProperty(kXMP_NS_DM, kTracks);
+  SXMPUtils::ComposeArrayItemPath(kXMP_NS_DM, kTracks, kXMP_ArrayLastItem, &scratch->itemPath);
+  SXMPUtils::ComposeStructFieldPath(kXMP_NS_DM, scratch->itemPath.c_str(), kXMP_NS_DM, kMarkers,
+                                    &scratch->markersPath);
+}
+
+void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_MarkerInfo>& records,
+                     TrackWriteScratch* scratch) {
+  const char* const itemPath = scratch->itemPath.c_str();
+  xmp->AppendArrayItem(kXMP_NS_DM, kTracks, kXMP_PropArrayIsUnordered, nullptr, kXMP_PropValueIsStruct);
+  if (!item.name.empty()) {
+    xmp->SetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kTrackName, item.name);
+  }
+  if (!item.type.empty()) {
+    xmp->SetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kTrackType, item.type);
+  }
+  XMPDocOpsTemporal::CreateExternalFrameRateString(&scratch->frameRate, item.numerator, item.denominator);
+  xmp->SetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kFrameRate, scratch->frameRate);
+  WriteMarkerInfos(xmp, kXMP_NS_DM, scratch->markersPath.c_str(), records);
+}
+
+}  // namespace tracks
 
 void XMPDocOpsTemporal::WriteTrackList() {
   RequireBound("WriteTrackList");
   SXMPMeta& xmp = *m_xmpMetaPtr;
-  xmp.DeleteProperty(kXMP_NS_DM, tracks::kTracks);
+  tracks::TrackWriteScratch scratch;
+  tracks::BeginTrackItems(&xmp, &scratch);
 
-  std::string itemPath;
-  std::string markersPath;
-  std::string text;
+  tracks::TrackItem item;
   std::vector<DMO_MarkerInfo> records;
-  TextStore store;
-  SXMPUtils::ComposeArrayItemPath(kXMP_NS_DM, tracks::kTracks, kXMP_ArrayLastItem, &itemPath);
-  SXMPUtils::ComposeStructFieldPath(kXMP_NS_DM, itemPath.c_str(), kXMP_NS_DM, tracks::kMarkers, &markersPath);
+  std::vector<XMP_MarkerCueEntry> params;
+  tracks::RecordTextStore store;
+  typedef XMPTemporalMetadataInfo Info;
   for (const XMPTrack& track : m_trackList) {
-    xmp.AppendArrayItem(kXMP_NS_DM, tracks::kTracks, kXMP_PropArrayIsUnordered, nullptr, kXMP_PropValueIsStruct);
-    track.GetTrackName(&text);
-    if (!text.empty()) {
-      xmp.SetStructField(kXMP_NS_DM, itemPath.c_str(), kXMP_NS_DM, tracks::kTrackName, text);
-    }
-    std::string trackType;
-    track.GetTrackType(&trackType);
-    if (!trackType.empty()) {
-      xmp.SetStructField(kXMP_NS_DM, itemPath.c_str(), kXMP_NS_DM, tracks::kTrackType, trackType);
-    }
-    const std::int64_t numerator = track.GetFrameRateNumerator();
-    const std::int64_t denominator = track.GetFrameRateDenominator();
-    CreateExternalFrameRateString(&text, numerator, denominator);
-    xmp.SetStructField(kXMP_NS_DM, itemPath.c_str(), kXMP_NS_DM, tracks::kFrameRate, text);
+    track.GetTrackName(&item.name);
+    track.GetTrackType(&item.type);
+    item.numerator = track.GetFrameRateNumerator();
+    item.denominator = track.GetFrameRateDenominator();
 
     const XMPTrack::MarkerMap& markers = track.GetMarkers();
-    records.clear();
-    records.resize(markers.size());
+    tracks::ResetRecords(&records, markers.size());
     store.Clear();
     std::size_t next = 0;
     for (const auto& startAndMarker : markers) {
-      FillRecord(&records[next++], startAndMarker.second, trackType, numerator, denominator, &store);
+      const Info& marker = startAndMarker.second;
+      params.clear();
+      for (const XMPCuePointParam& param : marker.GetCuePointParamList()) {
+        XMP_MarkerCueEntry entry{};
+        SetMarkerText(&entry.key, *param.GetKeyPtr());
+        SetMarkerText(&entry.value, *param.GetValuePtr());
+        params.push_back(entry);
+      }
+      tracks::RecordSource source;
+      source.name = *marker.GetMarkerFieldPtr(Info::kInfoField_Name);
+      source.comment = *marker.GetMarkerFieldPtr(Info::kInfoField_Comment);
+      source.type = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerType);
+      source.location = *marker.GetMarkerFieldPtr(Info::kInfoField_Location);
+      source.target = *marker.GetMarkerFieldPtr(Info::kInfoField_Target);
+      source.cuePointType = *marker.GetMarkerFieldPtr(Info::kInfoField_CuePointType);
+      source.speaker = *marker.GetMarkerFieldPtr(Info::kInfoField_Speaker);
+      source.probability = *marker.GetMarkerFieldPtr(Info::kInfoField_Probability);
+      source.identifier = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerID);
+      source.times = tracks::RecordTimes{marker.GetStartTime(),
+                                         marker.GetStartTimeFrameRateNumerator(),
+                                         marker.GetStartTimeFrameRateDenominator(),
+                                         marker.GetDuration(),
+                                         marker.GetDurationFrameRateNumerator(),
+                                         marker.GetDurationFrameRateDenominator()};
+      source.params = params.data();
+      source.paramCount = params.size();
+      source.keywords = &marker.GetKeywords();
+      source.extension = &marker.GetExtension();
+      tracks::FillRecord(&records[next++], source, item, &store);
     }
-    WriteMarkerInfos(&xmp, kXMP_NS_DM, markersPath.c_str(), records);
+    tracks::AppendTrackItem(&xmp, item, records, &scratch);
   }
 }
 

@@ -1,4 +1,10 @@
 // A set of Marker records written as the tracks of a metadata object.
+//
+// Each type's markers are stably sorted by start time and turned straight
+// into the toolkit's bulk records, with the record filling and item writing
+// of the document's track writer, so that the tracks, times, identifiers,
+// cue points and errors are those of writing the same markers as a track
+// list.
 
 #include <qelchrono/MarkerIO.h>
 
@@ -7,9 +13,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
+#include <vector>
 
 #include <qelchrono/XMPDocOpsTemporal.h>
+
+#include "document/TrackRecordWrite.h"
 
 namespace qelchrono {
 
@@ -23,31 +31,170 @@ struct UTF16Hash {
   }
 };
 
-// Most markers leave most texts empty: those need no conversion.
-std::string ToUTF8(const Marker::UTF16String& text) { return text.empty() ? std::string() : UTF16to8(text); }
-
 // A marker's own texts end at their first NUL, as they always have here
 // (they were once handed over as C strings); cue point texts are whole.
-std::string ToUTF8UpToNul(const Marker::UTF16String& text) {
-  const std::size_t length = std::min(std::u16string_view(text.data(), text.size()).find(u'\0'), text.size());
-  return length == 0 ? std::string() : UTF16to8(text.data(), length);
+std::size_t LengthUpToNul(const Marker::UTF16String& text) {
+  return std::min(std::u16string_view(text.data(), text.size()).find(u'\0'), text.size());
 }
-std::string UpToNul(const std::string& text) { return std::string(text.c_str()); }
 
-XMPTemporalMetadataInfo ToInfo(const Marker& marker, const std::string& type) {
-  const std::vector<CustomMarkerParam>& cuePoints = marker.GetCuePointList();
-  std::vector<XMPCuePointParam> params;
-  params.reserve(cuePoints.size());
-  for (const CustomMarkerParam& cuePoint : cuePoints) {
-    params.emplace_back(ToUTF8(cuePoint.GetKey()), ToUTF8(cuePoint.GetValue()));
+// A marker of a track, with its span stored forwards as a marker record
+// stores it (a negative duration runs back from the start).
+struct TrackEntry {
+  std::int64_t start;
+  std::int64_t duration;
+  const Marker* marker;
+};
+
+bool StartsBefore(const TrackEntry& a, const TrackEntry& b) { return a.start < b.start; }
+
+// The track of one marker type: named after the type, which every marker of
+// it carries (the track itself has no type).
+struct TypeTrack {
+  std::string type;
+  std::vector<TrackEntry> entries;
+};
+
+// Where a converted text lies in a TrackTexts buffer.
+struct TextSpan {
+  std::size_t offset;
+  std::size_t length;
+};
+
+// The UTF-8 texts of one track's markers in one buffer, so that converting
+// them costs no allocation per text. Texts are placed by offset: the buffer
+// may still move while texts are added, the views are taken afterwards.
+class TrackTexts {
+ public:
+  void Clear() { m_used = 0; }
+
+  // A marker's own text, up to its first NUL.
+  TextSpan AddUpToNul(const Marker::UTF16String& text) { return Add<true>(text.data(), text.size()); }
+  // A cue point text, whole.
+  TextSpan Add(const Marker::UTF16String& text) { return Add<false>(text.data(), text.size()); }
+
+  std::string_view View(TextSpan span) const { return std::string_view(m_buffer.data() + span.offset, span.length); }
+
+ private:
+  // Most texts are ASCII and copied unit by unit, in the same pass that
+  // looks for the NUL; any other text is converted by the common conversion,
+  // as it always has been.
+  template <bool kUpToNul>
+  TextSpan Add(const char16_t* text, std::size_t length) {
+    const std::size_t offset = m_used;
+    MakeRoom(length);
+    char* const out = &m_buffer[offset];
+    std::size_t i = 0;
+    for (; i < length; ++i) {
+      const char16_t unit = text[i];
+      if (unit >= 0x80 || (kUpToNul && unit == u'\0')) break;
+      out[i] = static_cast<char>(unit);
+    }
+    if (i != length && text[i] >= 0x80) {
+      const std::size_t whole = kUpToNul ? LengthUpToNul(text, length) : length;
+      const std::string converted = UTF16to8(text, whole);
+      MakeRoom(converted.size());
+      converted.copy(&m_buffer[offset], converted.size());
+      i = converted.size();
+    }
+    m_used += i;
+    return TextSpan{offset, i};
   }
-  return XMPTemporalMetadataInfo(ToUTF8UpToNul(marker.GetNameRef()), ToUTF8UpToNul(marker.GetCommentRef()),
-                                 marker.GetStartTime().GetTicks(), 0, 0, marker.GetDuration().GetTicks(), 0, 0,
-                                 std::string(type), ToUTF8UpToNul(marker.GetLocationRef()),
-                                 ToUTF8UpToNul(marker.GetTargetRef()), ToUTF8UpToNul(marker.GetCuePointTypeRef()),
-                                 std::move(params), ToUTF8UpToNul(marker.GetSpeakerRef()),
-                                 ToUTF8UpToNul(marker.GetProbabilityRef()), UpToNul(marker.GetMarkerIDRef()),
-                                 marker.GetExtension());
+
+  static std::size_t LengthUpToNul(const char16_t* text, std::size_t length) {
+    return std::min(std::u16string_view(text, length).find(u'\0'), length);
+  }
+
+  // Room for `length` more bytes after those used.
+  void MakeRoom(std::size_t length) {
+    if (m_buffer.size() - m_used < length) {
+      m_buffer.resize(std::max(2 * m_buffer.size(), m_used + length));
+    }
+  }
+
+  std::string m_buffer;  // its first m_used bytes hold the texts
+  std::size_t m_used = 0;
+};
+
+// The converted texts of one marker; its cue points are cueCount key/value
+// span pairs from firstCue on.
+struct MarkerTexts {
+  TextSpan name, comment, location, target, cuePointType, speaker, probability;
+  std::size_t firstCue;
+  std::size_t cueCount;
+};
+
+// Everything one track's write needs, kept from one track to the next.
+struct TrackScratch {
+  TrackTexts texts;
+  std::vector<MarkerTexts> markers;
+  std::vector<TextSpan> cueTexts;
+  std::vector<XMP_MarkerCueEntry> cueEntries;
+  std::vector<DMO_MarkerInfo> records;
+  tracks::RecordTextStore store;
+  tracks::TrackWriteScratch paths;
+};
+
+void ConvertTexts(const TypeTrack& track, TrackScratch* scratch) {
+  scratch->texts.Clear();
+  scratch->markers.clear();
+  scratch->cueTexts.clear();
+  TrackTexts& texts = scratch->texts;
+  for (const TrackEntry& entry : track.entries) {
+    const Marker& marker = *entry.marker;
+    MarkerTexts converted;
+    converted.name = texts.AddUpToNul(marker.GetNameRef());
+    converted.comment = texts.AddUpToNul(marker.GetCommentRef());
+    converted.location = texts.AddUpToNul(marker.GetLocationRef());
+    converted.target = texts.AddUpToNul(marker.GetTargetRef());
+    converted.cuePointType = texts.AddUpToNul(marker.GetCuePointTypeRef());
+    converted.speaker = texts.AddUpToNul(marker.GetSpeakerRef());
+    converted.probability = texts.AddUpToNul(marker.GetProbabilityRef());
+    const std::vector<CustomMarkerParam>& cuePoints = marker.GetCuePointList();
+    converted.firstCue = scratch->cueTexts.size() / 2;
+    converted.cueCount = cuePoints.size();
+    for (const CustomMarkerParam& cuePoint : cuePoints) {
+      scratch->cueTexts.push_back(texts.Add(cuePoint.GetKey()));
+      scratch->cueTexts.push_back(texts.Add(cuePoint.GetValue()));
+    }
+    scratch->markers.push_back(converted);
+  }
+  // The buffer is complete: the views into it stay valid from here on.
+  scratch->cueEntries.resize(scratch->cueTexts.size() / 2);
+  for (std::size_t i = 0; i < scratch->cueEntries.size(); ++i) {
+    XMP_MarkerCueEntry& cue = scratch->cueEntries[i];
+    cue = XMP_MarkerCueEntry{};
+    SetMarkerText(&cue.key, texts.View(scratch->cueTexts[2 * i]));
+    SetMarkerText(&cue.value, texts.View(scratch->cueTexts[2 * i + 1]));
+  }
+}
+
+void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& item, TrackScratch* scratch) {
+  ConvertTexts(track, scratch);
+  const TrackTexts& texts = scratch->texts;
+  const std::size_t count = track.entries.size();
+  tracks::ResetRecords(&scratch->records, count);
+  scratch->store.Clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TrackEntry& entry = track.entries[i];
+    const MarkerTexts& converted = scratch->markers[i];
+    tracks::RecordSource source;
+    source.name = texts.View(converted.name);
+    source.comment = texts.View(converted.comment);
+    source.type = track.type;
+    source.location = texts.View(converted.location);
+    source.target = texts.View(converted.target);
+    source.cuePointType = texts.View(converted.cuePointType);
+    source.speaker = texts.View(converted.speaker);
+    source.probability = texts.View(converted.probability);
+    source.identifier = std::string_view(entry.marker->GetMarkerIDRef().c_str());
+    // No rate of their own: the times are written at the track's.
+    source.times = tracks::RecordTimes{entry.start, 0, 0, entry.duration, 0, 0};
+    source.params = scratch->cueEntries.data() + converted.firstCue;
+    source.paramCount = converted.cueCount;
+    source.extension = &entry.marker->GetExtensionRef();
+    tracks::FillRecord(&scratch->records[i], source, item, &scratch->store);
+  }
+  tracks::AppendTrackItem(xmp, item, scratch->records, &scratch->paths);
 }
 
 }  // namespace
@@ -58,40 +205,40 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
   document.OpenXMP(&xmp, "", 0);
 
   // One track per distinct type, in order of first appearance.
-  std::vector<std::string> typeTexts;
-  std::vector<std::size_t> trackOfMarker(markers.size());
+  std::vector<TypeTrack> typeTracks;
   std::unordered_map<Marker::UTF16String, std::size_t, UTF16Hash> trackOfType;
-  for (std::size_t i = 0; i < markers.size(); ++i) {
-    if (!markers[i]) {
+  for (const boost::shared_ptr<Marker>& marker : markers) {
+    if (!marker) {
       continue;
     }
-    const Marker::UTF16String& type = markers[i]->GetTypeRef();
+    const Marker::UTF16String& type = marker->GetTypeRef();
     auto known = trackOfType.find(type);
     if (known == trackOfType.end()) {
-      known = trackOfType.emplace(type, typeTexts.size()).first;
-      typeTexts.push_back(ToUTF8UpToNul(type));
+      known = trackOfType.emplace(type, typeTracks.size()).first;
+      const std::size_t length = LengthUpToNul(type);
+      typeTracks.push_back(TypeTrack{length == 0 ? std::string() : UTF16to8(type.data(), length), {}});
     }
-    trackOfMarker[i] = known->second;
+    TrackEntry entry{marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks(), marker.get()};
+    tracks::ForwardSpan(&entry.start, &entry.duration);
+    typeTracks[known->second].entries.push_back(entry);
   }
 
-  document.DeleteAllTracks();
-  for (const std::string& type : typeTexts) {
-    document.AddTrack(type.c_str(), XMPTrack(frameRateNumerator, frameRateDenominator));
-  }
-  // The markers go straight into the document's tracks (no copy of a filled
-  // track), in the caller's order: a multimap keeps markers of equal start
-  // time in insertion order, so each track ends up stably sorted by start.
-  const XMPDocOpsTemporal::TrackListIterator firstTrack = document.TrackListIteratorBegin();
-  for (std::size_t i = 0; i < markers.size(); ++i) {
-    if (!markers[i]) {
-      continue;
+  // The tracks are written here rather than through the document's track
+  // list, so the document has no list change to write back: saving it
+  // below only records the change.
+  TrackScratch scratch;
+  tracks::BeginTrackItems(&xmp, &scratch.paths);
+  tracks::TrackItem item;
+  item.numerator = frameRateNumerator;
+  item.denominator = frameRateDenominator;
+  for (TypeTrack& track : typeTracks) {
+    // Callers usually hand markers over in time order.
+    if (!std::is_sorted(track.entries.begin(), track.entries.end(), StartsBefore)) {
+      std::stable_sort(track.entries.begin(), track.entries.end(), StartsBefore);
     }
-    XMPTrack& track = firstTrack[static_cast<std::ptrdiff_t>(trackOfMarker[i])];
-    // Callers usually hand markers over in time order: the end is then the
-    // right place and the hinted insertion takes constant time.
-    track.AddMarker(track.MarkerListIteratorEnd(), ToInfo(*markers[i], typeTexts[trackOfMarker[i]]));
+    item.name = track.type;
+    WriteTrack(&xmp, track, item, &scratch);
   }
-  document.TrackListChanged();
   document.NoteChange("/metadata");
   document.PrepareForSave("", 0);
 }

@@ -1,6 +1,7 @@
-// Bulk write: checks every text of every record first, then builds the new
-// marker items, putting back what a live extension kept.
+// Bulk write: builds the new marker items from the records, checking each
+// text as it is copied, and puts back what a live extension kept.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,17 +28,54 @@ std::string_view View(const XMP_MarkerText& t) {
   throw XMP_Error(id, message.c_str());
 }
 
-// Every text must be storable in a tree that serializes as XML: valid UTF-8,
-// no NUL, no other C0 control but tab, LF and CR. The first scan has no
-// early exit so that it vectorizes; only texts it flags are looked at again.
-void CheckText(std::string_view text, size_t recordIndex, const QName* field) {
-  unsigned char high = 0, control = 0;
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    high |= c;
-    control |= static_cast<unsigned char>(c < 0x20);
+// Whether any byte of the text has its high bit set (the text is not plain
+// ASCII) and whether any lies below 0x20 (a control character or NUL), read
+// eight bytes at a time. A byte below 0x20 makes (w - 0x2020...20) & ~w set
+// that byte's high bit; no other byte can set one unless a lower byte below
+// 0x20 borrows from it, so the test is exact for the text as a whole. The
+// last word overlaps the one before (bytes seen twice change nothing); a
+// text shorter than a word is read into a word of spaces, which flag
+// neither.
+struct TextFlags {
+  bool high;
+  bool control;
+};
+TextFlags ScanText(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+  constexpr size_t kWord = sizeof(std::uint64_t);
+  std::uint64_t high = 0, control = 0;
+  const auto add = [&high, &control](std::uint64_t word) {
+    high |= word;
+    control |= (word - kSpaces) & ~word;
+  };
+  const char* const p = text.data();
+  const size_t size = text.size();
+  if (size >= kWord) {
+    std::uint64_t word;
+    for (size_t i = 0; i + kWord <= size; i += kWord) {
+      std::memcpy(&word, p + i, kWord);
+      add(word);
+    }
+    std::memcpy(&word, p + size - kWord, kWord);
+    add(word);
+  } else if (size != 0) {
+    unsigned char bytes[kWord] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(p[i]);
+    std::uint64_t word;
+    std::memcpy(&word, bytes, kWord);
+    add(word);
   }
-  if (control != 0) {
+  return TextFlags{(high & kHighBits) != 0, (control & kHighBits) != 0};
+}
+
+// Every text must be storable in a tree that serializes as XML: valid UTF-8,
+// no NUL, no other C0 control but tab, LF and CR. One quick scan flags the
+// texts that need a closer look (only those with a control byte, or not
+// plain ASCII); the closer look finds what is wrong.
+void CheckText(std::string_view text, size_t recordIndex, const QName* field) {
+  const TextFlags flags = ScanText(text);
+  if (flags.control) {
     for (char ch : text) {
       const unsigned char c = static_cast<unsigned char>(ch);
       if (c == 0) RejectText(kXMPErr_BadUnicode, recordIndex, field, "holds an embedded NUL");
@@ -46,7 +84,7 @@ void CheckText(std::string_view text, size_t recordIndex, const QName* field) {
       }
     }
   }
-  if ((high & 0x80) != 0 && utf8::find_invalid(text.begin(), text.end()) != text.end()) {
+  if (flags.high && utf8::find_invalid(text.begin(), text.end()) != text.end()) {
     RejectText(kXMPErr_BadUnicode, recordIndex, field, "is not valid UTF-8");
   }
 }
@@ -66,10 +104,18 @@ struct RecordView {
   }
 };
 
-RecordView ViewRecord(const unsigned char* record, XMP_MarkerCuesGetProc getCues) {
+// The byte offsets of a record's text fields, looked up once per write.
+struct TextOffsets {
+  XMP_Uns32 at[kMarkerFieldCount];
+  TextOffsets() {
+    for (int k = 0; k < kMarkerFieldCount; ++k) at[k] = k == kFieldCuePointParams ? 0 : TextOffset(k);
+  }
+};
+
+RecordView ViewRecord(const unsigned char* record, const TextOffsets& offsets, XMP_MarkerCuesGetProc getCues) {
   RecordView v;
   for (int k = 0; k < kMarkerFieldCount; ++k) {
-    if (k != kFieldCuePointParams) v.text[k] = GetRecordText(record, TextOffset(k));
+    if (k != kFieldCuePointParams) v.text[k] = GetRecordText(record, offsets.at[k]);
   }
   const void* firstCue = nullptr;
   XMP_Uns32 count = 0;
@@ -90,7 +136,9 @@ void AddTextNode(std::vector<Node>* siblings, const QName* name, std::string_vie
                  size_t recordIndex) {
   CheckText(text, recordIndex, name);
   Node& n = siblings->emplace_back(name, 0);
-  n.value.assign(text.data(), text.size());
+  // The value is made whole and moved in: cheaper than assigning into the
+  // empty one.
+  n.value = std::string(text.data(), text.size());
   if (shape != nullptr) {
     n.options = shape->options & (kXMP_PropValueIsURI | kQualifierBits);
     n.qualifiers = shape->qualifiers;
@@ -156,11 +204,22 @@ void AddMarker(std::vector<Node>* items, const RecordView& v, const MarkerExtens
     return;
   }
   Node& marker = items->emplace_back(nullptr, kXMP_PropValueIsStruct);
-  bool done[kMarkerFieldCount] = {};
   size_t present = 0;
   for (int k = 0; k < kMarkerFieldCount; ++k) present += v.Has(k) ? 1 : 0;
   marker.children.reserve(present + (ext != nullptr ? ext->fields.size() : 0));
-  if (ext != nullptr && !ext->wholeItem) {
+  if (ext == nullptr) {
+    // A marker made by the program: its fields in the usual order.
+    for (int k = 0; k < kMarkerFieldCount; ++k) {
+      if (k == kFieldCuePointParams) {
+        if (v.cueCount != 0) AddCueArray(&marker.children, v, nullptr, nullptr, names);
+      } else if (IsPresent(v.text[k])) {
+        AddTextNode(&marker.children, names.field[k], View(v.text[k]), nullptr, v.index);
+      }
+    }
+    return;
+  }
+  bool done[kMarkerFieldCount] = {};
+  if (!ext->wholeItem) {
     marker.options |= ext->item.options & kQualifierBits;
     marker.qualifiers = ext->item.qualifiers;
     for (const MarkerFieldSlot& slot : ext->fields) {
@@ -183,10 +242,10 @@ void AddMarker(std::vector<Node>* items, const RecordView& v, const MarkerExtens
 // The texts of a record usually lie scattered in another tree; fetching
 // them a few records ahead hides most of the cache misses.
 constexpr XMP_Uns32 kPrefetchDistance = 4;
-void PrefetchTexts(const unsigned char* record) {
+void PrefetchTexts(const unsigned char* record, const TextOffsets& offsets) {
   for (int k = 0; k < kMarkerFieldCount; ++k) {
     if (k == kFieldCuePointParams) continue;
-    const XMP_MarkerText t = GetRecordText(record, TextOffset(k));
+    const XMP_MarkerText t = GetRecordText(record, offsets.at[k]);
     if (t.ptr != nullptr) __builtin_prefetch(t.ptr);
   }
 }
@@ -201,13 +260,14 @@ std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRe
                 sizeof(void*));
   }
   const std::vector<const MarkerExtension*> extensions = LookUpMarkerExtensions(extensionPointers);
+  const TextOffsets offsets;
   std::vector<Node> items;
   items.reserve(count);
   for (XMP_Uns32 i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) {
-      PrefetchTexts(firstRecord + size_t{i + kPrefetchDistance} * kXMP_MarkerRecordSize);
+      PrefetchTexts(firstRecord + size_t{i + kPrefetchDistance} * kXMP_MarkerRecordSize, offsets);
     }
-    RecordView v = ViewRecord(firstRecord + size_t{i} * kXMP_MarkerRecordSize, getCues);
+    RecordView v = ViewRecord(firstRecord + size_t{i} * kXMP_MarkerRecordSize, offsets, getCues);
     v.index = i;
     AddMarker(&items, v, extensions[i], names);
   }
