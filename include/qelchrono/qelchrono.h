@@ -16,6 +16,7 @@
 #include <xmptoolkit/XMP_Const.h>
 
 // The library.
+#include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
 #include <qelchrono/Export.h>
