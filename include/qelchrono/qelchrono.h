@@ -17,12 +17,17 @@
 
 // The library.
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/CompositionLimits.h>
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/Marker.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/MarkerTypeFilter.h>
+#include <qelchrono/Placement.h>
+#include <qelchrono/SaturatingTicks.h>
+#include <qelchrono/TickRange.h>
+#include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPCuePointParam.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPKeywordData.h>
