@@ -12,6 +12,7 @@
 #include "CorpusLocation.h"
 #include "ExifToolFixtures.h"
 #include "ToolRunner.h"
+#include "records/KeywordCodec.h"
 
 using namespace cli_test;
 using qelchrono::XMPTemporalMetadataCollector;
@@ -67,7 +68,10 @@ void ExpectSameRecord(const nlohmann::json& j, std::int64_t key, const Info& inf
     EXPECT_EQ(j["cuePoints"][i][0], *cues[i].GetKeyPtr());
     EXPECT_EQ(j["cuePoints"][i][1], *cues[i].GetValuePtr());
   }
-  const auto& kws = info.GetKeywords();
+  // Keywords: the record's own, then those its cue points carry, decoded.
+  std::vector<qelchrono::XMPKeywordData> kws = info.GetKeywords();
+  for (const auto& cue : cues)
+    if (auto decoded = qelchrono::KeywordCodec::TryDecode(cue)) kws.push_back(*decoded);
   ASSERT_EQ(j.at("keywords").size(), kws.size());
   for (std::size_t i = 0; i < kws.size(); ++i) {
     const auto& k = j["keywords"][i];
