@@ -41,6 +41,7 @@
 #include <qelchrono/XMPQELTagDescription.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
+#include <qelchrono/Version.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
 #include <qelchrono/XMP_internalPantryEntry.h>
