@@ -18,8 +18,15 @@ struct RecordError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A NUL ("\u0000" in JSON) is refused here, where the file and record are
+// known; the library would refuse it too, naming only the marker.
+void CheckNoNul(const std::string& text, const std::string& key) {
+  if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
+}
+
 Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
   if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
+  CheckNoNul(text, key);
   return qelcore::utility::UTF8to16(text);
 }
 
@@ -43,10 +50,12 @@ std::string TextOf(const Json& value, const std::string& key) {
 boost::shared_ptr<Marker> MarkerFromJson(const Json& object) {
   if (!object.is_object()) throw RecordError("a marker must be a JSON object");
   boost::shared_ptr<Marker> marker;
-  if (auto id = object.find("markerID"); id != object.end() && !TextOf(*id, "markerID").empty())
+  if (auto id = object.find("markerID"); id != object.end() && !TextOf(*id, "markerID").empty()) {
+    CheckNoNul(id->get<std::string>(), "markerID");
     marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
-  else
+  } else {
     marker = boost::shared_ptr<Marker>(new Marker());
+  }
   for (const auto& [key, value] : object.items()) {
     if (key == "markerID") continue;
     if (key == "startTime") marker->SetStartTime(qelmediatypes::TickTime(TimeOf(value, key)));
