@@ -18,19 +18,21 @@ struct RecordError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A NUL ("\u0000" in JSON) is refused here, where the file and record are
-// known; the library would refuse it too, naming only the marker.
-void CheckNoNul(const std::string& text, const std::string& key) {
+// Texts are taken whole or refused here, where the file and record are
+// known: invalid UTF-8, or a NUL ("\u0000" in JSON), which XMP cannot hold.
+void CheckText(const std::string& text, const std::string& key) {
+  if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
   if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
 }
 
 Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
-  if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
-  CheckNoNul(text, key);
+  CheckText(text, key);
   return qelcore::utility::UTF8to16(text);
 }
 
 std::int64_t TimeOf(const Json& value, const std::string& key) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    throw RecordError("'" + key + "': " + value.dump() + " ticks is out of range");
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_string()) {
     try {
@@ -51,7 +53,7 @@ boost::shared_ptr<Marker> MarkerFromJson(const Json& object) {
   if (!object.is_object()) throw RecordError("a marker must be a JSON object");
   boost::shared_ptr<Marker> marker;
   if (auto id = object.find("markerID"); id != object.end() && !TextOf(*id, "markerID").empty()) {
-    CheckNoNul(id->get<std::string>(), "markerID");
+    CheckText(id->get<std::string>(), "markerID");
     marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
   } else {
     marker = boost::shared_ptr<Marker>(new Marker());

@@ -83,7 +83,17 @@ std::int64_t FramesToTicks(std::int64_t frames, FrameRate rate) {
   std::int64_t num = rate.numerator, den = rate.denominator;
   // The reader saturates where its own steps would leave int64: a saturated
   // result is as out of range as the exact value would be, never "max".
-  return CheckedTicks(XMPDocOpsTemporal::ConvertExternalTimeStringToTicks(text.c_str(), &num, &den, kTicksPerSecond));
+  const std::int64_t ticks =
+      CheckedTicks(XMPDocOpsTemporal::ConvertExternalTimeStringToTicks(text.c_str(), &num, &den, kTicksPerSecond));
+  // Past its exact range the reader counts a rounded whole number of ticks
+  // per frame, which drifts (at rates far finer than a tick it reads 0).
+  // A time the stored text would not give back is refused, not changed.
+  const Int128 exact = RoundDiv(scaled, rate.numerator);
+  const Int128 drift = ticks > exact ? ticks - exact : exact - ticks;
+  const Int128 halfFrame = RoundDiv(static_cast<Int128>(rate.denominator) * kTicksPerSecond, 2 * Int128{rate.numerator});
+  if (drift > 1 && drift > halfFrame)
+    throw TimeSyntaxError("frame count too large for its rate to be stored exactly (give the time in ticks or seconds)");
+  return ticks;
 }
 
 // "25f25", "30f30000s1001" (no sign).
@@ -100,9 +110,12 @@ TimeValue ParseFrames(const std::string& text) {
   return TimeValue{FramesToTicks(frames, rate), rate};
 }
 
-// Whole frames per second, rounded up: a rate read from a file may lie
-// anywhere up to INT64_MAX/1, so the sum is not formed.
+// Whole frames per second, rounded up; 30 for each 30000/1001 of a
+// drop-frame rate (rounding up 2997000/1001 would give 2998, not 3000). A
+// rate read from a file may lie anywhere up to INT64_MAX/1, so no sum of
+// numerator and denominator is formed.
 std::int64_t NominalFramesPerSecond(FrameRate rate) {
+  if (IsDropFrameRate(rate)) return rate.numerator / 30000 * 30;
   return rate.numerator / rate.denominator + (rate.numerator % rate.denominator != 0 ? 1 : 0);
 }
 
