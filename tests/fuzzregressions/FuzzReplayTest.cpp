@@ -22,6 +22,9 @@ extern "C" int fuzz_keyword_codec_TestOneInput(const std::uint8_t* data, std::si
 extern "C" int fuzz_document_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_collector_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_marker_io_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_time_arguments_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_marker_input_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_packet_scanner_TestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -39,6 +42,9 @@ const Harness kHarnesses[] = {
     {"fuzz_document", fuzz_document_TestOneInput},
     {"fuzz_collector", fuzz_collector_TestOneInput},
     {"fuzz_marker_io", fuzz_marker_io_TestOneInput},
+    {"fuzz_tool_time_arguments", fuzz_tool_time_arguments_TestOneInput},
+    {"fuzz_tool_marker_input", fuzz_tool_marker_input_TestOneInput},
+    {"fuzz_tool_packet_scanner", fuzz_tool_packet_scanner_TestOneInput},
 };
 
 std::string ReadFile(const fs::path& path) {

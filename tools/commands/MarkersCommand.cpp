@@ -71,9 +71,11 @@ void RunSet(const SetOptions& o) {
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   XmpInput input = ReadXmpInput(o.file);
   const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
-  MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), DisplayName(o.from));
+  const std::string markersName = DisplayName(o.from);
+  MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), markersName);
   if (!rate.IsSet()) rate = OnFile(input.displayName, [&] { return DefaultRate(input.meta, markers); });
-  OnFile(input.displayName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
+  // What the write can refuse is the markers' texts: the marker file's fault.
+  OnFile(markersName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
   WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
 }
 

@@ -64,9 +64,11 @@ std::optional<std::string_view> FindEmbeddedPacket(std::string_view bytes) {
     if (close == std::string_view::npos) break;
     auto stop = end + static_cast<std::ptrdiff_t>(close + 2);
     // A second "begin" before this end means the first packet was cut off:
-    // keep the innermost complete one.
+    // keep the innermost complete one. Only a "begin" before the end
+    // instruction counts: one inside that instruction's text (before its
+    // "?>") would leave a packet without an end.
     std::string_view candidate(&*begin, static_cast<std::size_t>(stop - begin));
-    std::size_t inner = candidate.rfind(kBegin);
+    std::size_t inner = candidate.rfind(kBegin, static_cast<std::size_t>(end - begin));
     found = candidate.substr(inner);
     pos = stop;
   }
