@@ -9,14 +9,8 @@ namespace collector {
 
 // Top-level properties (unprefixed names resolve in the schema passed along).
 constexpr const char kInstanceID[] = "InstanceID";
-constexpr const char kPantry[] = "Pantry";
-constexpr const char kTracks[] = "Tracks";
-constexpr const char kIngredients[] = "Ingredients";
 
 // Track fields (xmpDM).
-constexpr const char kTrackName[] = "trackName";
-constexpr const char kTrackType[] = "trackType";
-constexpr const char kFrameRate[] = "frameRate";
 constexpr const char kMarkers[] = "markers";
 
 // Ingredient fields (all stRef).

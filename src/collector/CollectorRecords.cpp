@@ -8,13 +8,13 @@
 
 #include "collector/CollectorNames.h"
 #include "collector/CollectorWalk.h"
+#include "collector/TimeMapping.h"
 #include "time/ExternalTimeString.h"
 #include "xmp/MarkerBulk.h"
 
 namespace qelchrono {
 
 using collector::DocumentVisit;
-using collector::kUnspecified;
 
 namespace {
 
@@ -35,7 +35,7 @@ void AssignText(std::string* field, std::string_view text) {
 
 void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
   const char* name = nullptr;
-  std::int64_t clippedStart = visit.mapping.dstStart;
+  std::int64_t clippedStart = visit.DstStart();
   std::int64_t clippedDuration = visit.DstDuration();
   const char* mapping = collector::kMappingLinear;
   if (visit.IsTop()) {
@@ -54,49 +54,30 @@ void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
       clippedStart = ticks::SaturatingAdd(clippedStart, clippedDuration);
       clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
     }
-    if (visit.mapping.scale < 0) {
+    if (visit.placement.IsReversed()) {
       mapping = collector::kMappingLinearReversed;
     }
   }
   m_collector.m_infoCollection.emplace_hint(
       m_collector.m_infoCollection.end(), clippedStart,
-      XMPTemporalMetadataInfo(name, visit.instanceID.c_str(), 0, 1, 1, kUnspecified, 1, 1, clippedStart,
+      XMPTemporalMetadataInfo(name, visit.instanceID.c_str(), 0, 1, 1, kTickUnspecified, 1, 1, clippedStart,
                               clippedDuration, mapping, visit.instanceID.c_str(), std::shared_ptr<void>()));
 }
 
 void XMPTemporalMetadataCollector::Walk::CollectMarkers(const DocumentVisit& visit) {
-  // The top document's tracks are a top-level xmpDM property; a nested
-  // document's lie in its pantry entry, an xmpMM struct.
-  const char* structNS = kXMP_NS_DM;
-  if (visit.IsTop()) {
-    m_tracksPath = collector::kTracks;
-  } else {
-    structNS = kXMP_NS_XMP_MM;
-    SXMPUtils::ComposeStructFieldPath(kXMP_NS_XMP_MM, visit.pantryPath.c_str(), kXMP_NS_DM, collector::kTracks,
-                                      &m_tracksPath);
-  }
-  const XMP_Index count = m_xmp.CountArrayItems(structNS, m_tracksPath.c_str());
-  for (XMP_Index index = 1; index <= count; ++index) {
-    SXMPUtils::ComposeArrayItemPath(structNS, m_tracksPath.c_str(), index, &m_trackPath);
-    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kTrackName, &m_track.name);
-    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kTrackType, &m_track.type);
-    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kFrameRate, &m_frameRate);
-    m_track.rateNumerator = 1;
-    m_track.rateDenominator = 1;
-    if (!m_frameRate.empty()) {
-      XMPDocOpsTemporal::ParseExternalFrameRateString(m_frameRate.c_str(), &m_track.rateNumerator,
-                                                      &m_track.rateDenominator);
-    }
-    SXMPUtils::ComposeStructFieldPath(structNS, m_trackPath.c_str(), kXMP_NS_DM, collector::kMarkers,
+  core::FindTracks(m_xmp, visit.pantryItemPath, &m_tracks);
+  for (XMP_Index index = 1; index <= m_tracks.count; ++index) {
+    core::ReadTrackHeader(m_xmp, m_tracks, index, &m_trackPath, &m_track, &m_frameRate);
+    SXMPUtils::ComposeStructFieldPath(m_tracks.structNS, m_trackPath.c_str(), kXMP_NS_DM, collector::kMarkers,
                                       &m_markersPath);
-    ReadMarkerInfos(m_xmp, structNS, m_markersPath.c_str(), &m_records);
+    ReadMarkerInfos(m_xmp, m_tracks.structNS, m_markersPath.c_str(), &m_records);
     for (DMO_MarkerInfo& record : m_records) {
       CollectMarker(visit, m_track, record);
     }
   }
 }
 
-void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visit, const Track& track,
+void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visit, const core::TrackHeader& track,
                                                        DMO_MarkerInfo& record) {
   // Times at the track's rate unless the text carries its own.
   std::int64_t startNumerator = track.rateNumerator;
@@ -111,15 +92,15 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
       ticks::TimeTextToTicks(durationText.empty() ? std::string_view("0") : durationText, track.rateNumerator,
                              track.rateDenominator, XMPDocOpsTemporal::kTicksPerSecond, &durationNumerator,
                              &durationDenominator);
-  const std::int64_t end = start < ticks::SaturatingSubtract(kUnspecified, duration)
+  const std::int64_t end = start < ticks::SaturatingSubtract(kTickUnspecified, duration)
                                ? ticks::SaturatingAdd(start, duration)
-                               : kUnspecified;
+                               : kTickUnspecified;
 
   // Onto the top time line; kept when the marker (at least one tick long)
   // overlaps both the document's own range and the window.
-  std::int64_t mappedStart = visit.mapping.Map(start);
-  const std::int64_t mappedEnd = visit.mapping.Map(end);
-  const collector::TickSpan span = collector::TickSpan::Between(mappedStart, mappedEnd);
+  std::int64_t mappedStart = visit.placement.AppliedTo(start);
+  const std::int64_t mappedEnd = visit.placement.AppliedTo(end);
+  const TickSpan span = TickSpan::Between(mappedStart, mappedEnd);
   if (!span.Overlaps(visit.ownRange) || !span.Overlaps(visit.window)) {
     return;
   }
