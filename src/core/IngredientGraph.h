@@ -81,7 +81,7 @@ class IngredientGraph {
 
   // dc:title (x-default) of the document itself (null) or of a pantry
   // item; "" when it has none or it is not a language alternative.
-  std::string Title(const std::string* pantryItemPath) const;
+  static std::string Title(const SXMPMeta& xmp, const std::string* pantryItemPath);
 
   bool IsOnPath(const std::string& instanceID) const { return m_onPath.count(instanceID) != 0; }
 

@@ -58,7 +58,7 @@ XMPComposition::XMPComposition(const SXMPMeta& xmp) {
   const core::IngredientGraph graph(xmp, "");
   Document top;
   xmp.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &top.instanceID, nullptr);
-  top.title = graph.Title(nullptr);
+  top.title = core::IngredientGraph::Title(xmp, nullptr);
   ReadTracks(xmp, nullptr, &top.tracks);
   ReadIngredients(graph, nullptr, top.instanceID, &m_ingredients);
   m_documents.push_back(std::move(top));
@@ -68,7 +68,7 @@ XMPComposition::XMPComposition(const SXMPMeta& xmp) {
     SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, index, &document.pantryItemPath);
     xmp.GetStructField(kXMP_NS_XMP_MM, document.pantryItemPath.c_str(), kXMP_NS_XMP_MM, core::kInstanceID,
                        &document.instanceID, nullptr);
-    document.title = graph.Title(&document.pantryItemPath);
+    document.title = core::IngredientGraph::Title(xmp, &document.pantryItemPath);
     ReadTracks(xmp, &document.pantryItemPath, &document.tracks);
     ReadIngredients(graph, &document.pantryItemPath, document.instanceID, &m_ingredients);
     m_documents.push_back(std::move(document));

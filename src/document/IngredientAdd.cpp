@@ -3,10 +3,12 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include <qelchrono/Placement.h>
+#include <qelchrono/TickRange.h>
+
 #include <string>
 
 #include "document/IngredientFields.h"
-#include "document/NestedIngredientMath.h"
 
 namespace qelchrono {
 
@@ -32,8 +34,6 @@ struct XMPDocOpsTemporal::IngredientTexts {
 };
 
 namespace {
-
-using ingredients::kUnspecified;
 
 const char* Text(const char* value) { return value != nullptr ? value : ""; }
 
@@ -65,8 +65,9 @@ bool MakeForward(std::int64_t* start, std::int64_t* duration) {
   if (*duration >= 0) {
     return false;
   }
-  *start = walkmath::SaturatingAdd(*start, *duration);
-  *duration = walkmath::Negate(*duration);
+  const TickRange forward = TickRange{*start, *duration}.Reversed();
+  *start = forward.start;
+  *duration = forward.duration;
   return true;
 }
 
@@ -109,8 +110,8 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
 
   const std::string toText = Text(toPart);
   const std::string fromText = Text(fromPart);
-  const ingredients::PartTimes to = ingredients::ReadPartTimes(toText);
-  const ingredients::PartTimes from = ingredients::ReadPartTimes(fromText);
+  const TickRange to = ParsePartTimes(toText);
+  const TickRange from = ParsePartTimes(fromText);
 
   const std::string key = ingredients::IngredientKey(texts.instanceID, toText);
   m_ingredientList.emplace(
@@ -125,21 +126,17 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
                                   maskMarkers ? "All" : "None"));
   m_hasIngredientDataChanged = true;
 
-  // The used window on this document's time line, and how the ingredient's
-  // time maps onto it.
-  std::int64_t window = to.duration != kUnspecified ? to.duration : from.duration;
-  std::int64_t clipStart = to.start;
-  if (window < 0) {
-    clipStart = walkmath::SaturatingAdd(to.start, window);
-    window = walkmath::Negate(window);
-  }
-  const double scale = (to.duration != kUnspecified && from.duration != kUnspecified)
-                           ? walkmath::Ratio(to.duration, from.duration)
-                           : 1.0;
-  const std::int64_t span = to.duration != kUnspecified ? to.duration : from.duration;
+  // How the ingredient's time maps onto this document's, and the used
+  // window there: the to part's stretch (or the from part's when the to
+  // part is open-ended), counted forward. The parts are taken as stored:
+  // the record's part mapping does not turn this first level round.
+  const std::int64_t span = to.duration != kTimeUnspecified ? to.duration : from.duration;
+  const Placement placement(TickRange{from.start, span}, TickRange{to.start, span},
+                            Placement::FromParts(from, to, false).Ratio());
+  const TickRange clip = TickRange{to.start, span}.Forward();
 
   if (nested) {
-    WalkNestedIngredients(copy, texts.instanceID, to.start, from.start, span, scale, clipStart, window);
+    WalkNestedIngredients(copy, texts.instanceID, placement, clip);
   } else {
     // Everything the ingredient holds in its pantry comes along.
     const XMP_Index count = copy.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
@@ -210,9 +207,9 @@ void XMPDocOpsTemporal::AddIngredientXMPTemporal(
   std::string toPart;
   std::string fromPart;
   CreatePartString(&toPart, toStart, toStartRateNum, toStartRateDen, toDuration, toDurationRateNum,
-                   toDurationRateDen, kUnspecified, "");
+                   toDurationRateDen, kTimeUnspecified, "");
   CreatePartString(&fromPart, fromStart, fromStartRateNum, fromStartRateDen, fromDuration, fromDurationRateNum,
-                   fromDurationRateDen, kUnspecified, "");
+                   fromDurationRateDen, kTimeUnspecified, "");
   AddIngredientWorker(ingredientXMP, toPart.c_str(), fromPart.c_str(), texts, maskMarkers, nested);
 }
 

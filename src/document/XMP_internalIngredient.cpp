@@ -16,22 +16,21 @@ const char* Text(const char* value) { return value != nullptr ? value : ""; }
 // Prints a part string's parsed form under the label ("m_fromPart" or
 // "m_toPart"): path, start, start rate, duration, duration rate.
 void DumpPart(const char* label, const std::string& part) {
-  constexpr std::int64_t kUnspecified = XMPDocOpsTemporal::kTimeUnspecified;
   std::int64_t start = 0;
   std::int64_t startNumerator = 1;
   std::int64_t startDenominator = 1;
-  std::int64_t duration = kUnspecified;
+  std::int64_t duration = kTickUnspecified;
   std::int64_t durationNumerator = 1;
   std::int64_t durationDenominator = 1;
   std::string path;
   XMPDocOpsTemporal::ParsePart(part.c_str(), &start, &startNumerator, &startDenominator, &duration,
-                               &durationNumerator, &durationDenominator, kUnspecified, &path);
+                               &durationNumerator, &durationDenominator, kTickUnspecified, &path);
   const double tps = static_cast<double>(XMPDocOpsTemporal::kTicksPerSecond);
   const char* indent = "                                    ";
   std::printf("%s%s.path:'%s'\n", indent, label, path.c_str());
   std::printf("%s%s.startTime:'%15lld'='%20.15f secs'", indent, label, static_cast<long long>(start),
               static_cast<double>(start) / tps);
-  if (start == kUnspecified) {
+  if (start == kTickUnspecified) {
     std::printf("='TIME_UNSPECIFIED'");
   }
   std::printf("\n");
@@ -39,7 +38,7 @@ void DumpPart(const char* label, const std::string& part) {
   std::printf("%s%s.startTimeDenominator:'%lld'\n", indent, label, static_cast<long long>(startDenominator));
   std::printf("%s%s.duration:'%15lld'='%20.15f secs'", indent, label, static_cast<long long>(duration),
               static_cast<double>(duration) / tps);
-  if (duration == kUnspecified) {
+  if (duration == kTickUnspecified) {
     std::printf("='TIME_UNSPECIFIED'");
   }
   std::printf("\n");
