@@ -9,8 +9,10 @@
 #include "collector/CollectorNames.h"
 #include "collector/CollectorWalk.h"
 #include "collector/TimeMapping.h"
+#include "document/TrackRecords.h"
 #include "time/ExternalTimeString.h"
 #include "xmp/MarkerBulk.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -37,7 +39,7 @@ void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
   const char* name = nullptr;
   std::int64_t clippedStart = visit.DstStart();
   std::int64_t clippedDuration = visit.DstDuration();
-  const char* mapping = collector::kMappingLinear;
+  const char* mapping = core::kMappingLinear;
   if (visit.IsTop()) {
     if ((visit.options & kCollectBaseDocumentReport) == 0) {
       return;
@@ -55,7 +57,7 @@ void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
       clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
     }
     if (visit.placement.IsReversed()) {
-      mapping = collector::kMappingLinearReversed;
+      mapping = core::kMappingLinearReversed;
     }
   }
   m_collector.m_infoCollection.emplace_hint(
@@ -68,7 +70,7 @@ void XMPTemporalMetadataCollector::Walk::CollectMarkers(const DocumentVisit& vis
   core::FindTracks(m_xmp, visit.pantryItemPath, &m_tracks);
   for (XMP_Index index = 1; index <= m_tracks.count; ++index) {
     core::ReadTrackHeader(m_xmp, m_tracks, index, &m_trackPath, &m_track, &m_frameRate);
-    SXMPUtils::ComposeStructFieldPath(m_tracks.structNS, m_trackPath.c_str(), kXMP_NS_DM, collector::kMarkers,
+    SXMPUtils::ComposeStructFieldPath(m_tracks.structNS, m_trackPath.c_str(), kXMP_NS_DM, core::kMarkers,
                                       &m_markersPath);
     ReadMarkerInfos(m_xmp, m_tracks.structNS, m_markersPath.c_str(), &m_records);
     for (DMO_MarkerInfo& record : m_records) {
@@ -80,18 +82,9 @@ void XMPTemporalMetadataCollector::Walk::CollectMarkers(const DocumentVisit& vis
 void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visit, const core::TrackHeader& track,
                                                        DMO_MarkerInfo& record) {
   // Times at the track's rate unless the text carries its own.
-  std::int64_t startNumerator = track.rateNumerator;
-  std::int64_t startDenominator = track.rateDenominator;
-  const std::int64_t start =
-      ticks::TimeTextToTicks(MarkerTextView(record.startTime), track.rateNumerator, track.rateDenominator,
-                             XMPDocOpsTemporal::kTicksPerSecond, &startNumerator, &startDenominator);
-  std::int64_t durationNumerator = track.rateNumerator;
-  std::int64_t durationDenominator = track.rateDenominator;
-  const std::string_view durationText = MarkerTextView(record.duration);
-  const std::int64_t duration =
-      ticks::TimeTextToTicks(durationText.empty() ? std::string_view("0") : durationText, track.rateNumerator,
-                             track.rateDenominator, XMPDocOpsTemporal::kTicksPerSecond, &durationNumerator,
-                             &durationDenominator);
+  const tracks::RecordTimes times = tracks::DecodeTimes(record, track.rateNumerator, track.rateDenominator);
+  const std::int64_t start = times.start;
+  const std::int64_t duration = times.duration;
   const std::int64_t end = start < ticks::SaturatingSubtract(kTickUnspecified, duration)
                                ? ticks::SaturatingAdd(start, duration)
                                : kTickUnspecified;
@@ -108,13 +101,13 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
   std::int64_t clippedStart = collector::ClipToRangeAndWindow(mappedStart, visit.ownRange, visit.window);
   const std::int64_t clippedEnd = collector::ClipToRangeAndWindow(mappedEnd, visit.ownRange, visit.window);
   std::int64_t clippedDuration = ticks::SaturatingSubtract(clippedEnd, clippedStart);
-  const char* mapping = collector::kMappingLinear;
+  const char* mapping = core::kMappingLinear;
   if ((visit.options & kCollectNormalizeReversed) != 0 && mappedDuration < 0) {
     mappedStart = ticks::SaturatingAdd(mappedStart, mappedDuration);
     mappedDuration = ticks::SaturatingSubtract(0, mappedDuration);
     clippedStart = ticks::SaturatingAdd(clippedStart, clippedDuration);
     clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
-    mapping = collector::kMappingLinearReversed;
+    mapping = core::kMappingLinearReversed;
   }
 
   // Cue points in order; "marker_guid" stands in for an absent GUID and is
@@ -129,7 +122,7 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
     }
     const std::string_view key = TextUpToNul(entry.key);
     const std::string_view value = TextUpToNul(entry.value);
-    if (key == collector::kMarkerGuidKey) {
+    if (key == core::kMarkerGuidKey) {
       if (!hasGuid) {
         markerID = value;
       }
@@ -143,8 +136,8 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
   auto inserted = m_collector.m_infoCollection.emplace_hint(
       m_collector.m_infoCollection.end(), clippedStart,
       XMPTemporalMetadataInfo("", "", visit.instanceID.c_str(), track.name.c_str(), track.type.c_str(), mappedStart,
-                              startNumerator, startDenominator, mappedDuration, durationNumerator,
-                              durationDenominator, clippedStart, clippedDuration, mapping, "", "", "", "",
+                              times.startNumerator, times.startDenominator, mappedDuration, times.durationNumerator,
+                              times.durationDenominator, clippedStart, clippedDuration, mapping, "", "", "", "",
                               std::move(cuePoints), "", "", "", std::move(record.extension)));
   XMPTemporalMetadataInfo& info = inserted->second;
   AssignText(&info.m_name, TextUpToNul(record.name));

@@ -11,6 +11,7 @@
 
 #include "collector/CollectorNames.h"
 #include "collector/TimeMapping.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -70,7 +71,7 @@ void XMPTemporalMetadataCollector::Walk::Run(unsigned char options, std::int64_t
 bool XMPTemporalMetadataCollector::Walk::Enter(DocumentVisit* visit) {
   if (visit->IsTop()) {
     visit->instanceID.clear();
-    m_xmp.GetProperty(kXMP_NS_XMP_MM, collector::kInstanceID, &visit->instanceID, nullptr);
+    m_xmp.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &visit->instanceID, nullptr);
   }
   // A nested document's instance ID is the one its pantry entry was found
   // under, read from that entry's own InstanceID field: no need to read it
@@ -97,7 +98,7 @@ bool XMPTemporalMetadataCollector::Walk::Enter(DocumentVisit* visit) {
 
 std::optional<core::Descent<DocumentVisit>> XMPTemporalMetadataCollector::Walk::Ingredient(
     const core::IngredientRecord& record, const DocumentVisit& holder) {
-  std::string id = m_graph.RecordField(record.path, collector::kIngredientInstanceID);
+  std::string id = m_graph.RecordField(record.path, core::kIngredientInstanceID);
   if (id.empty()) {
     return std::nullopt;
   }
@@ -106,23 +107,23 @@ std::optional<core::Descent<DocumentVisit>> XMPTemporalMetadataCollector::Walk::
     return std::nullopt;
   }
 
-  m_graph.ReadRecordField(record.path, collector::kFromPart, &m_partText);
+  m_graph.ReadRecordField(record.path, core::kFromPart, &m_partText);
   const TickRange fromPart = ParsePartTimes(m_partText);
-  m_graph.ReadRecordField(record.path, collector::kToPart, &m_partText);
+  m_graph.ReadRecordField(record.path, core::kToPart, &m_partText);
   const TickRange toPart = ParsePartTimes(m_partText);
-  m_graph.ReadRecordField(record.path, collector::kPartMapping, &m_partMapping);
+  m_graph.ReadRecordField(record.path, core::kPartMapping, &m_partMapping);
 
   // A masked ingredient hides its markers and those of everything below it.
   unsigned char childOptions = holder.options;
   if ((holder.options & kCollectIgnoreMaskMarkers) == 0) {
-    m_graph.ReadRecordField(record.path, collector::kMaskMarkers, &m_mask);
-    if (m_mask == collector::kMaskAll) {
+    m_graph.ReadRecordField(record.path, core::kMaskMarkers, &m_mask);
+    if (m_mask == core::kMaskAll) {
       childOptions = static_cast<unsigned char>(childOptions & ~kMarkerOptions);
     }
   }
 
   const Placement inHolder =
-      Placement::FromParts(fromPart, toPart, m_partMapping == collector::kMappingLinearReversed);
+      Placement::FromParts(fromPart, toPart, m_partMapping == core::kMappingLinearReversed);
   const Placement onTop = holder.placement.AppliedTo(inHolder);
   // An ingredient outside the holder's range or outside the window adds
   // nothing: the same strict tests as for markers.

@@ -2,6 +2,8 @@
 
 #include <qelchrono/Placement.h>
 
+#include "time/TickDump.h"
+
 #include <cstdio>
 
 #include "collector/CollectorWalk.h"
@@ -37,12 +39,8 @@ void XMPTemporalMetadataCollector::debug_Dump() const {
   int count = 0;
   for (const auto& entry : m_infoCollection) {
     ++count;
-    std::printf("  MarkerInfo[%d] Key='%15lld'='%20.15f secs'", count, static_cast<long long>(entry.first),
-                static_cast<double>(entry.first) / 254016000000.0);
-    if (entry.first == kTickUnspecified) {
-      std::printf("='TIME_UNSPECIFIED'");
-    }
-    std::printf("\n");
+    std::printf("  MarkerInfo[%d] Key=", count);
+    ticks::PrintTickTime(entry.first);
     entry.second.debug_Dump();
   }
   std::printf("[DEBUG qelchrono::XMPTemporalMetadataCollector::debug_Dump()] Exiting\n\n");

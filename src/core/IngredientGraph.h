@@ -32,14 +32,11 @@
 #include <vector>
 
 #include <qelchrono/CompositionLimits.h>
+#include "core/CompositionNames.h"
 #include <xmptoolkit/XMP.h>
 
 namespace qelchrono {
 namespace core {
-
-constexpr char kIngredients[] = "Ingredients";
-constexpr char kPantry[] = "Pantry";
-constexpr char kInstanceID[] = "InstanceID";
 
 // One ingredient record met by a walk.
 struct IngredientRecord {

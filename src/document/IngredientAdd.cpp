@@ -9,6 +9,7 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -80,13 +81,13 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
   SXMPMeta copy = ingredientXMP.Clone();
 
   if (texts.instanceID.empty()) {
-    copy.GetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, &texts.instanceID, nullptr);
+    copy.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &texts.instanceID, nullptr);
   }
   if (texts.instanceID.empty()) {
     SXMPDocOps::CreateID("xmp.iid:", &texts.instanceID);
   }
   // The copy always carries the ID under which it is filed.
-  copy.SetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, texts.instanceID, 0);
+  copy.SetProperty(kXMP_NS_XMP_MM, core::kInstanceID, texts.instanceID, 0);
 
   FillFrom(copy, "DocumentID", &texts.documentID);
   FillFrom(copy, "VersionID", &texts.versionID);
@@ -139,13 +140,13 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
     WalkNestedIngredients(copy, texts.instanceID, placement, clip);
   } else {
     // Everything the ingredient holds in its pantry comes along.
-    const XMP_Index count = copy.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
+    const XMP_Index count = copy.CountArrayItems(kXMP_NS_XMP_MM, core::kPantry);
     std::string itemPath;
     std::string id;
     for (XMP_Index i = 1; i <= count; ++i) {
-      SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kPantry, i, &itemPath);
+      SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, i, &itemPath);
       id.clear();
-      copy.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, ingredients::kInstanceID, &id, nullptr);
+      copy.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, core::kInstanceID, &id, nullptr);
       if (m_pantry.find(id) == m_pantry.end()) {
         SXMPMeta document;
         ExtractXMPMetaFromPantry(&document, copy, itemPath.c_str());
@@ -155,7 +156,7 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
   }
 
   // The pantry is flat: the ingredient is filed without its own pantry.
-  copy.DeleteProperty(kXMP_NS_XMP_MM, ingredients::kPantry);
+  copy.DeleteProperty(kXMP_NS_XMP_MM, core::kPantry);
   CollectPantryEntries(copy);
 
   XMP_StringPtr metadataPart[1] = {"/metadata"};
@@ -189,7 +190,7 @@ void XMPDocOpsTemporal::AddIngredientXMPTemporal(
   RequireBound("AddIngredientXMPTemporal");
   IngredientTexts texts;
   texts.partMapping = partMapping != nullptr ? partMapping : "linear";
-  texts.instanceID = TopLevelText(ingredientXMP, ingredients::kInstanceID);
+  texts.instanceID = TopLevelText(ingredientXMP, core::kInstanceID);
   texts.documentID = TopLevelText(ingredientXMP, "DocumentID");
   texts.versionID = TopLevelText(ingredientXMP, "VersionID");
   texts.filePath = Text(filePath);

@@ -9,12 +9,10 @@
 
 #include <xmptoolkit/XMP.h>
 
+#include "core/CompositionNames.h"
+
 namespace qelchrono {
 namespace ingredients {
-
-constexpr const char kIngredients[] = "Ingredients";
-constexpr const char kPantry[] = "Pantry";
-constexpr const char kInstanceID[] = "InstanceID";
 
 // The stRef field of members 2 ... 22 of XMP_internalIngredient, in member
 // order (index 0 is member 2).

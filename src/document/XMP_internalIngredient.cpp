@@ -4,6 +4,8 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include "time/TickDump.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -25,23 +27,14 @@ void DumpPart(const char* label, const std::string& part) {
   std::string path;
   XMPDocOpsTemporal::ParsePart(part.c_str(), &start, &startNumerator, &startDenominator, &duration,
                                &durationNumerator, &durationDenominator, kTickUnspecified, &path);
-  const double tps = static_cast<double>(XMPDocOpsTemporal::kTicksPerSecond);
   const char* indent = "                                    ";
   std::printf("%s%s.path:'%s'\n", indent, label, path.c_str());
-  std::printf("%s%s.startTime:'%15lld'='%20.15f secs'", indent, label, static_cast<long long>(start),
-              static_cast<double>(start) / tps);
-  if (start == kTickUnspecified) {
-    std::printf("='TIME_UNSPECIFIED'");
-  }
-  std::printf("\n");
+  std::printf("%s%s.startTime:", indent, label);
+  ticks::PrintTickTime(start);
   std::printf("%s%s.startTimeNumerator:'%lld'\n", indent, label, static_cast<long long>(startNumerator));
   std::printf("%s%s.startTimeDenominator:'%lld'\n", indent, label, static_cast<long long>(startDenominator));
-  std::printf("%s%s.duration:'%15lld'='%20.15f secs'", indent, label, static_cast<long long>(duration),
-              static_cast<double>(duration) / tps);
-  if (duration == kTickUnspecified) {
-    std::printf("='TIME_UNSPECIFIED'");
-  }
-  std::printf("\n");
+  std::printf("%s%s.duration:", indent, label);
+  ticks::PrintTickTime(duration);
   std::printf("%s%s.durationNumerator:'%lld'\n", indent, label, static_cast<long long>(durationNumerator));
   std::printf("%s%s.durationDenominator:'%lld'\n", indent, label, static_cast<long long>(durationDenominator));
 }
