@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/TickRange.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 
@@ -18,14 +19,7 @@ const std::string& Field(const XMPTemporalMetadataInfo& info, XMPTemporalMetadat
   return p ? *p : kEmpty;
 }
 
-std::string FormName(XMPTemporalMetadataInfo::_infoFormEnum form) {
-  switch (form) {
-    case XMPTemporalMetadataInfo::kInfoForm_Marker: return "Marker";
-    case XMPTemporalMetadataInfo::kInfoForm_MarkerReportback: return "MarkerReportback";
-    case XMPTemporalMetadataInfo::kInfoForm_ComponentMetadataReportback: return "ComponentMetadataReportback";
-  }
-  return std::to_string(static_cast<int>(form));
-}
+std::string FormName(XMPTemporalMetadataInfo::_infoFormEnum form) { return CollectedRecordJSON::FormName(form); }
 
 bool IsMarkerRecord(const XMPTemporalMetadataInfo& info) {
   return info.GetInfoForm() != XMPTemporalMetadataInfo::kInfoForm_ComponentMetadataReportback;
