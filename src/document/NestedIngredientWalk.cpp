@@ -49,9 +49,9 @@ void XMPDocOpsTemporal::WalkNestedIngredients(const SXMPMeta& ingredient, const 
                                                  const NestedPlacement& holder)
       -> std::optional<core::Descent<NestedPlacement>> {
     const Placement inHolder =
-        Placement::FromParts(ParsePartTimes(graph.RecordField(record.path, "fromPart")),
-                             ParsePartTimes(graph.RecordField(record.path, "toPart")),
-                             graph.RecordField(record.path, "partMapping") == "linear-reversed");
+        Placement::FromParts(ParsePartTimes(graph.RecordField(record.path, core::kFromPart)),
+                             ParsePartTimes(graph.RecordField(record.path, core::kToPart)),
+                             graph.RecordField(record.path, core::kPartMapping) == core::kMappingLinearReversed);
     const Placement onTop = holder.onTop.AppliedTo(inHolder);
     const TickSpan span = TickSpan::Between(onTop.To().start, onTop.MappedEnd());
     const TickSpan holderSpan = TickSpan::Between(holder.onTop.To().start, holder.onTop.MappedEnd());
@@ -61,7 +61,7 @@ void XMPDocOpsTemporal::WalkNestedIngredients(const SXMPMeta& ingredient, const 
 
     // The used stretch mapped back into the record's own time names the
     // visit: a stretch walked once is not walked again until a removal.
-    std::string instanceID = graph.RecordField(record.path, "instanceID");
+    std::string instanceID = graph.RecordField(record.path, core::kIngredientInstanceID);
     const std::int64_t sourceStart = onTop.SourceTimeOf(std::max(span.lo, holder.clip.lo));
     const std::int64_t sourceEnd = onTop.SourceTimeOf(std::min(span.hi, holder.clip.hi));
     std::string visitKey;

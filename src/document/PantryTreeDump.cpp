@@ -40,11 +40,11 @@ void XMPDocOpsTemporal::DumpPantryTree(const SXMPMeta& xmp) {
              [&graph, &listed](const core::IngredientRecord& record,
                                const NoState&) -> std::optional<core::Descent<NoState>> {
                const int indent = Indent(record.depth);
-               std::string id = graph.RecordField(record.path, "instanceID");
+               std::string id = graph.RecordField(record.path, core::kIngredientInstanceID);
                std::printf("%*sIngredient[%d] depth=%zu InstanceID='%s' fromPart='%s' toPart='%s'\n", indent, "",
                            static_cast<int>(record.number), record.depth, id.c_str(),
-                           graph.RecordField(record.path, "fromPart").c_str(),
-                           graph.RecordField(record.path, "toPart").c_str());
+                           graph.RecordField(record.path, core::kFromPart).c_str(),
+                           graph.RecordField(record.path, core::kToPart).c_str());
                const std::string* pantryItemPath = graph.FindPantryItem(id);
                if (pantryItemPath == nullptr) {
                  std::printf("%*s  pantry entry: not found\n", indent, "");
