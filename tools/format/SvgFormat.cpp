@@ -21,7 +21,7 @@ namespace qelchrono::tool {
 namespace {
 
 using Info = XMPTemporalMetadataInfo;
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMax = kTickUnspecified;
 constexpr double kTicksPerSecond = 254016000000.0;
 
 // Geometry, in pixels.
@@ -204,7 +204,7 @@ std::string BandText(const CollectContext& context, const DocumentGroup& g, cons
   auto it = context.placements.find(g.instanceID);
   if (it != context.placements.end() && it->second.fromDuration != kMax)
     text += "source " + CompactSeconds(it->second.fromStart) + "–" +
-            CompactSeconds(it->second.fromStart + it->second.fromDuration) + " s";
+            CompactSeconds(ticks::SaturatingAdd(it->second.fromStart, it->second.fromDuration)) + " s";
   if (report && Field(*report, Info::kInfoField_ReportedPartMapping) == "linear-reversed")
     text += (text.empty() ? "" : " · ") + std::string("◀ reversed");
   if (it != context.placements.end()) {
