@@ -10,6 +10,7 @@
 #include "format/Formats.h"
 #include "model/MarkerInput.h"
 #include "output/AtomicFile.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -74,7 +75,7 @@ void RunSet(const SetOptions& o) {
   MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), DisplayName(o.from));
   if (!rate.IsSet()) rate = OnFile(input.displayName, [&] { return DefaultRate(input.meta, markers); });
   OnFile(input.displayName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
-  WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
+  WriteEditedXmp(input, outPath, input.meta);
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ void AddMarkersCommand(CLI::App& app) {
                   "Frame rate of the new tracks, NUM/DEN (default: the first track's rate when every time is a "
                   "whole frame of it, else ticks)");
   set->add_option("-o,--output", s->out, "Output sidecar (written atomically; - for standard output)");
-  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (XMP sidecars only)");
+  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
     if (!set->parsed()) RunMarkers(*o);
