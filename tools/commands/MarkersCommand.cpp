@@ -11,6 +11,7 @@
 #include "model/DocumentIndex.h"
 #include "model/MarkerInput.h"
 #include "output/AtomicFile.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -74,7 +75,7 @@ void RunSet(const SetOptions& o) {
   if (!rate.IsSet()) rate = OnFile(input.displayName, [&] { return DefaultRate(input.meta, markers); });
   // What the write can refuse is the markers' texts: the marker file's fault.
   OnFile(markersName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
-  WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
+  WriteEditedXmp(input, outPath, input.meta);
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ void AddMarkersCommand(CLI::App& app) {
                   "Frame rate of the new tracks, NUM/DEN (default: the first track's rate when every time is a "
                   "whole frame of it, else ticks)");
   set->add_option("-o,--output", s->out, "Output sidecar (written atomically; - for standard output)");
-  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (XMP sidecars only)");
+  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
     if (!set->parsed()) RunMarkers(*o);

@@ -8,7 +8,7 @@
 #include <qelcore/UTF.h>
 
 #include "format/Formats.h"
-#include "time/SaturatingArithmetic.h"
+#include <qelchrono/SaturatingTicks.h>
 #include "format/TextTable.h"
 #include "model/ShownKeywords.h"
 
