@@ -1,0 +1,7 @@
+#include <qelchrono/FCPXMLExport.h>
+
+namespace qelchrono {
+
+std::string FCPXMLExport::Write(const SXMPMeta&, const CollectRequest&) { return ""; }
+
+}  // namespace qelchrono
