@@ -8,6 +8,7 @@
 
 #include "interchange/Composition.h"
 #include "interchange/ImportError.h"
+#include "interchange/ImportedList.h"
 #include "interchange/Timecode.h"
 
 namespace qelchrono {
@@ -91,8 +92,7 @@ std::vector<InterchangeMarker> InterchangeImport::ReadEDL(const std::string& tex
       marker.rateNumerator = interchange::kTicksPerSecond;
       marker.rateDenominator = 1;
     }
-    if (markers.size() >= kMaxMarkers) interchange::ImportError(where, "more than 1000000 markers");
-    markers.push_back(std::move(marker));
+    interchange::AppendMarker(markers, std::move(marker), where);
   }
   return markers;
 }

@@ -12,6 +12,7 @@
 
 #include "interchange/Composition.h"
 #include "interchange/ImportError.h"
+#include "interchange/ImportedList.h"
 #include "time/TickArithmetic.h"
 
 namespace qelchrono {
@@ -135,8 +136,7 @@ class Reader {
                                  : interchange::kTickRate;
     marker.rateNumerator = chosen.numerator;
     marker.rateDenominator = chosen.denominator;
-    if (markers.size() >= InterchangeImport::kMaxMarkers) interchange::ImportError(Where(node), "more than 1000000 markers");
-    markers.push_back(std::move(marker));
+    interchange::AppendMarker(markers, std::move(marker), Where(node));
   }
 };
 

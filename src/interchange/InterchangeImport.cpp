@@ -38,7 +38,7 @@ std::vector<InterchangeMarker> InterchangeImport::Read(const std::string& fileNa
 }
 
 void InterchangeImport::WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers) {
-  // Per type, the rate most of its markers are whole frames of: the track's.
+  // Per type, the frame rate most of its markers are whole frames of: the track's.
   std::vector<std::string> types;
   std::map<std::string, std::map<std::pair<std::int64_t, std::int64_t>, std::size_t>> rateVotes;
   for (const auto& marker : markers) {
@@ -50,8 +50,13 @@ void InterchangeImport::WriteTracks(SXMPMeta& document, const std::vector<Interc
   temporal.DeleteAllTracks();
   for (const std::string& type : types) {
     const auto& votes = rateVotes[type];
-    const auto best = std::max_element(votes.begin(), votes.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    // A frame rate wins over ticks: ticks only say that no frame rate fits.
+    const auto best = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
+      const bool aTicks = a.first.first == interchange::kTicksPerSecond && a.first.second == 1;
+      const bool bTicks = b.first.first == interchange::kTicksPerSecond && b.first.second == 1;
+      if (aTicks != bTicks) return aTicks;
+      return a.second < b.second;
+    });
     XMPTrack track(type.c_str(), type.c_str(), best->first.first, best->first.second);
     for (const auto& marker : markers) {
       if (marker.type != type) continue;

@@ -10,6 +10,7 @@
 
 #include "interchange/Composition.h"
 #include "interchange/ImportError.h"
+#include "interchange/ImportedList.h"
 #include "time/TickArithmetic.h"
 
 namespace qelchrono {
@@ -212,8 +213,7 @@ class Reader {
       }
     out.rateNumerator = chosen.numerator;
     out.rateDenominator = chosen.denominator;
-    if (markers.size() >= InterchangeImport::kMaxMarkers) interchange::ImportError("JSON " + path, "more than 1000000 markers");
-    markers.push_back(std::move(out));
+    interchange::AppendMarker(markers, std::move(out), "JSON " + path);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <qelchrono/InterchangeImport.h>
 
 #include "interchange/ImportError.h"
+#include "interchange/ImportedList.h"
 #include "interchange/RationalTicks.h"
 
 namespace qelchrono {
@@ -127,8 +128,7 @@ std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& 
       name += (name.empty() ? "" : " ") + lines[i];
     }
     marker.name = CueText(name);
-    if (markers.size() >= kMaxMarkers) interchange::ImportError(where, "more than 1000000 markers");
-    markers.push_back(std::move(marker));
+    interchange::AppendMarker(markers, std::move(marker), where);
   }
   return markers;
 }

@@ -1,5 +1,7 @@
 #include "format/InterchangeFormats.h"
 
+#include <algorithm>
+
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/FCPXMLExport.h>
 #include <qelchrono/OTIOExport.h>
@@ -26,8 +28,14 @@ std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, c
   options.rateNumerator = rate.numerator;
   options.rateDenominator = rate.denominator;
   std::string start = timecodeStart;
-  if (start.find('@') == std::string::npos)
+  if (start.find('@') == std::string::npos) {
+    // The EDL's own timecode: drop-frame at a drop-frame rate, whichever
+    // separator was typed (01:00:00:00 there means one hour of the clock).
+    const std::size_t last = start.find_last_of(':');
+    if (IsDropFrameRate(rate) && last != std::string::npos && std::count(start.begin(), start.end(), ':') == 3)
+      start[last] = ';';
     start += "@" + std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator);
+  }
   options.timecodeStart = ParseTimeOption("--timecode-start", start).ticks;
   if (options.timecodeStart < 0 || options.timecodeStart == INT64_MAX)
     throw UsageError("--timecode-start must be a timecode from 00:00:00:00");
