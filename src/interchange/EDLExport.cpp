@@ -65,6 +65,9 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
   // Each marker goes under the first event covering its frame; the others
   // under filler events that fill the gap around them.
   std::vector<Event> fillers;
+  std::int64_t fillerEnd = interchange::FramesFloor(composition.end, rate);
+  for (const auto& marker : composition.markers)
+    fillerEnd = std::max(fillerEnd, interchange::FramesFloor(marker.spanStart, rate) + 1);
   for (const auto& marker : composition.markers) {
     const std::int64_t frame = interchange::FramesFloor(marker.spanStart, rate);
     auto covering = std::find_if(events.begin(), events.end(),
@@ -79,7 +82,7 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
       Event gap;
       gap.reel = "BL";
       gap.recordIn = 0;
-      gap.recordOut = std::max(interchange::FramesFloor(composition.end, rate), frame + 1);
+      gap.recordOut = fillerEnd;
       for (const Event& e : events) {
         if (e.recordOut <= frame) gap.recordIn = std::max(gap.recordIn, e.recordOut);
         if (e.recordIn > frame) gap.recordOut = std::min(gap.recordOut, e.recordIn);
