@@ -6,6 +6,8 @@
 
 #include <qelchrono/InterchangeImport.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "interchange/Composition.h"
@@ -217,24 +219,44 @@ class Reader {
   }
 };
 
+// The deepest nesting of arrays and objects in a JSON text (strings
+// skipped), so that a deep document is refused before it is built.
+std::size_t NestingDepth(const std::string& text) {
+  std::size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadOTIO(const std::string& text) {
   if (text.size() > kMaxInputBytes) interchange::ImportError("JSON /", "file larger than 64 MiB");
+  if (NestingDepth(text) > kMaxDepth) interchange::ImportError("JSON /", "nested deeper than 64 levels");
   json root;
   try {
-    // The callback refuses nesting beyond the limit while parsing, before
-    // a deep document is ever built.
-    root = json::parse(text, [](int depth, json::parse_event_t, json&) {
-      if (static_cast<std::size_t>(depth) > kMaxDepth) throw std::length_error("nested too deeply");
-      return true;
-    });
+    root = json::parse(text);
   } catch (const json::parse_error& error) {
     std::string what = error.what();
     const std::size_t at = what.find("parse error");
     interchange::ImportError("JSON byte " + std::to_string(error.byte), what.substr(at == std::string::npos ? 0 : at));
-  } catch (const std::length_error&) {
-    interchange::ImportError("JSON /", "nested deeper than 64 levels");
+  } catch (const json::exception& error) {
+    // Numbers beyond a double, and the like.
+    std::string what = error.what();
+    const std::size_t at = what.find("] ");
+    interchange::ImportError("JSON /", what.substr(at == std::string::npos ? 0 : at + 2));
   }
   Reader reader;
   try {
