@@ -4,80 +4,12 @@
 #include <map>
 
 #include <qelchrono/CollectedRecordJSON.h>
-#include <qelchrono/XMPDocOpsTemporal.h>
+#include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
 namespace qelchrono {
 namespace interchange {
 namespace {
-
-const char* const kMM = kXMP_NS_XMP_MM;
-const char* const kRef = kXMP_NS_XMP_ResourceRef;
-
-struct IngredientRecord {
-  std::string parentInstanceID;
-  std::string filePath;
-  std::int64_t fromStart = 0;
-  std::int64_t fromDuration = CollectRequest::kTimeUnspecified;
-  std::int64_t toDuration = CollectRequest::kTimeUnspecified;
-};
-
-struct DocumentFacts {
-  std::map<std::string, IngredientRecord> ingredients;  // first record of each instance ID
-  std::map<std::string, std::string> titles;
-};
-
-std::string Title(const SXMPMeta& doc) {
-  std::string lang, title;
-  if (doc.GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", &lang, &title, nullptr)) return title;
-  return "";
-}
-
-std::string RefField(const SXMPMeta& meta, const std::string& item, const char* field) {
-  std::string value;
-  meta.GetStructField(kMM, item.c_str(), kRef, field, &value, nullptr);
-  return value;
-}
-
-void ReadIngredients(const SXMPMeta& meta, const std::string& arrayPath, const std::string& parentID,
-                     DocumentFacts& facts) {
-  const int count = meta.CountArrayItems(kMM, arrayPath.c_str());
-  for (int i = 1; i <= count; ++i) {
-    std::string item;
-    SXMPUtils::ComposeArrayItemPath(kMM, arrayPath.c_str(), i, &item);
-    const std::string id = RefField(meta, item, "instanceID");
-    if (id.empty() || facts.ingredients.count(id)) continue;
-    IngredientRecord record;
-    record.parentInstanceID = parentID;
-    record.filePath = RefField(meta, item, "filePath");
-    std::int64_t rate[4] = {1, 1, 1, 1};
-    std::int64_t toStart = 0;
-    std::string path;
-    XMPDocOpsTemporal::ParsePart(RefField(meta, item, "fromPart").c_str(), &record.fromStart, &rate[0], &rate[1],
-                                 &record.fromDuration, &rate[2], &rate[3], CollectRequest::kTimeUnspecified, &path);
-    XMPDocOpsTemporal::ParsePart(RefField(meta, item, "toPart").c_str(), &toStart, &rate[0], &rate[1],
-                                 &record.toDuration, &rate[2], &rate[3], CollectRequest::kTimeUnspecified, &path);
-    facts.ingredients.emplace(id, record);
-  }
-}
-
-DocumentFacts ReadFacts(const SXMPMeta& meta, const std::string& topID) {
-  DocumentFacts facts;
-  ReadIngredients(meta, "Ingredients", topID, facts);
-  const int count = meta.CountArrayItems(kMM, "Pantry");
-  for (int i = 1; i <= count; ++i) {
-    std::string item, nested, id;
-    SXMPUtils::ComposeArrayItemPath(kMM, "Pantry", i, &item);
-    meta.GetStructField(kMM, item.c_str(), kMM, "InstanceID", &id, nullptr);
-    if (id.empty()) continue;
-    SXMPMeta entry;
-    XMPDocOpsTemporal::ExtractXMPMetaFromPantry(&entry, meta, item.c_str());
-    if (!facts.titles.count(id)) facts.titles[id] = Title(entry);
-    SXMPUtils::ComposeStructFieldPath(kMM, item.c_str(), kMM, "Ingredients", &nested);
-    ReadIngredients(meta, nested, id, facts);
-  }
-  return facts;
-}
 
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -128,17 +60,14 @@ void AssignLanes(Composition& composition) {
 
 Composition GatherComposition(const SXMPMeta& document, const CollectRequest& request) {
   Composition composition;
-  document.GetProperty(kMM, "InstanceID", &composition.instanceID, nullptr);
-  composition.title = Title(document);
-  std::string rateText;
-  if (document.GetStructField(kXMP_NS_DM, "Tracks[1]", kXMP_NS_DM, "frameRate", &rateText, nullptr) &&
-      !rateText.empty()) {
-    std::int64_t numerator = 1, denominator = 1;
-    XMPDocOpsTemporal::ParseExternalFrameRateString(rateText.c_str(), &numerator, &denominator);
-    if (numerator > 0 && denominator > 0 && !(numerator == 1 && denominator == 1))
-      composition.rate = FrameRate{numerator, denominator};
+  const XMPComposition facts(document);
+  composition.instanceID = facts.Top().instanceID;
+  composition.title = facts.Top().title;
+  if (!facts.Top().tracks.empty() && facts.Top().tracks.front().hasFrameRate) {
+    const auto& track = facts.Top().tracks.front();
+    if (track.rateNumerator > 0 && track.rateDenominator > 0 && !(track.rateNumerator == 1 && track.rateDenominator == 1))
+      composition.rate = FrameRate{track.rateNumerator, track.rateDenominator};
   }
-  const DocumentFacts facts = ReadFacts(document, composition.instanceID);
 
   XMPTemporalMetadataCollector collector(static_cast<unsigned char>(request.options & 0x7F), document,
                                          request.start, request.duration);
@@ -161,17 +90,14 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
       clip.reversed = clip.partMapping == "linear-reversed";
       clip.place = duration < 0 && duration != CollectRequest::kTimeUnspecified ? start + duration : start;
       clip.length = duration < 0 ? -duration : duration;
-      auto record = facts.ingredients.find(id);
-      if (record != facts.ingredients.end()) {
-        clip.parentInstanceID = record->second.parentInstanceID;
-        clip.filePath = record->second.filePath;
-        clip.fromStart = record->second.fromStart;
-        const std::int64_t from = record->second.fromDuration, to = record->second.toDuration;
-        if (from != CollectRequest::kTimeUnspecified && to != CollectRequest::kTimeUnspecified && from > 0 && to > 0)
-          clip.speed = static_cast<double>(from) / static_cast<double>(to);
+      if (const XMPComposition::Ingredient* record = facts.FindIngredient(id)) {
+        clip.parentInstanceID = record->parentInstanceID;
+        clip.filePath = record->filePath;
+        clip.fromStart = record->fromRange.start == CollectRequest::kTimeUnspecified ? 0 : record->fromRange.start;
+        clip.speed = record->placement.Speed();
       }
-      auto title = facts.titles.find(id);
-      clip.title = title != facts.titles.end() && !title->second.empty() ? title->second : BaseName(clip.filePath);
+      const XMPComposition::Document* pantryEntry = facts.FindDocument(id);
+      clip.title = pantryEntry && !pantryEntry->title.empty() ? pantryEntry->title : BaseName(clip.filePath);
       if (clip.title.empty()) clip.title = id;
       noteEnd(clip.place, clip.length);
       composition.clips.push_back(std::move(clip));
@@ -204,11 +130,11 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     clip.depth = 1;
     std::string parent = clip.parentInstanceID;
     // Bounded by the number of ingredient records, so a cyclic pantry ends.
-    for (std::size_t step = 0; step < facts.ingredients.size() && parent != composition.instanceID; ++step) {
-      auto up = facts.ingredients.find(parent);
-      if (up == facts.ingredients.end()) break;
+    for (std::size_t step = 0; step < facts.Ingredients().size() && parent != composition.instanceID; ++step) {
+      const XMPComposition::Ingredient* up = facts.FindIngredient(parent);
+      if (!up) break;
       ++clip.depth;
-      parent = up->second.parentInstanceID;
+      parent = up->parentInstanceID;
     }
   }
   AssignLanes(composition);
