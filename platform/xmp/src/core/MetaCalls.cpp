@@ -171,6 +171,7 @@ void WXMPMeta_Clone_1(XMPMetaRef ref, XMP_OptionBits, WXMP_Result* wResult) {
   XMPMetaImpl* copy = new XMPMetaImpl();
   try {
     copy->root = source->root;
+    copy->pins.Adopt(source->pins);
     copy->about = source->about;
   } catch (...) {
     delete copy;

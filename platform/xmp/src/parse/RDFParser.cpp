@@ -209,16 +209,12 @@ class RDFReader {
         prefix = local.substr(second + 1);
         local = local.substr(0, second);
       }
-      const Namespace* ns = FindNamespaceByURI(uri);
-      if (ns == nullptr) {
-        if (uri.empty()) {
-          Fail(kXMPErr_BadXMP, "Empty namespace URI");
-          return nullptr;
-        }
-        bool took = false;
-        const std::string suggested = IsXMLName(prefix) ? std::string(prefix) : std::string("ns");
-        ns = RegisterNamespace(uri, suggested, &took);
+      if (uri.empty()) {
+        Fail(kXMPErr_BadXMP, "Empty namespace URI");
+        return nullptr;
       }
+      const std::string_view suggested = IsXMLName(prefix) ? prefix : std::string_view("ns");
+      const Namespace* ns = RegisterParsedNamespace(uri, suggested, &m_tree.pins);
       q = InternName(ns, local);
     }
     m_names.emplace(m_nameText.emplace_back(raw), q);
@@ -591,6 +587,7 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
   result.PruneEmptySchemas();
   meta->root.children.swap(result.root.children);
   meta->about.swap(result.about);
+  meta->pins.Swap(result.pins);
 }
 
 }  // namespace xmptk
