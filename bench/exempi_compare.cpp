@@ -7,6 +7,11 @@
 //   exempi_compare ingredients ours|exempi N REPS           (add N and save)
 //   exempi_compare collect ours|exempi FILE REPS            (items: markers)
 //   exempi_compare extract ours FILE                        (markers as JSON on stdout)
+//   exempi_compare namespaces ours|exempi redeclare REPS  (a packet declaring one
+//       prefix for 20,000 URIs; items: URIs)
+//   exempi_compare namespaces ours|exempi fresh REPS      (25,000 packets parsed
+//       one after another, each with a URI of its own; "seconds" is the time of
+//       the last 5,000, "first" that of the first 5,000; items: 5,000)
 //   exempi_compare probe ours FILE   (the limits: parse, read the markers,
 //       the ingredient list and the pantry, collect; prints counts or the
 //       XMP_Error each step raised)
@@ -120,6 +125,28 @@ std::string IngredientText(int i) {
             "</xmpDM:name></rdf:li>";
   }
   return text + "</rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// A packet with `count` descriptions, each declaring prefix "p" for a URI
+// of its own (from `firstURI` on).
+std::string Redeclarations(long firstURI, long count) {
+  std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">";
+  for (long i = firstURI; i < firstURI + count; ++i) {
+    packet += "<rdf:Description rdf:about=\"\" xmlns:p=\"urn:bench:ns:" + std::to_string(i) + "\" p:v=\"" +
+              std::to_string(i) + "\"/>";
+  }
+  return packet + "</rdf:RDF></x:xmpmeta>";
+}
+
+void ParseOnce(bool ours, const std::string& bytes) {
+  if (ours) {
+    SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+  } else {
+    XmpPtr xmp = xmp_new_empty();
+    if (!xmp_parse(xmp, bytes.data(), bytes.size())) std::fprintf(stderr, "exempi: parse failed\n");
+    xmp_free(xmp);
+  }
 }
 
 }  // namespace
@@ -317,6 +344,29 @@ int main(int argc, char** argv) {
     }
     out += "\n]\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
+  } else if (op == "namespaces") {
+    const std::string shape = argv[3];
+    if (shape == "redeclare") {
+      constexpr long kURIs = 20000;
+      const std::string bytes = Redeclarations(0, kURIs);
+      const double seconds = Best(reps, nothing, [&] { ParseOnce(ours, bytes); });
+      Report(op, impl, seconds, kURIs);
+    } else {
+      constexpr long kPackets = 25000;
+      constexpr long kBlock = 5000;
+      double first = 0, last = 0;
+      for (long block = 0; block < kPackets / kBlock; ++block) {
+        std::vector<std::string> packets;
+        for (long i = 0; i < kBlock; ++i) packets.push_back(Redeclarations(block * kBlock + i, 1));
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& packet : packets) ParseOnce(ours, packet);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (block == 0) first = took.count();
+        last = took.count();
+      }
+      std::printf("{\"op\":\"%s\",\"impl\":\"%s\",\"seconds\":%.9f,\"first\":%.9f,\"items\":%ld}\n", op.c_str(),
+                  impl.c_str(), last, first, kBlock);
+    }
   } else if (op == "probe") {
     const std::string bytes = ReadFile(argv[3]);
     auto step = [](const char* what, const std::function<long()>& f) {

@@ -140,8 +140,12 @@ class TXMPMeta {
   void SerializeToBuffer(tStringObj* rdfString, XMP_OptionBits options, XMP_StringLen padding,
                          XMP_StringPtr newline, XMP_StringPtr indent = "", XMP_Index baseIndent = 0) const {
     xmptk_client::ResultRecord r;
-    WXMPMeta_SerializeToBuffer_1(m_ref, rdfString, &xmptk_client::SetClientString<tStringObj>, options, padding,
-                                 newline, indent, baseIndent, &r);
+    if (rdfString == 0) {  // serialized for its checks only
+      WXMPMeta_SerializeToBuffer_1(m_ref, 0, 0, options, padding, newline, indent, baseIndent, &r);
+    } else {  // written in place: a reused string keeps its storage
+      WXMPMeta_SerializeIntoString_1(m_ref, rdfString, &xmptk_client::ResizeClientString<tStringObj>, options,
+                                     padding, newline, indent, baseIndent, &r);
+    }
     r.Check();
   }
 
