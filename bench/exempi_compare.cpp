@@ -3,6 +3,14 @@
 //   {"op":"...","impl":"ours|exempi","seconds":<best time of one op>,"items":<n>}
 //
 //   exempi_compare parse|serialize ours|exempi FILE REPS
+//   exempi_compare parse expat|pugixml|libxml2|memcpy FILE REPS  (the bare XML
+//       layers on the same bytes: namespace-aware expat with no handlers,
+//       pugixml in place over a copy, libxml2's SAX2 with no handlers; and a
+//       copy of the bytes into a reused buffer)
+//   exempi_compare serialize memcpy FILE REPS  (a copy of our serialized output
+//       into a reused buffer)
+//   exempi_compare treemem ours|exempi FILE  (resident bytes a parsed tree of
+//       FILE adds to the process: "tree_bytes")
 //   exempi_compare readall|writeall ours|exempi FILE REPS   (items: markers)
 //   exempi_compare ingredients ours|exempi N REPS           (add N and save)
 //   exempi_compare collect ours|exempi FILE REPS            (items: markers)
@@ -21,6 +29,9 @@
 // and copying each ingredient's properties into the pantry, reading the
 // markers of each pantry document an ingredient names.
 #include <exempi/xmp.h>
+#include <expat.h>
+#include <libxml/parser.h>
+#include <pugixml.hpp>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
@@ -28,6 +39,7 @@
 #include <xmptoolkit/XMP.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -139,6 +151,16 @@ std::string Redeclarations(long firstURI, long count) {
   return packet + "</rdf:RDF></x:xmpmeta>";
 }
 
+// Resident set size of this process, from /proc/self/statm.
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * 4096;
+}
+
 void ParseOnce(bool ours, const std::string& bytes) {
   if (ours) {
     SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
@@ -164,7 +186,51 @@ int main(int argc, char** argv) {
   SXMPMeta::Initialize();
   auto nothing = [] {};
 
-  if (op == "parse" || op == "serialize") {
+  if ((op == "parse" || op == "serialize") && (impl == "expat" || impl == "pugixml" || impl == "libxml2" ||
+                                                impl == "memcpy")) {
+    std::string bytes = ReadFile(argv[3]);
+    if (op == "serialize") {  // the copy floor of our output
+      SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+      bytes.clear();
+      meta.SerializeToBuffer(&bytes);
+    }
+    double seconds = 0;
+    std::string buffer(bytes.size(), '\0');
+    if (impl == "memcpy") {
+      seconds = Best(reps, nothing, [&] { std::memcpy(&buffer[0], bytes.data(), bytes.size()); });
+    } else if (impl == "expat") {
+      seconds = Best(reps, nothing, [&] {
+        XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+        XML_SetReturnNSTriplet(parser, 1);
+        if (XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK) {
+          std::fprintf(stderr, "expat: parse failed\n");
+        }
+        XML_ParserFree(parser);
+      });
+    } else if (impl == "pugixml") {
+      seconds = Best(reps, nothing, [&] {
+        std::memcpy(&buffer[0], bytes.data(), bytes.size());
+        pugi::xml_document doc;
+        const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_pi;
+        if (!doc.load_buffer_inplace(&buffer[0], buffer.size(), options, pugi::encoding_utf8)) {
+          std::fprintf(stderr, "pugixml: parse failed\n");
+        }
+      });
+    } else {
+      seconds = Best(reps, nothing, [&] {
+        xmlSAXHandler handler;
+        std::memset(&handler, 0, sizeof handler);
+        handler.initialized = XML_SAX2_MAGIC;
+        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+        xmlCtxtUseOptions(context, XML_PARSE_HUGE | XML_PARSE_NONET);
+        if (xmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), 1) != 0) {
+          std::fprintf(stderr, "libxml2: parse failed\n");
+        }
+        xmlFreeParserCtxt(context);
+      });
+    }
+    Report(op, impl, seconds, static_cast<long>(bytes.size()));
+  } else if (op == "parse" || op == "serialize") {
     const std::string bytes = ReadFile(argv[3]);
     double seconds = 0;
     if (ours && op == "parse") {
@@ -344,6 +410,20 @@ int main(int argc, char** argv) {
     }
     out += "\n]\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
+  } else if (op == "treemem") {
+    const std::string bytes = ReadFile(argv[3]);
+    const long before = ResidentBytes();
+    long after = 0;
+    if (ours) {
+      SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+      after = ResidentBytes();
+    } else {
+      XmpPtr xmp = xmp_new(bytes.data(), bytes.size());
+      after = ResidentBytes();
+      xmp_free(xmp);
+    }
+    std::printf("{\"op\":\"%s\",\"impl\":\"%s\",\"seconds\":0,\"items\":%ld,\"tree_bytes\":%ld}\n", op.c_str(),
+                impl.c_str(), static_cast<long>(bytes.size()), after - before);
   } else if (op == "namespaces") {
     const std::string shape = argv[3];
     if (shape == "redeclare") {
