@@ -499,16 +499,27 @@ class Record:
     """One collected record. Its attributes are the keys of the tool's
     ``collect --format json`` record (``form``, ``name``, ``startTime``,
     ``clippedStart``, ``cuePoints`` ...), times as tick integers;
-    ``to_dict()`` gives that record itself."""
+    ``to_dict()`` gives that record itself. A record is decoded from the
+    library's record text when first looked at."""
 
-    __slots__ = ("_fields",)
+    __slots__ = ("_text", "_fields")
 
-    def __init__(self, fields: Dict[str, Any]) -> None:
-        object.__setattr__(self, "_fields", fields)
+    def __init__(self, text: str) -> None:
+        _set_record_text(self, text)
+        _set_record_fields(self, None)
+
+    def _decoded(self) -> Dict[str, Any]:
+        fields = self._fields
+        if fields is None:
+            fields = _json.loads(self._text)
+            _set_record_fields(self, fields)
+        return fields
 
     def __getattr__(self, key: str) -> Any:
+        if key.startswith("_"):
+            raise AttributeError(key)
         try:
-            return self._fields[key]
+            return self._decoded()[key]
         except KeyError:
             raise AttributeError(key) from None
 
@@ -516,17 +527,29 @@ class Record:
         raise AttributeError("records are read-only")
 
     def __dir__(self) -> List[str]:
-        return list(self._fields) + ["to_dict"]
+        return list(self._decoded()) + ["to_dict", "to_json"]
 
     def to_dict(self) -> Dict[str, Any]:
-        """A copy of the record as the json output holds it."""
-        return _json.loads(_json.dumps(self._fields))
+        """The record as the json output holds it (a new dict each time)."""
+        return _json.loads(self._text)
+
+    def to_json(self) -> str:
+        """The record's line of the tool's ``collect --format json``."""
+        return self._text
 
     def __eq__(self, other: object) -> bool:
-        return isinstance(other, Record) and other._fields == self._fields
+        # One serializer writes every record: equal records have equal texts.
+        return isinstance(other, Record) and other._text == self._text
+
+    def __hash__(self) -> int:
+        return hash(self._text)
 
     def __repr__(self) -> str:
         return f"Record(form={self.form!r}, name={self.name!r}, clippedStart={self.clippedStart})"
+
+
+_set_record_text = Record._text.__set__  # type: ignore[attr-defined]
+_set_record_fields = Record._fields.__set__  # type: ignore[attr-defined]
 
 
 class Collection(list):
@@ -657,8 +680,7 @@ class Document:
                 raise TypeError("types must be a list of texts, not one text")
             type_list = [_text("type", item) for item in types]
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
-        lines = self._core.collect_json(*query).splitlines()
-        return Collection((Record(_json.loads(line)) for line in lines), self._core, query)
+        return Collection(map(Record, self._core.collect_json(*query)), self._core, query)
 
     def set_markers(self, markers: Iterable[Union[Marker, Dict[str, Any]]], rate: Any = None) -> None:
         """Replaces every marker of the document with ``markers`` (Marker

@@ -141,16 +141,16 @@ std::vector<IngredientSummary> DocumentCore::Ingredients() const {
   return ingredients;
 }
 
-std::string DocumentCore::CollectJson(const CollectQuery& query) const {
+std::vector<std::string> DocumentCore::CollectJson(const CollectQuery& query) const {
   ReadLock lock(m_lock);
   XMPTemporalMetadataCollector collector(query.options, m_meta, query.start, query.duration);
-  std::string out;
+  std::vector<std::string> records;
+  records.reserve(collector.GetXMPTemporalMetadataInfoCollection().size());
   for (const auto& [key, info] : collector.GetXMPTemporalMetadataInfoCollection()) {
     if (!PassesTypes(info, query)) continue;
-    CollectedRecordJSON::AppendObject(out, key, info);
-    out += '\n';
+    CollectedRecordJSON::AppendObject(records.emplace_back(), key, info);
   }
-  return out;
+  return records;
 }
 
 std::string DocumentCore::OtioJson(const CollectQuery& query) const {

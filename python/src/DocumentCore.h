@@ -88,8 +88,10 @@ class DocumentCore {
   std::string MarkersJson() const;
   std::vector<TrackSummary> Tracks(std::string* markersJson) const;
   std::vector<IngredientSummary> Ingredients() const;
-  // The collected records as the library's record JSON, one a line.
-  std::string CollectJson(const CollectQuery& query) const;
+  // The collected records, each as the library's record JSON object. The
+  // Python side decodes a record only when it is looked at, so collecting
+  // holds the interpreter lock for little more than making the list.
+  std::vector<std::string> CollectJson(const CollectQuery& query) const;
   // The collected records as an OpenTimelineIO document (otio_json).
   std::string OtioJson(const CollectQuery& query) const;
   std::string SidecarText() const;

@@ -147,7 +147,10 @@ void BindDocument(py::module_& module) {
           [](const DocumentCore& core, std::int64_t start, std::int64_t duration, unsigned options,
              std::optional<std::vector<std::string>> types) {
             CollectQuery query = MakeQuery(start, duration, options, std::move(types));
-            return Text(WithoutGil([&] { return core.CollectJson(query); }));
+            std::vector<std::string> records = WithoutGil([&] { return core.CollectJson(query); });
+            py::list result(records.size());
+            for (std::size_t i = 0; i < records.size(); ++i) result[i] = Text(records[i]);
+            return result;
           },
           py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
       .def(
