@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <qelchrono/CompositionLimits.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
 #include <qelchrono/XMP_internalPantryEntry.h>
@@ -52,7 +54,7 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // Ticks in one second.
   static constexpr std::int64_t kTicksPerSecond = 254016000000;
   // The unspecified time ("maximum" in text), also an open-ended duration.
-  static constexpr std::int64_t kTimeUnspecified = std::numeric_limits<std::int64_t>::max();
+  static constexpr std::int64_t kTimeUnspecified = kTickUnspecified;
 
   // ticks / 254016000000.0.
   static double ConvertTicksToSeconds(std::int64_t ticks);
@@ -319,8 +321,9 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // told of a change to "/metadata".
   //
   // Bounds of the nested walk of an add (see above).
-  static constexpr std::uint64_t kNestedWalkDescentBase = 100000;
-  static constexpr std::uint64_t kNestedWalkDescentsPerPantryItem = 4;
+  // The same pair as the collector's (CompositionLimits.h).
+  static constexpr std::uint64_t kNestedWalkDescentBase = kNestedVisitBase;
+  static constexpr std::uint64_t kNestedWalkDescentsPerPantryItem = kNestedVisitsPerPantryItem;
   // ======================================================================
   // Text parts; null texts count as "". Empty texts are taken from the
   // ingredient's own top-level xmpMM properties of the same name

@@ -16,13 +16,24 @@
 #include <xmptoolkit/XMP_Const.h>
 
 // The library.
+#include <qelchrono/CollectRequest.h>
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/CompositionLimits.h>
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
+#include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/FCPXMLExport.h>
+#include <qelchrono/InterchangeImport.h>
+#include <qelchrono/InterchangeMarker.h>
 #include <qelchrono/Marker.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/MarkerTypeFilter.h>
+#include <qelchrono/OTIOExport.h>
+#include <qelchrono/Placement.h>
+#include <qelchrono/SaturatingTicks.h>
+#include <qelchrono/TickRange.h>
+#include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPCuePointParam.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPKeywordData.h>
@@ -30,6 +41,7 @@
 #include <qelchrono/XMPQELTagDescription.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
+#include <qelchrono/Version.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
 #include <qelchrono/XMP_internalPantryEntry.h>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "time/SaturatingArithmetic.h"
+#include <qelchrono/SaturatingTicks.h>
 
 namespace qelchrono {
 namespace collector {

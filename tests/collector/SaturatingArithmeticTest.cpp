@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "collector/TimeMapping.h"
-#include "time/SaturatingArithmetic.h"
+#include <qelchrono/SaturatingTicks.h>
 
 namespace {
 
