@@ -481,12 +481,34 @@ class Ingredient:
         self.from_ = from_
         self.to = to
 
-    instance_id = property(lambda self: self.fields["instanceID"])
-    document_id = property(lambda self: self.fields["documentID"])
-    file_path = property(lambda self: self.fields["filePath"])
-    part_mapping = property(lambda self: self.fields["partMapping"])
-    reversed = property(lambda self: self.fields["partMapping"] == "linear-reversed")
-    mask = property(lambda self: self.fields["maskMarkers"] == "All")
+    @property
+    def instance_id(self) -> str:
+        """xmpMM:InstanceID of the document used (its pantry entry's key)."""
+        return self.fields["instanceID"]
+
+    @property
+    def document_id(self) -> str:
+        return self.fields["documentID"]
+
+    @property
+    def file_path(self) -> str:
+        """The file the ingredient was taken from ("" when unknown)."""
+        return self.fields["filePath"]
+
+    @property
+    def part_mapping(self) -> str:
+        """How time maps: "linear", "linear-reversed" (or "" for linear)."""
+        return self.fields["partMapping"]
+
+    @property
+    def reversed(self) -> bool:
+        """True when the stretch plays backwards."""
+        return self.fields["partMapping"] == "linear-reversed"
+
+    @property
+    def mask(self) -> bool:
+        """True when the ingredient's markers are hidden from collect()."""
+        return self.fields["maskMarkers"] == "All"
 
     def __repr__(self) -> str:
         return (f"Ingredient(instance_id={self.instance_id!r}, from_={self.from_!r}, to={self.to!r}, "
@@ -628,6 +650,12 @@ class Document:
         return self._core.is_sidecar
 
     @property
+    def format(self) -> str:
+        """The kind of file read: "xmp" (a sidecar), "mp4", "mov", "riff",
+        "mp3", "jpeg", "png", or "unknown" (a packet found by scanning)."""
+        return self._core.format
+
+    @property
     def title(self) -> Optional[str]:
         """dc:title (x-default), or None."""
         return self._core.title()
@@ -745,10 +773,17 @@ class Document:
         return self._core.sidecar_text()
 
     def save(self, path: Union[str, "_os.PathLike[str]", None] = None) -> None:
-        """Writes the XMP as a sidecar to ``path``, atomically (a temporary
-        file in the same folder, synced, then renamed over it). Without a
-        path, the sidecar the document was read from is rewritten; a
-        document read from bytes or from a media file needs a path."""
+        """Writes the XMP, atomically: a failed write leaves every file as it
+        was.
+
+        Without a path, back into the file read: a sidecar is rewritten, a
+        media file (MP4, MOV, WAV, AVI, MP3, JPEG, PNG) gets its XMP
+        replaced by its container's rules, media bytes untouched. A path
+        named like a media file gets the XMP embedded: into a copy of this
+        document's media when it is one of that kind, else into the media
+        file already at that path. Any other path gets an XMP sidecar. A
+        document read from bytes, or from a file of a kind that cannot be
+        written, needs a path (ValueError)."""
         self._core.save(b"" if path is None else _path(path))
 
     def __repr__(self) -> str:
@@ -767,10 +802,12 @@ def _path(path: Any) -> bytes:
 
 
 def open(source: Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]) -> Document:
-    """Reads a document: a path (an XMP sidecar, or any file with an embedded
-    XMP packet), or the bytes of one (``bytes``, ``bytearray``,
-    ``memoryview``). ``OSError`` when the file cannot be read, ``ValueError``
-    when it holds no XMP, :class:`XMPError` when the XMP is malformed."""
+    """Reads a document: a path (an XMP sidecar, a media file — MP4, MOV,
+    WAV, AVI, MP3, JPEG, PNG, read by its container's structure — or any
+    other file with an embedded XMP packet), or the bytes of one (``bytes``,
+    ``bytearray``, ``memoryview``). ``OSError`` when the file cannot be
+    read, ``ValueError`` when it holds no XMP or its container is damaged,
+    :class:`XMPError` when the XMP is malformed."""
     if isinstance(source, (bytes, bytearray, memoryview)) and not isinstance(source, _os.PathLike):
         return Document(_core.DocumentCore.open_bytes(bytes(source)))
     if isinstance(source, (str, _os.PathLike)):

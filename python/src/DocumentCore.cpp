@@ -15,7 +15,6 @@
 
 #include "format/Formats.h"
 #include "model/MarkerInput.h"
-#include "output/AtomicFile.h"
 
 namespace qelchrono::python {
 namespace {
@@ -75,8 +74,10 @@ PartTimes ParsePartTimes(const std::string& part) {
   return times;
 }
 
-DocumentCore::DocumentCore(DocumentSource source)
-    : m_path(std::move(source.path)), m_isSidecar(source.isSidecar), m_meta(std::move(source.meta)) {}
+DocumentCore::DocumentCore(DocumentSource source) : m_meta(source.meta) {
+  m_source.path = std::move(source.path);
+  m_source.format = source.format;
+}
 
 std::optional<std::string> DocumentCore::Title() const {
   ReadLock lock(m_lock);
@@ -213,16 +214,8 @@ bool DocumentCore::RemoveIngredient(std::size_t index, std::size_t* count) {
 }
 
 void DocumentCore::Save(const std::string& path) {
-  std::string destination = path;
-  if (destination.empty()) {
-    if (m_path.empty()) throw std::invalid_argument("save(): the document was read from bytes; give a path");
-    if (!m_isSidecar)
-      throw std::invalid_argument("save(): " + m_path +
-                                  " is not an XMP sidecar; edited XMP is written as a sidecar: give a path");
-    destination = m_path;
-  }
   ReadLock lock(m_lock);
-  WriteSidecar(destination, m_meta);
+  WriteDocument(m_source, m_meta, path);
 }
 
 }  // namespace qelchrono::python

@@ -77,8 +77,11 @@ class DocumentCore {
  public:
   explicit DocumentCore(DocumentSource source);
 
-  const std::string& Path() const { return m_path; }
-  bool IsSidecar() const { return m_isSidecar; }
+  const std::string& Path() const { return m_source.path; }
+  bool IsSidecar() const { return m_source.format == qelmedia::MediaFormat::kXmpSidecar; }
+  // "xmp", "mp4", "mov", "riff", "mp3", "jpeg", "png", or "unknown" (a
+  // packet found by scanning, or bytes of an unknown kind).
+  std::string FormatName() const { return qelmedia::FormatName(m_source.format); }
 
   std::optional<std::string> Title() const;
   std::optional<std::string> InstanceID() const;
@@ -104,14 +107,13 @@ class DocumentCore {
   void AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement);
   // Index from 0 in list order; false when out of range.
   bool RemoveIngredient(std::size_t index, std::size_t* count);
-  // Writes the sidecar to `path` atomically; empty path: the file read, when
-  // it was a sidecar.
+  // Writes the XMP to `path` (see WriteDocument); empty path: back into the
+  // file read.
   void Save(const std::string& path);
 
  private:
   mutable std::shared_mutex m_lock;
-  std::string m_path;
-  bool m_isSidecar;
+  DocumentSource m_source;  // where it came from (its meta is not used: see m_meta)
   SXMPMeta m_meta;
 };
 

@@ -1,22 +1,24 @@
 #include "DocumentSource.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
+
+#include <qelmedia/AtomicFile.h>
 
 #include "Errors.h"
-#include "input/PacketScanner.h"
-#include "output/AtomicFile.h"
 
 namespace qelchrono::python {
 namespace {
 
-// The toolkit refuses packets above 1 GiB; a larger sidecar is refused
-// before it is copied.
-constexpr std::size_t kMaxPacketBytes = std::size_t{1} << 30;
+using qelmedia::MediaFormat;
+
+// The toolkit refuses packets above 1 GiB; a pipe sending more is refused
+// before it is all in memory.
+constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 30;
 
 class FileDescriptor {
  public:
@@ -32,28 +34,6 @@ class FileDescriptor {
   int m_fd;
 };
 
-// A read-only mapping of a whole regular file, so that large media files
-// are scanned for their packet without being copied.
-class MappedBytes {
- public:
-  MappedBytes(int fd, std::size_t size) : m_size(size) {
-    if (size == 0) return;
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) m_data = static_cast<const char*>(mapped);
-  }
-  ~MappedBytes() {
-    if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
-  }
-  MappedBytes(const MappedBytes&) = delete;
-  MappedBytes& operator=(const MappedBytes&) = delete;
-  bool Failed() const { return m_size != 0 && !m_data; }
-  std::string_view View() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(); }
-
- private:
-  const char* m_data = nullptr;
-  std::size_t m_size;
-};
-
 std::string ReadStream(int fd, const std::string& path) {
   std::string data;
   char buffer[65536];
@@ -64,27 +44,34 @@ std::string ReadStream(int fd, const std::string& path) {
       throw FileError(errno, path);
     }
     if (count == 0) return data;
-    if (data.size() + static_cast<std::size_t>(count) > kMaxPacketBytes) throw FileError(EFBIG, path);
+    if (data.size() + static_cast<std::size_t>(count) > kMaxStreamBytes) throw FileError(EFBIG, path);
     data.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
-// The packet of the bytes: all of them for a sidecar, else the embedded one.
-std::string_view PacketOf(std::string_view bytes, const std::string& name, bool& isSidecar) {
-  isSidecar = tool::LooksLikeXmpDocument(bytes);
-  std::string_view packet = bytes;
-  if (!isSidecar) {
-    auto embedded = tool::FindEmbeddedPacket(bytes);
-    if (!embedded) throw NoPacketError(name + ": no XMP packet found");
-    packet = *embedded;
-  }
-  if (packet.size() > kMaxPacketBytes) throw NoPacketError(name + ": XMP packet is larger than 1 GiB");
-  return packet;
+void Parse(DocumentSource& source, const qelmedia::XmpPacketRead& read, const std::string& name) {
+  if (!read.found) throw NoPacketError(name + ": no XMP packet found");
+  source.format = read.format;
+  source.meta.ParseFromBuffer(read.packet.data(), static_cast<XMP_StringLen>(read.packet.size()), 0);
 }
 
-void Parse(DocumentSource& source, std::string_view bytes, const std::string& name) {
-  std::string_view packet = PacketOf(bytes, name, source.isSidecar);
-  source.meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
+template <class F>
+qelmedia::XmpPacketRead ReadPacket(F&& read) {
+  try {
+    return std::forward<F>(read)();
+  } catch (const qelmedia::MediaError& error) {
+    throw NoPacketError(error.what());  // a damaged or hostile container
+  }
+}
+
+bool IsMediaName(const std::string& path) {
+  MediaFormat format = qelmedia::FormatForExtension(path);
+  return format != MediaFormat::kUnknown && format != MediaFormat::kXmpSidecar;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace
@@ -92,26 +79,27 @@ void Parse(DocumentSource& source, std::string_view bytes, const std::string& na
 DocumentSource ReadDocumentFile(const std::string& path) {
   DocumentSource source;
   source.path = path;
+  // Opened here first so that a missing or unreadable file is reported with
+  // its errno (FileNotFoundError, PermissionError ...).
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.Get() < 0) throw FileError(errno, path);
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) throw FileError(errno, path);
   if (S_ISDIR(status.st_mode)) throw FileError(EISDIR, path);
   if (!S_ISREG(status.st_mode)) {
-    Parse(source, ReadStream(file.Get(), path), path);  // a pipe or device
-    source.isSidecar = false;                           // nothing to rewrite in place
+    // A pipe or device: what it sends, read once; never written back.
+    std::string bytes = ReadStream(file.Get(), path);
+    Parse(source, ReadPacket([&] { return qelmedia::ReadXmpPacketFromBytes(bytes, path); }), path);
+    source.format = MediaFormat::kUnknown;
     return source;
   }
-  MappedBytes bytes(file.Get(), static_cast<std::size_t>(status.st_size));
-  if (bytes.Failed()) throw FileError(errno, path);
-  Parse(source, bytes.View(), path);
+  Parse(source, ReadPacket([&] { return qelmedia::ReadXmpPacket(path); }), path);
   return source;
 }
 
 DocumentSource ReadDocumentBytes(std::string_view bytes) {
   DocumentSource source;
-  Parse(source, bytes, "<bytes>");
-  source.isSidecar = false;
+  Parse(source, ReadPacket([&] { return qelmedia::ReadXmpPacketFromBytes(bytes, "<bytes>"); }), "<bytes>");
   return source;
 }
 
@@ -121,8 +109,35 @@ std::string SerializeSidecar(const SXMPMeta& meta) {
   return text;
 }
 
-void WriteSidecar(const std::string& path, const SXMPMeta& meta) {
-  tool::WriteFileAtomically(path, SerializeSidecar(meta));
+void WriteDocument(const DocumentSource& source, const SXMPMeta& meta, const std::string& destination) {
+  const bool sourceIsMedia = !source.path.empty() && qelmedia::CanWrite(source.format);
+  std::string target = destination;
+  if (target.empty()) {
+    if (source.path.empty()) throw std::invalid_argument("the document was read from bytes: give a path");
+    if (source.format != MediaFormat::kXmpSidecar && !sourceIsMedia)
+      throw std::invalid_argument(source.path + ": cannot write XMP into a file of this format: give a path");
+    target = source.path;
+  }
+  const std::string packet = SerializeSidecar(meta);
+  try {
+    if (target == source.path && sourceIsMedia) {
+      qelmedia::WriteXmpPacket(source.path, packet, target);
+    } else if (IsMediaName(target)) {
+      if (sourceIsMedia &&
+          qelmedia::SameFormatFamily(source.format, qelmedia::FormatForExtension(target))) {
+        qelmedia::WriteXmpPacket(source.path, packet, target);  // the source's media with the new XMP
+      } else if (Exists(target)) {
+        qelmedia::WriteXmpPacket(target, packet, target);  // embedded into the media file there
+      } else {
+        throw std::invalid_argument(target + ": names a media file that does not exist; XMP is embedded only "
+                                             "into existing media (or written as a .xmp sidecar)");
+      }
+    } else {
+      qelmedia::WriteFileAtomically(target, packet);
+    }
+  } catch (const qelmedia::MediaError& error) {
+    throw WriteError(error.what());
+  }
 }
 
 }  // namespace qelchrono::python

@@ -18,6 +18,11 @@ struct FileError : std::runtime_error {
   std::string path;
 };
 
+// A file could not be written (the destination is as it was): OSError.
+struct WriteError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // The input holds no XMP: ValueError.
 struct NoPacketError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;

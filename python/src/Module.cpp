@@ -67,7 +67,7 @@ void TranslateErrors(std::exception_ptr thrown) {
     // OSError(errno, reason, path) is the matching subclass (FileNotFoundError ...).
     py::tuple arguments = py::make_tuple(error.errnum, Text(std::strerror(error.errnum)), Text(error.path));
     PyErr_SetObject(PyExc_OSError, arguments.ptr());
-  } catch (const tool::OutputError& error) {
+  } catch (const WriteError& error) {
     PyErr_SetString(PyExc_OSError, error.what());
   } catch (const tool::ToolError& error) {
     PyErr_SetString(PyExc_ValueError, error.what());
@@ -116,6 +116,7 @@ void BindDocument(py::module_& module) {
           py::arg("data"))
       .def_property_readonly("path", [](const DocumentCore& core) { return Text(core.Path()); })
       .def_property_readonly("is_sidecar", &DocumentCore::IsSidecar)
+      .def_property_readonly("format", [](const DocumentCore& core) { return core.FormatName(); })
       .def("title", [](const DocumentCore& core) { return OptionalText(WithoutGil([&] { return core.Title(); })); })
       .def("instance_id",
            [](const DocumentCore& core) { return OptionalText(WithoutGil([&] { return core.InstanceID(); })); })

@@ -128,3 +128,41 @@ def test_save_is_atomic_and_only_rewrites_sidecars(tmp_path, sample):
     with pytest.raises(OSError, match="no-such-folder"):
         embedded.save(tmp_path / "no-such-folder" / "out.xmp")
     assert sorted(os.listdir(tmp_path)) == ["clip.bin", "sequence.xmp"]
+
+
+def test_media_files_are_written_through_their_container(tmp_path, sample, exiftool):
+    import wave
+
+    clip = tmp_path / "clip.wav"
+    with wave.open(str(clip), "wb") as writer:
+        writer.setnchannels(1)
+        writer.setsampwidth(2)
+        writer.setframerate(8000)
+        writer.writeframes(bytes(range(256)) * 40)
+
+    def audio(path):
+        with wave.open(str(path), "rb") as reader:
+            return reader.readframes(reader.getnframes())
+
+    original_audio = audio(clip)
+    with pytest.raises(ValueError) as refused:
+        qelchrono.open(clip)
+    if "not supported" in str(refused.value):
+        pytest.skip("the media layer reads no WAV yet")
+    assert "no XMP" in str(refused.value)
+
+    qelchrono.open(sample).save(clip)  # embedded into the media file there
+    document = qelchrono.open(clip)
+    assert (document.format, document.is_sidecar, document.title) == ("riff", False, "Coastline")
+    document.set_markers([qelchrono.Marker("In the wav", start="1s", type="Cue")])
+    document.save()  # back into the WAV
+    copy = tmp_path / "copy.wav"
+    document.save(copy)  # the WAV's audio with the new XMP
+
+    for path in (clip, copy):
+        assert audio(path) == original_audio
+        assert [m.name for m in qelchrono.open(path).markers()] == ["In the wav"]
+        assert exiftool(path)["Tracks"][0]["Markers"][0]["Name"] == "In the wav"
+    with pytest.raises(ValueError, match="does not exist"):
+        document.save(tmp_path / "new.mp4")
+    assert sorted(os.listdir(tmp_path)) == ["clip.wav", "copy.wav"]
