@@ -66,7 +66,7 @@ bool PassesTypes(const XMPTemporalMetadataInfo& info, const CollectQuery& query)
 
 }  // namespace
 
-PartTimes ParsePartTimes(const std::string& part) {
+PartTimes ParsePartWithRates(const std::string& part) {
   PartTimes times;
   XMPDocOpsTemporal::ParsePart(part.c_str(), &times.start, &times.startRateNumerator, &times.startRateDenominator,
                                &times.duration, &times.durationRateNumerator, &times.durationRateDenominator,
@@ -135,8 +135,8 @@ std::vector<IngredientSummary> DocumentCore::Ingredients() const {
       const std::string* value = record.GetIngredientFieldPtr(field);
       summary.fields.emplace_back(name, value ? *value : std::string());
     }
-    summary.from = ParsePartTimes(record.m_fromPart);
-    summary.to = ParsePartTimes(record.m_toPart);
+    summary.from = ParsePartWithRates(record.m_fromPart);
+    summary.to = ParsePartWithRates(record.m_toPart);
     ingredients.push_back(std::move(summary));
   }
   return ingredients;

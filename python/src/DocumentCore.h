@@ -71,7 +71,9 @@ struct CollectQuery {
   std::vector<std::string> markerTypes;  // with filterTypes, the marker records kept
 };
 
-PartTimes ParsePartTimes(const std::string& part);
+// Keeps the rates written in the text (TickRange/ParsePartTimes drop them),
+// so a range read here can be written back as it was.
+PartTimes ParsePartWithRates(const std::string& part);
 
 class DocumentCore {
  public:

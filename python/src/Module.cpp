@@ -265,7 +265,7 @@ void BindConversions(py::module_& module) {
       py::arg("path"));
   module.def(
       "parse_part",
-      [](const std::string& text) { return PartTuple(ParsePartTimes(text)); }, py::arg("text"));
+      [](const std::string& text) { return PartTuple(ParsePartWithRates(text)); }, py::arg("text"));
   module.def(
       "create_id",
       [](const std::string& prefix) {

@@ -30,3 +30,9 @@ foreach(test_file IN LISTS python_tests)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(python.${test_name} PROPERTIES ENVIRONMENT "${python_test_environment}" TIMEOUT 300)
 endforeach()
+
+add_test(NAME python.install
+  COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install-check
+          -DPYTHON=${Python_EXECUTABLE} -DSAMPLE=${PROJECT_SOURCE_DIR}/samples/sequence.xmp
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/install_check.cmake)
+set_tests_properties(python.install PROPERTIES ENVIRONMENT "${python_test_environment}" TIMEOUT 300)
