@@ -7,12 +7,15 @@ set(python_test_environment
   "QELCHRONO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 if(QELCHRONO_SANITIZE)
   # The interpreter is not instrumented: the sanitizer runtime has to be
-  # loaded first, and the interpreter's own allocations at exit are not leaks
-  # of ours.
+  # loaded first, with the C++ runtime beside it so that its exception
+  # interceptors find what they wrap (the interpreter itself links no C++);
+  # the interpreter's own allocations at exit are not leaks of ours.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                   OUTPUT_VARIABLE asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND python_test_environment "LD_PRELOAD=${asan_runtime}"
-       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6
+                  OUTPUT_VARIABLE cxx_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND python_test_environment "LD_PRELOAD=${asan_runtime} ${cxx_runtime}"
+       "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=1")
 endif()
 
 execute_process(COMMAND ${Python_EXECUTABLE} -c "import pytest" RESULT_VARIABLE pytest_missing
