@@ -64,3 +64,30 @@ def test_eight_threads_collect_the_same_records(capsys):
     with capsys.disabled():
         print(f"\n{THREADS} threads x {rounds} collects of {len(expected)} records: one thread {serial_seconds:.3f}s, "
               f"{THREADS} threads {threaded_seconds:.3f}s, speedup {serial_seconds / threaded_seconds:.2f}x")
+
+
+def test_edits_while_other_threads_collect():
+    """Readers see the markers before or after an edit, never half of one."""
+    document = composition(clips=2, markers_per_clip=20)
+    versions = [[qelchrono.Marker(f"v{version} m{n}", start=n, type="Chapter") for n in range(30)]
+                for version in range(2)]
+    document.set_markers(versions[0], rate=25)
+    seen, errors = set(), []
+
+    def read():
+        try:
+            for _ in range(40):
+                names = {r.name[:2] for r in document.collect(options="base-markers")}
+                seen.add(frozenset(names))
+        except Exception as error:  # noqa: BLE001 - reported below
+            errors.append(error)
+
+    readers = [threading.Thread(target=read) for _ in range(4)]
+    for thread in readers:
+        thread.start()
+    for round_number in range(40):
+        document.set_markers(versions[round_number % 2], rate=25)
+    for thread in readers:
+        thread.join()
+    assert errors == []
+    assert seen <= {frozenset({"v0"}), frozenset({"v1"})}
