@@ -10,6 +10,7 @@
 
 #include <qelchrono/CompositionLimits.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
@@ -419,9 +420,10 @@ class QELCHRONO_API XMPDocOpsTemporal {
                            IngredientTexts& texts, bool maskMarkers, bool nested);
   // Brings in the pantry entries of the documents nested in `ingredient`
   // whose mapped stretch overlaps the used window (iterative, depth first).
-  void WalkNestedIngredients(const SXMPMeta& ingredient, const std::string& ingredientID, std::int64_t toStart,
-                             std::int64_t fromStart, std::int64_t span, double scale, std::int64_t clipStart,
-                             std::int64_t clipDuration);
+  // `placement` puts the ingredient's own time on this document's time
+  // line; `clip` is the used window there.
+  void WalkNestedIngredients(const SXMPMeta& ingredient, const std::string& ingredientID, const Placement& placement,
+                             const TickRange& clip);
 
   bool m_hasTrackDataChanged;
   bool m_hasIngredientDataChanged;

@@ -99,8 +99,6 @@ class QELCHRONO_API XMPTemporalMetadataCollector {
   InfoCollection m_infoCollection;
   // Visit keys already walked (only with kCollectDAGOpt).
   std::set<std::string> m_visitedKeys;
-  // The top document's pantry: instance ID of each entry to its XMP path.
-  std::map<std::string, std::string> m_pantryPaths;
 };
 
 }  // namespace qelchrono

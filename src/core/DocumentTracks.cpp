@@ -1,5 +1,7 @@
 #include "core/DocumentTracks.h"
 
+#include "core/CompositionNames.h"
+
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 namespace qelchrono {
@@ -19,10 +21,10 @@ void ReadField(const SXMPMeta& xmp, const char* structNS, const std::string& str
 void FindTracks(const SXMPMeta& xmp, const std::string* pantryItemPath, TrackArray* out) {
   if (pantryItemPath == nullptr) {
     out->structNS = kXMP_NS_DM;
-    out->path = "Tracks";
+    out->path = kTracks;
   } else {
     out->structNS = kXMP_NS_XMP_MM;
-    SXMPUtils::ComposeStructFieldPath(kXMP_NS_XMP_MM, pantryItemPath->c_str(), kXMP_NS_DM, "Tracks", &out->path);
+    SXMPUtils::ComposeStructFieldPath(kXMP_NS_XMP_MM, pantryItemPath->c_str(), kXMP_NS_DM, kTracks, &out->path);
   }
   out->count = xmp.CountArrayItems(out->structNS, out->path.c_str());
 }
@@ -30,9 +32,9 @@ void FindTracks(const SXMPMeta& xmp, const std::string* pantryItemPath, TrackArr
 void ReadTrackHeader(const SXMPMeta& xmp, const TrackArray& tracks, XMP_Index index, std::string* trackPath,
                      TrackHeader* out, std::string* frameRateText) {
   SXMPUtils::ComposeArrayItemPath(tracks.structNS, tracks.path.c_str(), index, trackPath);
-  ReadField(xmp, tracks.structNS, *trackPath, "trackName", &out->name);
-  ReadField(xmp, tracks.structNS, *trackPath, "trackType", &out->type);
-  ReadField(xmp, tracks.structNS, *trackPath, "frameRate", frameRateText);
+  ReadField(xmp, tracks.structNS, *trackPath, kTrackName, &out->name);
+  ReadField(xmp, tracks.structNS, *trackPath, kTrackType, &out->type);
+  ReadField(xmp, tracks.structNS, *trackPath, kFrameRate, frameRateText);
   out->rateNumerator = 1;
   out->rateDenominator = 1;
   out->hasFrameRate = !frameRateText->empty();

@@ -49,15 +49,15 @@ std::string IngredientGraph::RecordField(const std::string& recordPath, const ch
   return value;
 }
 
-std::string IngredientGraph::Title(const std::string* pantryItemPath) const {
+std::string IngredientGraph::Title(const SXMPMeta& xmp, const std::string* pantryItemPath) {
   std::string title;
   try {
     if (pantryItemPath == nullptr) {
-      m_xmp.GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", nullptr, &title, nullptr);
+      xmp.GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", nullptr, &title, nullptr);
     } else {
       std::string titlePath;
       SXMPUtils::ComposeStructFieldPath(kXMP_NS_XMP_MM, pantryItemPath->c_str(), kXMP_NS_DC, "title", &titlePath);
-      m_xmp.GetLocalizedText(kXMP_NS_XMP_MM, titlePath.c_str(), "", "x-default", nullptr, &title, nullptr);
+      xmp.GetLocalizedText(kXMP_NS_XMP_MM, titlePath.c_str(), "", "x-default", nullptr, &title, nullptr);
     }
   } catch (const XMP_Error&) {
     title.clear();

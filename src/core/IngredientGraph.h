@@ -32,14 +32,11 @@
 #include <vector>
 
 #include <qelchrono/CompositionLimits.h>
+#include "core/CompositionNames.h"
 #include <xmptoolkit/XMP.h>
 
 namespace qelchrono {
 namespace core {
-
-constexpr char kIngredients[] = "Ingredients";
-constexpr char kPantry[] = "Pantry";
-constexpr char kInstanceID[] = "InstanceID";
 
 // One ingredient record met by a walk.
 struct IngredientRecord {
@@ -81,7 +78,7 @@ class IngredientGraph {
 
   // dc:title (x-default) of the document itself (null) or of a pantry
   // item; "" when it has none or it is not a language alternative.
-  std::string Title(const std::string* pantryItemPath) const;
+  static std::string Title(const SXMPMeta& xmp, const std::string* pantryItemPath);
 
   bool IsOnPath(const std::string& instanceID) const { return m_onPath.count(instanceID) != 0; }
 

@@ -17,7 +17,7 @@ void ReadTracks(const SXMPMeta& xmp, const std::string* pantryItemPath, std::vec
   core::TrackHeader header;
   for (XMP_Index index = 1; index <= tracks.count; ++index) {
     core::ReadTrackHeader(xmp, tracks, index, &trackPath, &header, &frameRateText);
-    SXMPUtils::ComposeStructFieldPath(tracks.structNS, trackPath.c_str(), kXMP_NS_DM, "markers", &markersPath);
+    SXMPUtils::ComposeStructFieldPath(tracks.structNS, trackPath.c_str(), kXMP_NS_DM, core::kMarkers, &markersPath);
     XMPComposition::Track track;
     track.name = header.name;
     track.type = header.type;
@@ -37,17 +37,17 @@ void ReadIngredients(const core::IngredientGraph& graph, const std::string* pant
   for (XMP_Index index = 1; index <= count; ++index) {
     SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, listPath.c_str(), index, &recordPath);
     XMPComposition::Ingredient ingredient;
-    ingredient.instanceID = graph.RecordField(recordPath, "instanceID");
+    ingredient.instanceID = graph.RecordField(recordPath, core::kIngredientInstanceID);
     ingredient.parentInstanceID = parentID;
-    ingredient.fromPart = graph.RecordField(recordPath, "fromPart");
-    ingredient.toPart = graph.RecordField(recordPath, "toPart");
-    ingredient.partMapping = graph.RecordField(recordPath, "partMapping");
+    ingredient.fromPart = graph.RecordField(recordPath, core::kFromPart);
+    ingredient.toPart = graph.RecordField(recordPath, core::kToPart);
+    ingredient.partMapping = graph.RecordField(recordPath, core::kPartMapping);
     ingredient.filePath = graph.RecordField(recordPath, "filePath");
     ingredient.fromRange = ParsePartTimes(ingredient.fromPart);
     ingredient.toRange = ParsePartTimes(ingredient.toPart);
     ingredient.placement = Placement::FromParts(ingredient.fromRange, ingredient.toRange,
-                                                ingredient.partMapping == "linear-reversed");
-    ingredient.masked = graph.RecordField(recordPath, "maskMarkers") == "All";
+                                                ingredient.partMapping == core::kMappingLinearReversed);
+    ingredient.masked = graph.RecordField(recordPath, core::kMaskMarkers) == core::kMaskAll;
     out->push_back(std::move(ingredient));
   }
 }
@@ -58,7 +58,7 @@ XMPComposition::XMPComposition(const SXMPMeta& xmp) {
   const core::IngredientGraph graph(xmp, "");
   Document top;
   xmp.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &top.instanceID, nullptr);
-  top.title = graph.Title(nullptr);
+  top.title = core::IngredientGraph::Title(xmp, nullptr);
   ReadTracks(xmp, nullptr, &top.tracks);
   ReadIngredients(graph, nullptr, top.instanceID, &m_ingredients);
   m_documents.push_back(std::move(top));
@@ -68,7 +68,7 @@ XMPComposition::XMPComposition(const SXMPMeta& xmp) {
     SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, index, &document.pantryItemPath);
     xmp.GetStructField(kXMP_NS_XMP_MM, document.pantryItemPath.c_str(), kXMP_NS_XMP_MM, core::kInstanceID,
                        &document.instanceID, nullptr);
-    document.title = graph.Title(&document.pantryItemPath);
+    document.title = core::IngredientGraph::Title(xmp, &document.pantryItemPath);
     ReadTracks(xmp, &document.pantryItemPath, &document.tracks);
     ReadIngredients(graph, &document.pantryItemPath, document.instanceID, &m_ingredients);
     m_documents.push_back(std::move(document));

@@ -184,11 +184,14 @@ TEST(CollectorHostileInput, IngredientsOutsideTheWindowAddNothing) {
 }
 
 TEST(CollectorHostileInput, ZeroLengthSourceStretchMapsOneToOne) {
-  const SXMPMeta xmp =
-      Composition(DocumentSpec{"xmp.iid:top", {}, {{"xmp.iid:z", "time:5d0", "time:10d10"}}},
-                  {DocumentSpec{"xmp.iid:z", {TrackSpec{"T", "", {{"5", "", "atStart"}, {"6", "", "after"}}}}}});
+  // A single source instant has no speed: the from part stands for the to
+  // part's length of source time, one to one (5 ... 15 s onto 10 ... 20 s).
+  const SXMPMeta xmp = Composition(
+      DocumentSpec{"xmp.iid:top", {}, {{"xmp.iid:z", "time:5d0", "time:10d10"}}},
+      {DocumentSpec{"xmp.iid:z", {TrackSpec{"T", "", {{"5", "", "atStart"}, {"6", "", "after"}, {"15", "", "end"}}}}}});
   EXPECT_EQ(Collect(kNested, xmp, 0, kUnspecified),
-            (std::vector<Found>{Component("xmp.iid:z", 10 * S, 0), Marker("atStart", "xmp.iid:z", 10 * S, 0)}));
+            (std::vector<Found>{Component("xmp.iid:z", 10 * S, 10 * S), Marker("atStart", "xmp.iid:z", 10 * S, 0),
+                                Marker("after", "xmp.iid:z", 11 * S, 0)}));
 }
 
 }  // namespace
