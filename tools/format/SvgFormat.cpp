@@ -16,6 +16,7 @@
 #include "format/Formats.h"
 #include "format/XmlText.h"
 #include "model/ShownKeywords.h"
+#include "time/SaturatingArithmetic.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -204,7 +205,7 @@ std::string BandText(const CollectContext& context, const DocumentGroup& g, cons
   auto it = context.placements.find(g.instanceID);
   if (it != context.placements.end() && it->second.fromDuration != kMax)
     text += "source " + CompactSeconds(it->second.fromStart) + "–" +
-            CompactSeconds(it->second.fromStart + it->second.fromDuration) + " s";
+            CompactSeconds(ticks::SaturatingAdd(it->second.fromStart, it->second.fromDuration)) + " s";
   if (report && Field(*report, Info::kInfoField_ReportedPartMapping) == "linear-reversed")
     text += (text.empty() ? "" : " · ") + std::string("◀ reversed");
   if (it != context.placements.end()) {

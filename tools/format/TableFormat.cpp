@@ -7,9 +7,9 @@
 #include <qelcore/UTF.h>
 
 #include "format/Formats.h"
-#include "time/SaturatingArithmetic.h"
 #include "format/TextTable.h"
 #include "model/ShownKeywords.h"
+#include "time/SaturatingArithmetic.h"
 
 namespace qelchrono::tool {
 namespace {
