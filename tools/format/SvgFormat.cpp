@@ -13,16 +13,17 @@
 #include <map>
 #include <tuple>
 
+#include <qelchrono/SaturatingTicks.h>
+
 #include "format/Formats.h"
 #include "format/XmlText.h"
 #include "model/ShownKeywords.h"
-#include "time/SaturatingArithmetic.h"
 
 namespace qelchrono::tool {
 namespace {
 
 using Info = XMPTemporalMetadataInfo;
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMax = kTickUnspecified;
 constexpr double kTicksPerSecond = 254016000000.0;
 
 // Geometry, in pixels.
