@@ -30,14 +30,15 @@ class QELCHRONO_API InterchangeImport {
   // and of their clips, gaps and nested stacks, each marked_range mapped
   // into the timeline's time as OpenTimelineIO maps it (a child's
   // range_in_parent, less its source_range start). A marker carrying this
-  // library's metadata["qelchrono"] keeps its ID, type and, where its
-  // range still matches, its running direction.
+  // library's metadata["qelchrono"] keeps its ID, type (markerType, else
+  // trackType; otherwise the colour's type) and rate.
   static std::vector<InterchangeMarker> ReadOTIO(const std::string& text);
-  // CMX 3600: "* LOC: TC COLOR NAME" under an event, at the EDL's rate
-  // (FCM and the --rate the file was written at: 25 unless given), mapped
-  // through the event's source in to its record in.
-  static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 25,
-                                                std::int64_t rateDenominator = 1);
+  // CMX 3600: "* LOC: TC COLOR NAME" under an event, at the given rate
+  // (0/0: 30000/1001 for "FCM: DROP FRAME", else 25), mapped through the
+  // event's source in to its record in; record timecodes count from
+  // 00:00:00:00. The type comes from the colour.
+  static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 0,
+                                                std::int64_t rateDenominator = 0);
   // FCPXML: marker and chapter-marker elements of the sequence's spine and
   // its connected clips, in sequence time.
   static std::vector<InterchangeMarker> ReadFCPXML(const std::string& text);

@@ -33,6 +33,7 @@
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/TickRange.h>
+#include <qelchrono/Version.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPCuePointParam.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
@@ -41,7 +42,6 @@
 #include <qelchrono/XMPQELTagDescription.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
-#include <qelchrono/Version.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
 #include <qelchrono/XMP_internalPantryEntry.h>

@@ -147,8 +147,9 @@ TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
 TEST(CollectCommand, EmbeddedPacketsAndStandardInputGiveTheSameRecords) {
   TempDir dir;
   const std::string sidecar = ReadFile(SamplePath());
-  const auto movie = dir / "clip.mov";
-  WriteFile(movie, std::string("\0\0\0\x14" "ftypqt  junk\xFF\xFE", 18) + sidecar + std::string(4096, '\x7F'));
+  // A file of a format without a handler: its packet is found by scanning.
+  const auto movie = dir / "clip.bin";
+  WriteFile(movie, std::string("\0\0\0\x14" "junkjunk\xFF\xFE", 14) + sidecar + std::string(4096, '\x7F'));
   RunResult fromSidecar = RunTool({"collect", SamplePath(), "--format", "json"});
   RunResult fromMovie = RunTool({"collect", movie.string(), "--format", "json"});
   RunResult fromStdin = RunTool({"collect", "-", "--format", "json"}, sidecar);

@@ -34,7 +34,7 @@ TEST(ErrorReporting, BadInputExitsWithTwo) {
     std::string reason;
   } cases[] = {
       {(dir / "missing.xmp").string(), "cannot open"},
-      {(dir / "junk.bin").string(), "no XMP packet found"},
+      {(dir / "junk.bin").string(), "truncated: PNG chunk 'IHDR'"},
       {(dir / "broken.xmp").string(), "XMP_Error 20"},
       {(dir / "doctype.xmp").string(), "XMP_Error 201"},
       {(dir / "badutf8.xmp").string(), "XMP_Error"},

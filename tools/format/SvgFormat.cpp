@@ -60,7 +60,10 @@ std::string Hex(std::uint32_t argb) {
 
 class TimeScale {
  public:
-  TimeScale(std::int64_t t0, std::int64_t t1) : m_t0(t0), m_t1(t1 > t0 ? t1 : t0 + 1) {}
+  // An empty or reversed window gets one tick of width; one starting at
+  // INT64_MAX takes its tick before the start.
+  TimeScale(std::int64_t t0, std::int64_t t1)
+      : m_t0(t0 == INT64_MAX ? t0 - 1 : t0), m_t1(t1 > m_t0 ? t1 : m_t0 + 1) {}
   double X(std::int64_t t) const {
     double x = kPlotLeft + (static_cast<double>(t) - static_cast<double>(m_t0)) /
                                (static_cast<double>(m_t1) - static_cast<double>(m_t0)) * kPlotWidth;

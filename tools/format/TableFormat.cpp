@@ -8,6 +8,7 @@
 #include <qelcore/UTF.h>
 
 #include "format/Formats.h"
+#include <qelchrono/SaturatingTicks.h>
 #include "format/TextTable.h"
 #include "model/ShownKeywords.h"
 
@@ -148,7 +149,7 @@ std::string FormatTracksTable(XMPDocOpsTemporal& document) {
       bool open = false;
       for (const auto& [start, info] : markers) {
         if (info.GetDuration() == kMax) open = true;
-        else end = std::max(end, info.GetStartTime() + info.GetDuration());
+        else end = std::max(end, ticks::SaturatingAdd(info.GetStartTime(), info.GetDuration()));
       }
       last = open ? "open" : FormatSeconds(end);
     }

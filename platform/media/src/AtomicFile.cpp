@@ -83,13 +83,16 @@ class TemporaryFile {
  public:
   TemporaryFile(const std::string& folder, const std::string& name, const std::string& shownPath)
       : m_folder(folder), m_name(name), m_shown(shownPath) {
+    // Leftovers of writers killed while they held a named temporary (on file
+    // systems without unnamed files, or in the instant between link and
+    // rename) go first.
+    RemoveStaleTemporaries(folder);
     m_fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
       m_unnamed = true;
       ::flock(m_fd, LOCK_EX | LOCK_NB);
       return;
     }
-    RemoveStaleTemporaries(folder);
     m_path = MakeNamed();
   }
   ~TemporaryFile() {

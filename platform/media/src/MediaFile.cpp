@@ -27,21 +27,45 @@ constexpr std::size_t kHeadBytes = 512;
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+bool ParsesAsXmp(std::string_view packet) {
+  try {
+    SXMPMeta meta;
+    meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
+    return true;
+  } catch (const XMP_Error&) {
+    return false;
+  }
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view SkipSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// After an optional UTF-8 byte order mark, white space and an "<?xml ...?>"
+// declaration, an xpacket wrapper, x:xmpmeta, x:xapmeta or rdf:RDF.
 bool LooksLikeXmpText(std::string_view bytes) {
   if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\t' || bytes.front() == '\r' ||
-                            bytes.front() == '\n'))
-    bytes.remove_prefix(1);
-  if (StartsWith(bytes, "<?xml")) {
+  bytes = SkipSpace(bytes);
+  if (StartsWith(bytes, "<?xml ") || StartsWith(bytes, "<?xml\t") || StartsWith(bytes, "<?xml\n")) {
     std::size_t end = bytes.find("?>");
     if (end == std::string_view::npos) return false;
-    bytes.remove_prefix(end + 2);
-    while (!bytes.empty() && (bytes.front() == ' ' || bytes.front() == '\r' || bytes.front() == '\n' ||
-                              bytes.front() == '\t'))
-      bytes.remove_prefix(1);
+    bytes = SkipSpace(bytes.substr(end + 2));
   }
   return StartsWith(bytes, "<?xpacket begin=") || StartsWith(bytes, "<x:xmpmeta") ||
          StartsWith(bytes, "<x:xapmeta") || StartsWith(bytes, "<rdf:RDF");
+}
+
+// The last element <open ...>...</close> of the bytes (no nesting check: the
+// parser judges the text).
+std::optional<std::string_view> LastElement(std::string_view bytes, std::string_view open, std::string_view close) {
+  std::size_t end = bytes.rfind(close);
+  if (end == std::string_view::npos || end < open.size()) return std::nullopt;
+  std::size_t begin = bytes.rfind(open, end - open.size());
+  if (begin == std::string_view::npos) return std::nullopt;
+  return bytes.substr(begin, end + close.size() - begin);
 }
 
 // An MPEG audio frame header (layer I-III, valid bitrate and sample rate);
@@ -56,16 +80,6 @@ bool IsMpegAudioFrame(std::string_view b) {
 bool IsQuickTimeAtomType(std::string_view type) {
   static const char* const kTypes[] = {"moov", "mdat", "wide", "free", "skip", "pnot"};
   return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return type == t; });
-}
-
-bool ParsesAsXmp(std::string_view packet) {
-  try {
-    SXMPMeta meta;
-    meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
-    return true;
-  } catch (const XMP_Error&) {
-    return false;
-  }
 }
 
 // Complete "<?xpacket begin=" ... "<?xpacket end=...?>" spans, in file order;
@@ -87,8 +101,12 @@ std::vector<std::string_view> WrappedPackets(std::string_view bytes) {
     std::size_t close = rest.find("?>");
     if (close == std::string_view::npos) break;
     auto stop = end + static_cast<std::ptrdiff_t>(close + 2);
+    // A second "begin" before this end means the first packet was cut off:
+    // keep the innermost complete one. Only a "begin" before the end
+    // instruction counts: one inside that instruction's text (before its
+    // "?>") would leave a packet without an end.
     std::string_view candidate(&*begin, static_cast<std::size_t>(stop - begin));
-    found.push_back(candidate.substr(candidate.rfind(kBegin)));
+    found.push_back(candidate.substr(candidate.rfind(kBegin, static_cast<std::size_t>(end - begin))));
     pos = stop;
   }
   return found;
@@ -225,9 +243,20 @@ bool CanWrite(MediaFormat format) {
 }
 
 std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes) {
-  std::vector<std::string_view> packets = WrappedPackets(bytes);
-  for (auto it = packets.rbegin(); it != packets.rend(); ++it)
+  std::vector<std::string_view> candidates = WrappedPackets(bytes);
+  // Without a wrapper: the last x:xmpmeta element, then the last rdf:RDF.
+  for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"<x:xmpmeta", "</x:xmpmeta>"},
+                             {"<x:xapmeta", "</x:xapmeta>"},
+                             {"<rdf:RDF", "</rdf:RDF>"}})
+    if (auto element = LastElement(bytes, open, close)) {
+      candidates.insert(candidates.begin(), *element);
+      break;
+    }
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
     if (ParsesAsXmp(*it)) return *it;
+  // Nothing well-formed: the last candidate, so that its fault is reported
+  // rather than "no packet".
+  if (!candidates.empty()) return candidates.back();
   return std::nullopt;
 }
 

@@ -7,8 +7,9 @@
 // The content goes to an unnamed temporary file in the destination's folder
 // (O_TMPFILE), is synced, and is then given the destination's name in one
 // step (linkat + rename). Where the file system has no unnamed files, a named
-// temporary ".NAME.qelchrono-XXXXXX" is used, and stale ones of that pattern
-// (their writer gone) are removed on the next write into that folder.
+// temporary ".NAME.qelchrono-XXXXXX" is used. Stale temporaries of that
+// pattern (ours, at least 10 s old, their writer gone: no lock held) are
+// removed by every write into that folder.
 //
 // Symbolic links: a live link is followed (its target is replaced, the link
 // stays); a dangling link is followed and its target created; a link that
@@ -26,7 +27,7 @@
 namespace qelmedia {
 
 // Receives the file descriptor of the temporary file and writes the whole
-// content into it (AtomicWriter::WriteAll helps).
+// content into it (WriteAllToDescriptor helps).
 using ContentWriter = std::function<void(int fd)>;
 
 // Throws MediaError "cannot write PATH: step: reason"; the destination is

@@ -72,8 +72,13 @@ class QELMEDIA_API MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The last complete, well-formed xpacket in bytes of a format without a
-// handler (a packet cut off or not parseable as XMP is passed over).
+// The XMP packet found by scanning bytes of a format without a handler: the
+// last complete "<?xpacket begin=" ... "<?xpacket end=...?>" that parses as
+// XMP (later packets are the newer ones in files updated by appending; one
+// cut off or malformed is passed over); without a wrapper, the last
+// x:xmpmeta element, then the last rdf:RDF element, when it parses. When no
+// candidate parses, the last one is returned, so that its parser error is
+// what the caller reports.
 QELMEDIA_API std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes);
 
 // Reads the file's own XMP packet. Reads only the container's structure and
