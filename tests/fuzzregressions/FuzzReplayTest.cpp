@@ -22,6 +22,11 @@ extern "C" int fuzz_keyword_codec_TestOneInput(const std::uint8_t* data, std::si
 extern "C" int fuzz_document_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_collector_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_marker_io_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_isobmff_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_riff_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_id3_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_jpeg_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_png_TestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -39,6 +44,11 @@ const Harness kHarnesses[] = {
     {"fuzz_document", fuzz_document_TestOneInput},
     {"fuzz_collector", fuzz_collector_TestOneInput},
     {"fuzz_marker_io", fuzz_marker_io_TestOneInput},
+    {"fuzz_media_isobmff", fuzz_media_isobmff_TestOneInput},
+    {"fuzz_media_riff", fuzz_media_riff_TestOneInput},
+    {"fuzz_media_id3", fuzz_media_id3_TestOneInput},
+    {"fuzz_media_jpeg", fuzz_media_jpeg_TestOneInput},
+    {"fuzz_media_png", fuzz_media_png_TestOneInput},
 };
 
 std::string ReadFile(const fs::path& path) {

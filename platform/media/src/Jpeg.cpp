@@ -244,13 +244,15 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
   Layout layout = Survey(source);
   const Segment* standard = nullptr;
   bool hadExtension = false;
+  int standards = 0;
   for (const auto& segment : layout.segments) {
     if (segment.kind == Segment::kStandardXmp && !standard) standard = &segment;
+    if (segment.kind == Segment::kStandardXmp) ++standards;
     if (segment.kind == Segment::kExtendedXmp) hadExtension = true;
   }
   OutputPlan plan;
   const std::uint64_t minimal = MinimalPacketSize(packet);
-  if (standard && !hadExtension && minimal <= kMaxStandardPacket) {
+  if (standard && standards == 1 && !hadExtension && minimal <= kMaxStandardPacket) {
     if (auto fitted = PacketOfSize(packet, standard->dataLength)) {
       plan.Copy(0, standard->dataOffset);
       plan.Insert(*fitted);
@@ -266,7 +268,8 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
           : SplitIntoSegments(packet, source, options.padding);
 
   // The new segments replace the old standard one, else follow the leading
-  // JFIF/Exif segments; old Extended XMP segments are dropped.
+  // JFIF/Exif segments; old Extended XMP segments, and further standard ones
+  // (readers differ in which they take), are dropped.
   std::uint64_t insertAt = 2;
   if (standard) {
     insertAt = standard->offset;
@@ -279,7 +282,7 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
   std::uint64_t pos = 0;
   bool inserted = false;
   for (const auto& segment : layout.segments) {
-    bool drop = &segment == standard || segment.kind == Segment::kExtendedXmp;
+    bool drop = segment.kind == Segment::kStandardXmp || segment.kind == Segment::kExtendedXmp;
     if (!inserted && segment.offset >= insertAt) {
       plan.Copy(pos, insertAt - pos);
       plan.Insert(segments);
