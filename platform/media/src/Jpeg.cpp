@@ -168,6 +168,8 @@ struct Property {
 
 std::vector<Property> TopLevelProperties(const SXMPMeta& meta) {
   std::vector<Property> properties;
+  // What a packet of one property costs beyond the property itself.
+  const std::size_t wrapper = Serialize(SXMPMeta()).size();
   SXMPIterator it(meta);
   std::string ns, path;
   XMP_OptionBits options = 0;
@@ -175,7 +177,8 @@ std::vector<Property> TopLevelProperties(const SXMPMeta& meta) {
     if (options & kXMP_SchemaNode) continue;
     SXMPMeta single;
     SXMPUtils::DuplicateSubtree(meta, &single, ns.c_str(), path.c_str());
-    properties.push_back({ns, path, Serialize(single).size()});
+    const std::size_t size = Serialize(single).size();
+    properties.push_back({ns, path, size > wrapper ? size - wrapper : size});
     it.Skip(kXMP_IterSkipSubtree);
   }
   return properties;
@@ -191,10 +194,24 @@ std::string SplitIntoSegments(std::string_view packet, const ByteSource& source,
                    [](const Property& a, const Property& b) { return a.size > b.size; });
   // Room for xmpNote:HasExtendedXMP and its namespace.
   constexpr std::size_t kNoteRoom = 200;
-  for (const auto& property : properties) {
-    if (MinimalPacketSize(Serialize(standard)) + kNoteRoom <= kMaxStandardPacket) break;
+  // Moving by the sizes measured once keeps this linear in the packet; the
+  // standard part is serialized again only to confirm that it fits.
+  std::uint64_t estimate = MinimalPacketSize(packet);
+  std::size_t next = 0;
+  auto moveNext = [&] {
+    const Property& property = properties[next++];
     SXMPUtils::DuplicateSubtree(standard, &extended, property.ns.c_str(), property.path.c_str());
     standard.DeleteProperty(property.ns.c_str(), property.path.c_str());
+    estimate = estimate > property.size ? estimate - property.size : 0;
+  };
+  while (next < properties.size() && estimate + kNoteRoom > kMaxStandardPacket) moveNext();
+  // Where the estimate was too kind: move at least the excess, then measure.
+  while (next < properties.size()) {
+    const std::uint64_t actual = MinimalPacketSize(Serialize(standard)) + kNoteRoom;
+    if (actual <= kMaxStandardPacket) break;
+    const std::uint64_t target = estimate > actual - kMaxStandardPacket ? estimate - (actual - kMaxStandardPacket) : 0;
+    do moveNext();
+    while (next < properties.size() && estimate > target);
   }
   const std::string extendedText = Serialize(extended);
   const std::string guid = Md5Hex(extendedText);
