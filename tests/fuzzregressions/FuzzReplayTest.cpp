@@ -27,6 +27,9 @@ extern "C" int fuzz_media_riff_TestOneInput(const std::uint8_t* data, std::size_
 extern "C" int fuzz_media_id3_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_jpeg_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_png_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_time_arguments_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_marker_input_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_packet_scanner_TestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -49,6 +52,9 @@ const Harness kHarnesses[] = {
     {"fuzz_media_id3", fuzz_media_id3_TestOneInput},
     {"fuzz_media_jpeg", fuzz_media_jpeg_TestOneInput},
     {"fuzz_media_png", fuzz_media_png_TestOneInput},
+    {"fuzz_tool_time_arguments", fuzz_tool_time_arguments_TestOneInput},
+    {"fuzz_tool_marker_input", fuzz_tool_marker_input_TestOneInput},
+    {"fuzz_tool_packet_scanner", fuzz_tool_packet_scanner_TestOneInput},
 };
 
 std::string ReadFile(const fs::path& path) {

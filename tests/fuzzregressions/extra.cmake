@@ -9,4 +9,5 @@ foreach(harness IN LISTS FUZZ_HARNESSES)
     COMPILE_DEFINITIONS "LLVMFuzzerTestOneInput=${harness_name}_TestOneInput")
 endforeach()
 target_include_directories(test_${area} PRIVATE ${UTFCPP_INCLUDE_DIR})
-target_link_libraries(test_${area} PRIVATE qelmedia)
+# The fuzz_tool_* harnesses drive the command-line tool's readers.
+target_link_libraries(test_${area} PRIVATE qelchrono_tool qelmedia)

@@ -1,6 +1,7 @@
 // qelchrono collect FILE [--start T] [--duration T] [--options LIST] [--format F] [--rate R] [-o OUT]
 
 #include <memory>
+#include <string>
 
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
@@ -15,7 +16,7 @@ struct CollectOptions {
   std::string file;
   std::string start = "0";
   std::string duration = "max";
-  std::string options = "0x0F";
+  std::string options = std::to_string(XMPTemporalMetadataCollector::kCollectDefaultOptions);
   std::string format = "table";
   std::string rate;
   std::string out = "-";
@@ -24,7 +25,7 @@ struct CollectOptions {
 void RunCollect(const CollectOptions& o) {
   TimeValue start = ParseTimeOption("--start", o.start);
   TimeValue duration = ParseTimeOption("--duration", o.duration);
-  if (start.ticks == INT64_MAX) throw UsageError("--start cannot be \"max\"");
+  if (start.ticks == XMPDocOpsTemporal::kTimeUnspecified) throw UsageError("--start cannot be \"max\"");
   unsigned char options = ParseCollectOptions(o.options);
 
   XmpInput input = ReadXmpInput(o.file);

@@ -60,16 +60,22 @@ void RunAdd(const AddOptions& o) {
   const std::string childPath = o.child == "-" ? "" : o.child;
   const std::string modified = ModifyDate(o.child);
 
+  // An error names the file that holds the fault: PARENT's own ingredient
+  // list and pantry are read first; what the add then reads and walks (the
+  // nested ingredients and pantry it copies) is CHILD's.
+  XMPDocOpsTemporal doc;
   OnFile(parent.displayName, [&] {
-    XMPDocOpsTemporal doc;
     doc.OpenXMP(&parent.meta, "", 0);
+    doc.IngredientListIteratorBegin();
+  });
+  OnFile(child.displayName, [&] {
     doc.AddIngredientXMPTemporal(child.meta, to.start.ticks, Num(to.start), Den(to.start), to.duration.ticks,
                                  Num(to.duration), Den(to.duration), from.start.ticks, Num(from.start),
                                  Den(from.start), from.duration.ticks, Num(from.duration), Den(from.duration),
                                  childPath.c_str(), modified.empty() ? nullptr : modified.c_str(),
                                  o.reversed ? "linear-reversed" : "linear", o.mask, o.nested);
-    doc.PrepareForSave("", 0);
   });
+  OnFile(parent.displayName, [&] { doc.PrepareForSave("", 0); });
   WriteEditedXmp(parent, outPath, parent.meta);
 }
 

@@ -8,6 +8,7 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "format/Formats.h"
+#include "model/DocumentIndex.h"
 #include "model/MarkerInput.h"
 #include "output/AtomicFile.h"
 #include "output/EditedXmpOutput.h"
@@ -44,7 +45,7 @@ void RunMarkers(const MarkersOptions& o) {
 }
 
 bool WholeFrames(std::int64_t ticks, FrameRate rate) {
-  if (ticks == INT64_MAX) return true;
+  if (ticks == XMPDocOpsTemporal::kTimeUnspecified) return true;
   return static_cast<Int128>(ticks) * rate.numerator %
              (static_cast<Int128>(rate.denominator) * XMPDocOpsTemporal::kTicksPerSecond) == 0;
 }
@@ -54,12 +55,9 @@ bool WholeFrames(std::int64_t ticks, FrameRate rate) {
 // is rounded on the way into the XMP.
 FrameRate DefaultRate(const SXMPMeta& meta, const MarkerList& markers) {
   const FrameRate ticks{XMPDocOpsTemporal::kTicksPerSecond, 1};
-  std::string text;
-  if (!meta.GetStructField(kXMP_NS_DM, "Tracks[1]", kXMP_NS_DM, "frameRate", &text, nullptr) || text.empty())
-    return ticks;
-  FrameRate rate;
-  XMPDocOpsTemporal::ParseExternalFrameRateString(text.c_str(), &rate.numerator, &rate.denominator);
-  if (!rate.IsSet()) return ticks;
+  const std::optional<FrameRate> firstTrackRate = FirstTrackRate(XMPComposition(meta));
+  if (!firstTrackRate || !firstTrackRate->IsSet()) return ticks;
+  const FrameRate rate = *firstTrackRate;
   for (const auto& m : markers)
     if (!WholeFrames(m->GetStartTime().GetTicks(), rate) || !WholeFrames(m->GetDuration().GetTicks(), rate))
       return ticks;
@@ -72,9 +70,11 @@ void RunSet(const SetOptions& o) {
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   XmpInput input = ReadXmpInput(o.file);
   const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
-  MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), DisplayName(o.from));
+  const std::string markersName = DisplayName(o.from);
+  MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), markersName);
   if (!rate.IsSet()) rate = OnFile(input.displayName, [&] { return DefaultRate(input.meta, markers); });
-  OnFile(input.displayName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
+  // What the write can refuse is the markers' texts: the marker file's fault.
+  OnFile(markersName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
   WriteEditedXmp(input, outPath, input.meta);
 }
 

@@ -101,8 +101,12 @@ std::vector<std::string_view> WrappedPackets(std::string_view bytes) {
     std::size_t close = rest.find("?>");
     if (close == std::string_view::npos) break;
     auto stop = end + static_cast<std::ptrdiff_t>(close + 2);
+    // A second "begin" before this end means the first packet was cut off:
+    // keep the innermost complete one. Only a "begin" before the end
+    // instruction counts: one inside that instruction's text (before its
+    // "?>") would leave a packet without an end.
     std::string_view candidate(&*begin, static_cast<std::size_t>(stop - begin));
-    found.push_back(candidate.substr(candidate.rfind(kBegin)));
+    found.push_back(candidate.substr(candidate.rfind(kBegin, static_cast<std::size_t>(end - begin))));
     pos = stop;
   }
   return found;
