@@ -24,7 +24,7 @@ namespace qelchrono {
 
 class QELCHRONO_API InterchangeImport {
  public:
-  static constexpr std::size_t kMaxInputBytes = 64u << 20;
+  static constexpr std::size_t kMaxInputBytes = 256u << 20;
   static constexpr std::size_t kMaxDepth = 64;
   static constexpr std::size_t kMaxMarkers = 1000000;
 

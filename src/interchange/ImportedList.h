@@ -1,6 +1,7 @@
 #ifndef QELCHRONO_INTERCHANGE_IMPORTEDLIST_H
 #define QELCHRONO_INTERCHANGE_IMPORTEDLIST_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace interchange {
 // in place of the bad bytes, and a list that would pass
 // InterchangeImport::kMaxMarkers is refused at `where`.
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker, const std::string& where);
+// The same with the place named only when it is needed (some readers take
+// time to name a place).
+void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker,
+                  const std::function<std::string()>& where);
 
 }  // namespace interchange
 }  // namespace qelchrono

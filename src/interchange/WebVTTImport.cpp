@@ -72,7 +72,7 @@ std::string CueText(const std::string& text) {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 64 MiB");
+  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
   std::vector<std::string> lines;
   std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start <= text.size()) {
