@@ -225,3 +225,23 @@ TEST(InterchangeImport, WebVttCuesBecomeChapters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
+// writing them can never fail half-way.
+TEST(InterchangeImport, TextsXmpCannotHoldAreReplaced) {
+  const auto fcp = InterchangeImport::ReadFCPXML(
+      R"(<fcpxml><sequence><marker start="0s" value="a&#1;b" note="x&#0;y"/></sequence></fcpxml>)");
+  ASSERT_EQ(fcp.size(), 1u);
+  EXPECT_EQ(fcp[0].name, "a\xEF\xBF\xBD" "b");
+  const auto vtt = InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n");
+  ASSERT_EQ(vtt.size(), 1u);
+  EXPECT_EQ(vtt[0].name, "bad \xEF\xBF\xBD byte");
+  SXMPMeta meta;
+  std::vector<InterchangeMarker> both = fcp;
+  both.insert(both.end(), vtt.begin(), vtt.end());
+  EXPECT_NO_THROW(InterchangeImport::WriteTracks(meta, both));
+}
+
+}  // namespace
