@@ -14,3 +14,5 @@ find_package(pugixml REQUIRED)
 target_sources(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/InSituXML.cpp)
 target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src)
 target_link_libraries(test_${area} PRIVATE pugixml::pugixml EXPAT::EXPAT)
+# The fuzz_tool_* harnesses drive the command-line tool's readers.
+target_link_libraries(test_${area} PRIVATE qelchrono_tool)

@@ -8,8 +8,11 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "format/Formats.h"
+#include "model/DocumentIndex.h"
+#include "model/InterchangeInput.h"
 #include "model/MarkerInput.h"
 #include "output/AtomicFile.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -43,7 +46,7 @@ void RunMarkers(const MarkersOptions& o) {
 }
 
 bool WholeFrames(std::int64_t ticks, FrameRate rate) {
-  if (ticks == INT64_MAX) return true;
+  if (ticks == XMPDocOpsTemporal::kTimeUnspecified) return true;
   return static_cast<Int128>(ticks) * rate.numerator %
              (static_cast<Int128>(rate.denominator) * XMPDocOpsTemporal::kTicksPerSecond) == 0;
 }
@@ -53,12 +56,9 @@ bool WholeFrames(std::int64_t ticks, FrameRate rate) {
 // is rounded on the way into the XMP.
 FrameRate DefaultRate(const SXMPMeta& meta, const MarkerList& markers) {
   const FrameRate ticks{XMPDocOpsTemporal::kTicksPerSecond, 1};
-  std::string text;
-  if (!meta.GetStructField(kXMP_NS_DM, "Tracks[1]", kXMP_NS_DM, "frameRate", &text, nullptr) || text.empty())
-    return ticks;
-  FrameRate rate;
-  XMPDocOpsTemporal::ParseExternalFrameRateString(text.c_str(), &rate.numerator, &rate.denominator);
-  if (!rate.IsSet()) return ticks;
+  const std::optional<FrameRate> firstTrackRate = FirstTrackRate(XMPComposition(meta));
+  if (!firstTrackRate || !firstTrackRate->IsSet()) return ticks;
+  const FrameRate rate = *firstTrackRate;
   for (const auto& m : markers)
     if (!WholeFrames(m->GetStartTime().GetTicks(), rate) || !WholeFrames(m->GetDuration().GetTicks(), rate))
       return ticks;
@@ -71,10 +71,18 @@ void RunSet(const SetOptions& o) {
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   XmpInput input = ReadXmpInput(o.file);
   const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
-  MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), DisplayName(o.from));
+  if (IsInterchangeInput(o.from)) {
+    if (!o.rate.empty()) throw UsageError("--rate does not apply to an interchange file: each time keeps its own rate");
+    SetMarkersFromInterchange(input.meta, o.from, ReadWholeFile(o.from), DisplayName(o.from));
+    WriteEditedXmp(input, outPath, input.meta);
+    return;
+  }
+  const std::string markersName = DisplayName(o.from);
+  MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), markersName);
   if (!rate.IsSet()) rate = OnFile(input.displayName, [&] { return DefaultRate(input.meta, markers); });
-  OnFile(input.displayName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
-  WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
+  // What the write can refuse is the markers' texts: the marker file's fault.
+  OnFile(markersName, [&] { WriteAllMarkers(markers, input.meta, rate.numerator, rate.denominator); });
+  WriteEditedXmp(input, outPath, input.meta);
 }
 
 }  // namespace
@@ -93,12 +101,12 @@ void AddMarkersCommand(CLI::App& app) {
       "Replace all markers of the document with those of a marker file (json or csv as 'markers' writes them); "
       "the result is written as an XMP sidecar.");
   set->add_option("FILE", s->file, "The document: XMP sidecar, file with an embedded packet, or -")->required();
-  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -")->required();
+  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -; or an editorial interchange file by its extension: .otio, .edl, .fcpxml, .vtt")->required();
   set->add_option("--rate", s->rate,
                   "Frame rate of the new tracks, NUM/DEN (default: the first track's rate when every time is a "
                   "whole frame of it, else ticks)");
   set->add_option("-o,--output", s->out, "Output sidecar (written atomically; - for standard output)");
-  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (XMP sidecars only)");
+  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
     if (!set->parsed()) RunMarkers(*o);

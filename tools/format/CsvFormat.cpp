@@ -2,6 +2,8 @@
 // they hold a comma, quote or line break), a header row first. Lists
 // (cue points, keywords) are one field holding their JSON text.
 
+#include <qelchrono/CollectedRecordJSON.h>
+
 #include "format/Formats.h"
 
 namespace qelchrono::tool {
@@ -47,12 +49,18 @@ std::string Header(const nlohmann::ordered_json& object) {
 }  // namespace
 
 std::string FormatCollectionCsv(const Collection& records) {
-  // The header comes from the same record builder as the rows, so the two
+  // The header comes from the library's record keys, so rows and header
   // never disagree; an empty collection still gets it.
-  static const XMPTemporalMetadataInfo kSample("", "", 0, 0, "", "", "", "", std::vector<XMPCuePointParam>{}, "",
-                                               "", nullptr, nullptr);
-  std::string out = Header(RecordToJson(0, kSample));
-  for (const auto& [key, info] : records) out += Row(RecordToJson(key, info));
+  std::string out;
+  for (const std::string& name : CollectedRecordJSON::Keys()) {
+    if (!out.empty()) out += ',';
+    out += name;
+  }
+  out += '\n';
+  for (const auto& [key, info] : records) {
+    CollectedRecordJSON::AppendCSVRow(out, key, info);
+    out += '\n';
+  }
   return out;
 }
 

@@ -20,9 +20,7 @@ namespace qelchrono::tool {
 using MarkerList = std::vector<boost::shared_ptr<Marker>>;
 
 // ---- collect
-// One JSON object per record, in the keys and order of the record (times as
-// tick integers); shared by the json and csv formats.
-nlohmann::ordered_json RecordToJson(std::int64_t key, const XMPTemporalMetadataInfo& info);
+// json and csv print the library's record form (CollectedRecordJSON).
 std::string FormatCollectionJson(const Collection& records);
 std::string FormatCollectionCsv(const Collection& records);
 std::string FormatCollectionTable(const Collection& records, const CollectContext& context);

@@ -2,33 +2,13 @@
 
 #include <cstdint>
 
+#include <qelchrono/CollectedRecordJSON.h>
 #include <qelcore/UTF.h>
 
 #include "format/Formats.h"
 
 namespace qelchrono::tool {
 namespace {
-
-using Info = XMPTemporalMetadataInfo;
-
-nlohmann::ordered_json CuePoints(const std::vector<XMPCuePointParam>& list) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& cue : list) out.push_back({*cue.GetKeyPtr(), *cue.GetValuePtr()});
-  return out;
-}
-
-nlohmann::ordered_json Keywords(const std::vector<XMPKeywordData>& list) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& kw : list) {
-    const auto& tag = kw.m_Extension.m_TagDescription;
-    out.push_back({{"name", kw.m_Name},
-                   {"payload", tag.m_Payload},
-                   {"color", static_cast<std::uint32_t>(tag.m_ARGBColor)},
-                   {"index", static_cast<std::uint32_t>(tag.m_Index)},
-                   {"id", kw.m_ID}});
-  }
-  return out;
-}
 
 std::string Utf8(const Marker::UTF16String& text) { return qelcore::utility::UTF16to8(text); }
 
@@ -40,40 +20,12 @@ std::string Dump(const nlohmann::ordered_json& j) {
 
 }  // namespace
 
-nlohmann::ordered_json RecordToJson(std::int64_t key, const Info& info) {
-  nlohmann::ordered_json j;
-  j["form"] = FormName(info.GetInfoForm());
-  j["key"] = key;
-  j["name"] = Field(info, Info::kInfoField_Name);
-  j["comment"] = Field(info, Info::kInfoField_Comment);
-  j["markerID"] = Field(info, Info::kInfoField_MarkerID);
-  j["containingInstanceID"] = Field(info, Info::kInfoField_ReportedContainingInstanceID);
-  j["trackName"] = Field(info, Info::kInfoField_ReportedTrackName);
-  j["trackType"] = Field(info, Info::kInfoField_ReportedTrackType);
-  j["startTime"] = info.GetStartTime();
-  j["startRateNum"] = info.GetStartTimeFrameRateNumerator();
-  j["startRateDen"] = info.GetStartTimeFrameRateDenominator();
-  j["duration"] = info.GetDuration();
-  j["durationRateNum"] = info.GetDurationFrameRateNumerator();
-  j["durationRateDen"] = info.GetDurationFrameRateDenominator();
-  j["clippedStart"] = info.GetReportedClippedStartTime();
-  j["clippedDuration"] = info.GetReportedClippedDuration();
-  j["partMapping"] = Field(info, Info::kInfoField_ReportedPartMapping);
-  j["markerType"] = Field(info, Info::kInfoField_MarkerType);
-  j["location"] = Field(info, Info::kInfoField_Location);
-  j["target"] = Field(info, Info::kInfoField_Target);
-  j["cuePointType"] = Field(info, Info::kInfoField_CuePointType);
-  j["cuePoints"] = CuePoints(info.GetCuePointParamList());
-  j["speaker"] = Field(info, Info::kInfoField_Speaker);
-  j["probability"] = Field(info, Info::kInfoField_Probability);
-  j["componentInstanceID"] = Field(info, Info::kInfoField_ComponentMetadataInstanceID);
-  j["keywords"] = Keywords(info.GetKeywords());
-  return j;
-}
-
 std::string FormatCollectionJson(const Collection& records) {
   std::string out;
-  for (const auto& [key, info] : records) out += Dump(RecordToJson(key, info)) + "\n";
+  for (const auto& [key, info] : records) {
+    CollectedRecordJSON::AppendObject(out, key, info);
+    out += '\n';
+  }
   return out;
 }
 

@@ -18,12 +18,21 @@ struct RecordError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
+// Texts are taken whole or refused here, where the file and record are
+// known: invalid UTF-8, or a NUL ("\u0000" in JSON), which XMP cannot hold.
+void CheckText(const std::string& text, const std::string& key) {
   if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
+  if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
+}
+
+Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
+  CheckText(text, key);
   return qelcore::utility::UTF8to16(text);
 }
 
 std::int64_t TimeOf(const Json& value, const std::string& key) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    throw RecordError("'" + key + "': " + value.dump() + " ticks is out of range");
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_string()) {
     try {
@@ -43,10 +52,12 @@ std::string TextOf(const Json& value, const std::string& key) {
 boost::shared_ptr<Marker> MarkerFromJson(const Json& object) {
   if (!object.is_object()) throw RecordError("a marker must be a JSON object");
   boost::shared_ptr<Marker> marker;
-  if (auto id = object.find("markerID"); id != object.end() && !TextOf(*id, "markerID").empty())
+  if (auto id = object.find("markerID"); id != object.end() && !TextOf(*id, "markerID").empty()) {
+    CheckText(id->get<std::string>(), "markerID");
     marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
-  else
+  } else {
     marker = boost::shared_ptr<Marker>(new Marker());
+  }
   for (const auto& [key, value] : object.items()) {
     if (key == "markerID") continue;
     if (key == "startTime") marker->SetStartTime(qelmediatypes::TickTime(TimeOf(value, key)));
