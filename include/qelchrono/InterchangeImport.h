@@ -53,7 +53,10 @@ class QELCHRONO_API InterchangeImport {
   // Replaces the document's tracks by one track per marker type (in order
   // of first appearance, named after it), each at the rate all of its
   // markers are whole frames of (ticks otherwise), so every time stays
-  // exact; notes the change and prepares the metadata for saving.
+  // exact; notes the change and prepares the metadata for saving. A text
+  // with a NUL is refused before anything changes (XMP_Error 205
+  // "interchange marker N: the FIELD holds a NUL character"), invalid UTF-8
+  // as the tracks are written (205): no text is cut.
   static void WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers);
 };
 
