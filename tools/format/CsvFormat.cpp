@@ -63,6 +63,7 @@ std::string CollectionCsvHeader(bool withFile) {
 }
 
 void AppendCollectionCsvRows(std::string& out, const Collection& records, const std::string* file) {
+  out.reserve(out.size() + records.size() * 640);
   for (const auto& [key, info] : records) {
     if (file) CollectedRecordJSON::AppendCSVRow(out, key, info, *file);
     else CollectedRecordJSON::AppendCSVRow(out, key, info);
