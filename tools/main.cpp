@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <qelchrono/Version.h>
 #include <xmptoolkit/XMP.h>
 
 #include "app/Commands.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
     CLI::App app("qelchrono: markers, ingredients and time lines of media documents' XMP metadata.", "qelchrono");
     app.footer(kFooter);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("qelchrono ") + qelchrono::GetVersionString(),
+                         "Print the version of qelchrono and exit");
     AddAllCommands(app);
     SetSubcommandFooters(app);
 

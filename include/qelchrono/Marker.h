@@ -22,6 +22,9 @@ namespace qelchrono {
 // SetMarkerID only the ID. operator== compares the marker ID, both times,
 // every text and the cue point list; it does not compare the GUID or the
 // extension, so a marker read back from XMP equals the one written.
+//
+// The setters store any text; WriteAllMarkers refuses (XMP_Error 205) a text
+// that XMP cannot hold whole: one with a NUL or an unpaired surrogate.
 class QELCHRONO_API Marker {
  public:
   typedef qelcore::utility::UTF16String UTF16String;

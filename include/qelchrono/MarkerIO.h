@@ -41,6 +41,15 @@ QELCHRONO_API void ReadAllMarkers(SXMPMeta& xmp, std::vector<boost::shared_ptr<M
 // entries of `markers` are skipped. An empty list leaves the object without
 // "Tracks". The change is noted as part "/metadata" and the metadata is
 // prepared for saving (new InstanceID and a history event).
+//
+// Every text is written whole or refused, never cut or replaced: a NUL or an
+// unpaired UTF-16 surrogate in any of a Marker's texts, its cue points or
+// its type, or a NUL in its marker ID, raises XMP_Error kXMPErr_BadUnicode
+// (205) "WriteAllMarkers: marker N: the FIELD holds a NUL character" (or
+// "... an unpaired UTF-16 surrogate"), N counting from 1 in `markers`; a
+// control character XML cannot hold raises the toolkit's kXMPErr_BadValue
+// (5). A bad type or marker ID is found before anything is written; another
+// bad text as its track is written, the earlier tracks already replaced.
 QELCHRONO_API void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMPMeta& xmp,
                                    std::int64_t frameRateNumerator, std::int64_t frameRateDenominator);
 

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <qelchrono/CompositionLimits.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/Placement.h>
+#include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
 #include <qelchrono/XMP_internalPantryEntry.h>
@@ -52,7 +55,7 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // Ticks in one second.
   static constexpr std::int64_t kTicksPerSecond = 254016000000;
   // The unspecified time ("maximum" in text), also an open-ended duration.
-  static constexpr std::int64_t kTimeUnspecified = std::numeric_limits<std::int64_t>::max();
+  static constexpr std::int64_t kTimeUnspecified = kTickUnspecified;
 
   // ticks / 254016000000.0.
   static double ConvertTicksToSeconds(std::int64_t ticks);
@@ -319,8 +322,9 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // told of a change to "/metadata".
   //
   // Bounds of the nested walk of an add (see above).
-  static constexpr std::uint64_t kNestedWalkDescentBase = 100000;
-  static constexpr std::uint64_t kNestedWalkDescentsPerPantryItem = 4;
+  // The same pair as the collector's (CompositionLimits.h).
+  static constexpr std::uint64_t kNestedWalkDescentBase = kNestedVisitBase;
+  static constexpr std::uint64_t kNestedWalkDescentsPerPantryItem = kNestedVisitsPerPantryItem;
   // ======================================================================
   // Text parts; null texts count as "". Empty texts are taken from the
   // ingredient's own top-level xmpMM properties of the same name
@@ -416,9 +420,10 @@ class QELCHRONO_API XMPDocOpsTemporal {
                            IngredientTexts& texts, bool maskMarkers, bool nested);
   // Brings in the pantry entries of the documents nested in `ingredient`
   // whose mapped stretch overlaps the used window (iterative, depth first).
-  void WalkNestedIngredients(const SXMPMeta& ingredient, const std::string& ingredientID, std::int64_t toStart,
-                             std::int64_t fromStart, std::int64_t span, double scale, std::int64_t clipStart,
-                             std::int64_t clipDuration);
+  // `placement` puts the ingredient's own time on this document's time
+  // line; `clip` is the used window there.
+  void WalkNestedIngredients(const SXMPMeta& ingredient, const std::string& ingredientID, const Placement& placement,
+                             const TickRange& clip);
 
   bool m_hasTrackDataChanged;
   bool m_hasIngredientDataChanged;

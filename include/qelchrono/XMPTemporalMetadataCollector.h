@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include <qelchrono/CompositionLimits.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <xmptoolkit/XMP.h>
@@ -63,8 +64,9 @@ class QELCHRONO_API XMPTemporalMetadataCollector {
   // kXMPErr_BadXMP (203) "Composition too large: too many nested document
   // visits" instead of running for days. With kCollectDAGOpt each distinct
   // visit key is entered only once.
-  static constexpr std::uint64_t kNestedDocumentVisitBase = 100000;
-  static constexpr std::uint64_t kNestedDocumentVisitsPerPantryItem = 4;
+  // The same pair as the nested walk's (CompositionLimits.h).
+  static constexpr std::uint64_t kNestedDocumentVisitBase = kNestedVisitBase;
+  static constexpr std::uint64_t kNestedDocumentVisitsPerPantryItem = kNestedVisitsPerPantryItem;
 
   typedef std::multimap<std::int64_t, XMPTemporalMetadataInfo> InfoCollection;
 
@@ -97,8 +99,6 @@ class QELCHRONO_API XMPTemporalMetadataCollector {
   InfoCollection m_infoCollection;
   // Visit keys already walked (only with kCollectDAGOpt).
   std::set<std::string> m_visitedKeys;
-  // The top document's pantry: instance ID of each entry to its XMP path.
-  std::map<std::string, std::string> m_pantryPaths;
 };
 
 }  // namespace qelchrono

@@ -76,7 +76,9 @@ class QELCHRONO_API XMPTemporalMetadataInfo {
                           std::vector<XMPCuePointParam>&& cuePointParams, const char* speaker,
                           const char* probability, const char* markerID, std::shared_ptr<void> extension);
   // The same with the texts handed over: each string is moved in rather than
-  // copied (the marker ID may be empty).
+  // copied (the marker ID may be empty). A text may hold a NUL here; writing
+  // the record into XMP then refuses it (XMP_Error 205), as it refuses
+  // invalid UTF-8, rather than cutting it.
   XMPTemporalMetadataInfo(std::string&& name, std::string&& comment, std::int64_t startTime,
                           std::int64_t startTimeFrameRateNumerator, std::int64_t startTimeFrameRateDenominator,
                           std::int64_t duration, std::int64_t durationFrameRateNumerator,

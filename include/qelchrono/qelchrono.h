@@ -16,13 +16,25 @@
 #include <xmptoolkit/XMP_Const.h>
 
 // The library.
+#include <qelchrono/CollectRequest.h>
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/CompositionLimits.h>
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
+#include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/FCPXMLExport.h>
+#include <qelchrono/InterchangeImport.h>
+#include <qelchrono/InterchangeMarker.h>
 #include <qelchrono/Marker.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/MarkerTypeFilter.h>
+#include <qelchrono/OTIOExport.h>
+#include <qelchrono/Placement.h>
+#include <qelchrono/SaturatingTicks.h>
+#include <qelchrono/TickRange.h>
+#include <qelchrono/Version.h>
+#include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPCuePointParam.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPKeywordData.h>

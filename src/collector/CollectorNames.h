@@ -1,40 +1,15 @@
 #ifndef QELCHRONO_COLLECTOR_COLLECTORNAMES_H
 #define QELCHRONO_COLLECTOR_COLLECTORNAMES_H
 
-// XMP property and field names and the fixed texts the collector reads and
-// reports.
+// The fixed texts the collector reports (the XMP names are in
+// core/CompositionNames.h).
 
 namespace qelchrono {
 namespace collector {
 
-// Top-level properties (unprefixed names resolve in the schema passed along).
-constexpr const char kInstanceID[] = "InstanceID";
-constexpr const char kPantry[] = "Pantry";
-constexpr const char kTracks[] = "Tracks";
-constexpr const char kIngredients[] = "Ingredients";
-
-// Track fields (xmpDM).
-constexpr const char kTrackName[] = "trackName";
-constexpr const char kTrackType[] = "trackType";
-constexpr const char kFrameRate[] = "frameRate";
-constexpr const char kMarkers[] = "markers";
-
-// Ingredient fields (all stRef).
-constexpr const char kIngredientInstanceID[] = "instanceID";
-constexpr const char kFromPart[] = "fromPart";
-constexpr const char kToPart[] = "toPart";
-constexpr const char kPartMapping[] = "partMapping";
-constexpr const char kMaskMarkers[] = "maskMarkers";
-constexpr const char kMaskAll[] = "All";
-
-// Cue point whose value is the marker's identifier when the GUID is absent.
-constexpr const char kMarkerGuidKey[] = "marker_guid";
-
 // Report texts.
 constexpr const char kBaseDocumentName[] = "Base Document";
 constexpr const char kComponentMetadataName[] = "ComponentMetadata";
-constexpr const char kMappingLinear[] = "linear";
-constexpr const char kMappingLinearReversed[] = "linear-reversed";
 constexpr const char kNoQualifierSuffix[] = "/-noqualifier-";
 
 }  // namespace collector

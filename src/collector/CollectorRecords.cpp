@@ -8,13 +8,15 @@
 
 #include "collector/CollectorNames.h"
 #include "collector/CollectorWalk.h"
+#include "collector/TimeMapping.h"
+#include "document/TrackRecords.h"
 #include "time/ExternalTimeString.h"
 #include "xmp/MarkerBulk.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
 using collector::DocumentVisit;
-using collector::kUnspecified;
 
 namespace {
 
@@ -35,9 +37,9 @@ void AssignText(std::string* field, std::string_view text) {
 
 void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
   const char* name = nullptr;
-  std::int64_t clippedStart = visit.mapping.dstStart;
+  std::int64_t clippedStart = visit.DstStart();
   std::int64_t clippedDuration = visit.DstDuration();
-  const char* mapping = collector::kMappingLinear;
+  const char* mapping = core::kMappingLinear;
   if (visit.IsTop()) {
     if ((visit.options & kCollectBaseDocumentReport) == 0) {
       return;
@@ -54,72 +56,44 @@ void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
       clippedStart = ticks::SaturatingAdd(clippedStart, clippedDuration);
       clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
     }
-    if (visit.mapping.scale < 0) {
-      mapping = collector::kMappingLinearReversed;
+    if (visit.placement.IsReversed()) {
+      mapping = core::kMappingLinearReversed;
     }
   }
   m_collector.m_infoCollection.emplace_hint(
       m_collector.m_infoCollection.end(), clippedStart,
-      XMPTemporalMetadataInfo(name, visit.instanceID.c_str(), 0, 1, 1, kUnspecified, 1, 1, clippedStart,
+      XMPTemporalMetadataInfo(name, visit.instanceID.c_str(), 0, 1, 1, kTickUnspecified, 1, 1, clippedStart,
                               clippedDuration, mapping, visit.instanceID.c_str(), std::shared_ptr<void>()));
 }
 
 void XMPTemporalMetadataCollector::Walk::CollectMarkers(const DocumentVisit& visit) {
-  // The top document's tracks are a top-level xmpDM property; a nested
-  // document's lie in its pantry entry, an xmpMM struct.
-  const char* structNS = kXMP_NS_DM;
-  if (visit.IsTop()) {
-    m_tracksPath = collector::kTracks;
-  } else {
-    structNS = kXMP_NS_XMP_MM;
-    SXMPUtils::ComposeStructFieldPath(kXMP_NS_XMP_MM, visit.pantryPath.c_str(), kXMP_NS_DM, collector::kTracks,
-                                      &m_tracksPath);
-  }
-  const XMP_Index count = m_xmp.CountArrayItems(structNS, m_tracksPath.c_str());
-  for (XMP_Index index = 1; index <= count; ++index) {
-    SXMPUtils::ComposeArrayItemPath(structNS, m_tracksPath.c_str(), index, &m_trackPath);
-    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kTrackName, &m_track.name);
-    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kTrackType, &m_track.type);
-    ReadField(structNS, m_trackPath, kXMP_NS_DM, collector::kFrameRate, &m_frameRate);
-    m_track.rateNumerator = 1;
-    m_track.rateDenominator = 1;
-    if (!m_frameRate.empty()) {
-      XMPDocOpsTemporal::ParseExternalFrameRateString(m_frameRate.c_str(), &m_track.rateNumerator,
-                                                      &m_track.rateDenominator);
-    }
-    SXMPUtils::ComposeStructFieldPath(structNS, m_trackPath.c_str(), kXMP_NS_DM, collector::kMarkers,
+  core::FindTracks(m_xmp, visit.pantryItemPath, &m_tracks);
+  for (XMP_Index index = 1; index <= m_tracks.count; ++index) {
+    core::ReadTrackHeader(m_xmp, m_tracks, index, &m_trackPath, &m_track, &m_frameRate);
+    SXMPUtils::ComposeStructFieldPath(m_tracks.structNS, m_trackPath.c_str(), kXMP_NS_DM, core::kMarkers,
                                       &m_markersPath);
-    ReadMarkerInfos(m_xmp, structNS, m_markersPath.c_str(), &m_records);
+    ReadMarkerInfos(m_xmp, m_tracks.structNS, m_markersPath.c_str(), &m_records);
     for (DMO_MarkerInfo& record : m_records) {
       CollectMarker(visit, m_track, record);
     }
   }
 }
 
-void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visit, const Track& track,
+void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visit, const core::TrackHeader& track,
                                                        DMO_MarkerInfo& record) {
   // Times at the track's rate unless the text carries its own.
-  std::int64_t startNumerator = track.rateNumerator;
-  std::int64_t startDenominator = track.rateDenominator;
-  const std::int64_t start =
-      ticks::TimeTextToTicks(MarkerTextView(record.startTime), track.rateNumerator, track.rateDenominator,
-                             XMPDocOpsTemporal::kTicksPerSecond, &startNumerator, &startDenominator);
-  std::int64_t durationNumerator = track.rateNumerator;
-  std::int64_t durationDenominator = track.rateDenominator;
-  const std::string_view durationText = MarkerTextView(record.duration);
-  const std::int64_t duration =
-      ticks::TimeTextToTicks(durationText.empty() ? std::string_view("0") : durationText, track.rateNumerator,
-                             track.rateDenominator, XMPDocOpsTemporal::kTicksPerSecond, &durationNumerator,
-                             &durationDenominator);
-  const std::int64_t end = start < ticks::SaturatingSubtract(kUnspecified, duration)
+  const tracks::RecordTimes times = tracks::DecodeTimes(record, track.rateNumerator, track.rateDenominator);
+  const std::int64_t start = times.start;
+  const std::int64_t duration = times.duration;
+  const std::int64_t end = start < ticks::SaturatingSubtract(kTickUnspecified, duration)
                                ? ticks::SaturatingAdd(start, duration)
-                               : kUnspecified;
+                               : kTickUnspecified;
 
   // Onto the top time line; kept when the marker (at least one tick long)
   // overlaps both the document's own range and the window.
-  std::int64_t mappedStart = visit.mapping.Map(start);
-  const std::int64_t mappedEnd = visit.mapping.Map(end);
-  const collector::TickSpan span = collector::TickSpan::Between(mappedStart, mappedEnd);
+  std::int64_t mappedStart = visit.placement.AppliedTo(start);
+  const std::int64_t mappedEnd = visit.placement.AppliedTo(end);
+  const TickSpan span = TickSpan::Between(mappedStart, mappedEnd);
   if (!span.Overlaps(visit.ownRange) || !span.Overlaps(visit.window)) {
     return;
   }
@@ -127,13 +101,13 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
   std::int64_t clippedStart = collector::ClipToRangeAndWindow(mappedStart, visit.ownRange, visit.window);
   const std::int64_t clippedEnd = collector::ClipToRangeAndWindow(mappedEnd, visit.ownRange, visit.window);
   std::int64_t clippedDuration = ticks::SaturatingSubtract(clippedEnd, clippedStart);
-  const char* mapping = collector::kMappingLinear;
+  const char* mapping = core::kMappingLinear;
   if ((visit.options & kCollectNormalizeReversed) != 0 && mappedDuration < 0) {
     mappedStart = ticks::SaturatingAdd(mappedStart, mappedDuration);
     mappedDuration = ticks::SaturatingSubtract(0, mappedDuration);
     clippedStart = ticks::SaturatingAdd(clippedStart, clippedDuration);
     clippedDuration = ticks::SaturatingSubtract(0, clippedDuration);
-    mapping = collector::kMappingLinearReversed;
+    mapping = core::kMappingLinearReversed;
   }
 
   // Cue points in order; "marker_guid" stands in for an absent GUID and is
@@ -148,7 +122,7 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
     }
     const std::string_view key = TextUpToNul(entry.key);
     const std::string_view value = TextUpToNul(entry.value);
-    if (key == collector::kMarkerGuidKey) {
+    if (key == core::kMarkerGuidKey) {
       if (!hasGuid) {
         markerID = value;
       }
@@ -162,8 +136,8 @@ void XMPTemporalMetadataCollector::Walk::CollectMarker(const DocumentVisit& visi
   auto inserted = m_collector.m_infoCollection.emplace_hint(
       m_collector.m_infoCollection.end(), clippedStart,
       XMPTemporalMetadataInfo("", "", visit.instanceID.c_str(), track.name.c_str(), track.type.c_str(), mappedStart,
-                              startNumerator, startDenominator, mappedDuration, durationNumerator,
-                              durationDenominator, clippedStart, clippedDuration, mapping, "", "", "", "",
+                              times.startNumerator, times.startDenominator, mappedDuration, times.durationNumerator,
+                              times.durationDenominator, clippedStart, clippedDuration, mapping, "", "", "", "",
                               std::move(cuePoints), "", "", "", std::move(record.extension)));
   XMPTemporalMetadataInfo& info = inserted->second;
   AssignText(&info.m_name, TextUpToNul(record.name));

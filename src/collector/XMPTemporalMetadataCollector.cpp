@@ -1,10 +1,12 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
+#include <qelchrono/Placement.h>
+
+#include "time/TickDump.h"
+
 #include <cstdio>
-#include <limits>
 
 #include "collector/CollectorWalk.h"
-#include "collector/TimeMapping.h"
 
 namespace qelchrono {
 
@@ -21,14 +23,13 @@ XMPTemporalMetadataCollector::~XMPTemporalMetadataCollector() = default;
 
 std::int64_t XMPTemporalMetadataCollector::MapTime(std::int64_t t, std::int64_t srcStart, std::int64_t dstStart,
                                                    double scale) {
-  return collector::MapTickTime(t, srcStart, dstStart, scale);
+  return Placement(TickRange{srcStart, kTickUnspecified}, TickRange{dstStart, kTickUnspecified}, scale).AppliedTo(t);
 }
 
 void XMPTemporalMetadataCollector::CollectFromDocument(const SXMPMeta& xmp, unsigned char options,
                                                        std::int64_t startTime, std::int64_t duration) {
   m_infoCollection.clear();
   m_visitedKeys.clear();
-  m_pantryPaths.clear();
   Walk(this, xmp).Run(options, startTime, duration);
 }
 
@@ -38,12 +39,8 @@ void XMPTemporalMetadataCollector::debug_Dump() const {
   int count = 0;
   for (const auto& entry : m_infoCollection) {
     ++count;
-    std::printf("  MarkerInfo[%d] Key='%15lld'='%20.15f secs'", count, static_cast<long long>(entry.first),
-                static_cast<double>(entry.first) / 254016000000.0);
-    if (entry.first == std::numeric_limits<std::int64_t>::max()) {
-      std::printf("='TIME_UNSPECIFIED'");
-    }
-    std::printf("\n");
+    std::printf("  MarkerInfo[%d] Key=", count);
+    ticks::PrintTickTime(entry.first);
     entry.second.debug_Dump();
   }
   std::printf("[DEBUG qelchrono::XMPTemporalMetadataCollector::debug_Dump()] Exiting\n\n");

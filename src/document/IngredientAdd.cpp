@@ -3,10 +3,13 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include <qelchrono/Placement.h>
+#include <qelchrono/TickRange.h>
+
 #include <string>
 
 #include "document/IngredientFields.h"
-#include "document/NestedIngredientMath.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -32,8 +35,6 @@ struct XMPDocOpsTemporal::IngredientTexts {
 };
 
 namespace {
-
-using ingredients::kUnspecified;
 
 const char* Text(const char* value) { return value != nullptr ? value : ""; }
 
@@ -65,8 +66,9 @@ bool MakeForward(std::int64_t* start, std::int64_t* duration) {
   if (*duration >= 0) {
     return false;
   }
-  *start = walkmath::SaturatingAdd(*start, *duration);
-  *duration = walkmath::Negate(*duration);
+  const TickRange forward = TickRange{*start, *duration}.Reversed();
+  *start = forward.start;
+  *duration = forward.duration;
   return true;
 }
 
@@ -79,13 +81,13 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
   SXMPMeta copy = ingredientXMP.Clone();
 
   if (texts.instanceID.empty()) {
-    copy.GetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, &texts.instanceID, nullptr);
+    copy.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &texts.instanceID, nullptr);
   }
   if (texts.instanceID.empty()) {
     SXMPDocOps::CreateID("xmp.iid:", &texts.instanceID);
   }
   // The copy always carries the ID under which it is filed.
-  copy.SetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, texts.instanceID, 0);
+  copy.SetProperty(kXMP_NS_XMP_MM, core::kInstanceID, texts.instanceID, 0);
 
   FillFrom(copy, "DocumentID", &texts.documentID);
   FillFrom(copy, "VersionID", &texts.versionID);
@@ -109,8 +111,8 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
 
   const std::string toText = Text(toPart);
   const std::string fromText = Text(fromPart);
-  const ingredients::PartTimes to = ingredients::ReadPartTimes(toText);
-  const ingredients::PartTimes from = ingredients::ReadPartTimes(fromText);
+  const TickRange to = ParsePartTimes(toText);
+  const TickRange from = ParsePartTimes(fromText);
 
   const std::string key = ingredients::IngredientKey(texts.instanceID, toText);
   m_ingredientList.emplace(
@@ -125,30 +127,26 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
                                   maskMarkers ? "All" : "None"));
   m_hasIngredientDataChanged = true;
 
-  // The used window on this document's time line, and how the ingredient's
-  // time maps onto it.
-  std::int64_t window = to.duration != kUnspecified ? to.duration : from.duration;
-  std::int64_t clipStart = to.start;
-  if (window < 0) {
-    clipStart = walkmath::SaturatingAdd(to.start, window);
-    window = walkmath::Negate(window);
-  }
-  const double scale = (to.duration != kUnspecified && from.duration != kUnspecified)
-                           ? walkmath::Ratio(to.duration, from.duration)
-                           : 1.0;
-  const std::int64_t span = to.duration != kUnspecified ? to.duration : from.duration;
+  // How the ingredient's time maps onto this document's, and the used
+  // window there: the to part's stretch (or the from part's when the to
+  // part is open-ended), counted forward. The parts are taken as stored:
+  // the record's part mapping does not turn this first level round.
+  const std::int64_t span = to.duration != kTimeUnspecified ? to.duration : from.duration;
+  const Placement placement(TickRange{from.start, span}, TickRange{to.start, span},
+                            Placement::FromParts(from, to, false).Ratio());
+  const TickRange clip = TickRange{to.start, span}.Forward();
 
   if (nested) {
-    WalkNestedIngredients(copy, texts.instanceID, to.start, from.start, span, scale, clipStart, window);
+    WalkNestedIngredients(copy, texts.instanceID, placement, clip);
   } else {
     // Everything the ingredient holds in its pantry comes along.
-    const XMP_Index count = copy.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
+    const XMP_Index count = copy.CountArrayItems(kXMP_NS_XMP_MM, core::kPantry);
     std::string itemPath;
     std::string id;
     for (XMP_Index i = 1; i <= count; ++i) {
-      SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kPantry, i, &itemPath);
+      SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, i, &itemPath);
       id.clear();
-      copy.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, ingredients::kInstanceID, &id, nullptr);
+      copy.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, core::kInstanceID, &id, nullptr);
       if (m_pantry.find(id) == m_pantry.end()) {
         SXMPMeta document;
         ExtractXMPMetaFromPantry(&document, copy, itemPath.c_str());
@@ -158,7 +156,7 @@ void XMPDocOpsTemporal::AddIngredientWorker(const SXMPMeta& ingredientXMP, const
   }
 
   // The pantry is flat: the ingredient is filed without its own pantry.
-  copy.DeleteProperty(kXMP_NS_XMP_MM, ingredients::kPantry);
+  copy.DeleteProperty(kXMP_NS_XMP_MM, core::kPantry);
   CollectPantryEntries(copy);
 
   XMP_StringPtr metadataPart[1] = {"/metadata"};
@@ -192,7 +190,7 @@ void XMPDocOpsTemporal::AddIngredientXMPTemporal(
   RequireBound("AddIngredientXMPTemporal");
   IngredientTexts texts;
   texts.partMapping = partMapping != nullptr ? partMapping : "linear";
-  texts.instanceID = TopLevelText(ingredientXMP, ingredients::kInstanceID);
+  texts.instanceID = TopLevelText(ingredientXMP, core::kInstanceID);
   texts.documentID = TopLevelText(ingredientXMP, "DocumentID");
   texts.versionID = TopLevelText(ingredientXMP, "VersionID");
   texts.filePath = Text(filePath);
@@ -210,9 +208,9 @@ void XMPDocOpsTemporal::AddIngredientXMPTemporal(
   std::string toPart;
   std::string fromPart;
   CreatePartString(&toPart, toStart, toStartRateNum, toStartRateDen, toDuration, toDurationRateNum,
-                   toDurationRateDen, kUnspecified, "");
+                   toDurationRateDen, kTimeUnspecified, "");
   CreatePartString(&fromPart, fromStart, fromStartRateNum, fromStartRateDen, fromDuration, fromDurationRateNum,
-                   fromDurationRateDen, kUnspecified, "");
+                   fromDurationRateDen, kTimeUnspecified, "");
   AddIngredientWorker(ingredientXMP, toPart.c_str(), fromPart.c_str(), texts, maskMarkers, nested);
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/IngredientFields.h"
 
+#include <qelchrono/TickRange.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 namespace qelchrono {
@@ -13,22 +14,10 @@ const char* const kStRefFieldNames[kStRefFieldCount] = {
     "linkForm",     "linkCategory", "filePath",       "alternatePaths", "lastModifyDate",    "placedXResolution",
     "placedYResolution", "placedResolutionUnit", "maskMarkers"};
 
-PartTimes ReadPartTimes(const std::string& part) {
-  PartTimes times;
-  std::int64_t startNumerator = 1;
-  std::int64_t startDenominator = 1;
-  std::int64_t durationNumerator = 1;
-  std::int64_t durationDenominator = 1;
-  std::string path;
-  XMPDocOpsTemporal::ParsePart(part.c_str(), &times.start, &startNumerator, &startDenominator, &times.duration,
-                               &durationNumerator, &durationDenominator, kUnspecified, &path);
-  return times;
-}
-
 std::string IngredientKey(const std::string& instanceID, const std::string& toPart) {
-  const PartTimes to = ReadPartTimes(toPart);
+  const TickRange to = ParsePartTimes(toPart);
   std::string key;
-  XMPDocOpsTemporal::CreatePartString(&key, to.start, 0, 0, to.duration, 0, 0, kUnspecified, instanceID.c_str());
+  XMPDocOpsTemporal::CreatePartString(&key, to.start, 0, 0, to.duration, 0, 0, kTickUnspecified, instanceID.c_str());
   return key;
 }
 

@@ -5,33 +5,19 @@
 // the add operations and the nested walk.
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include <xmptoolkit/XMP.h>
 
+#include "core/CompositionNames.h"
+
 namespace qelchrono {
 namespace ingredients {
-
-constexpr const char kIngredients[] = "Ingredients";
-constexpr const char kPantry[] = "Pantry";
-constexpr const char kInstanceID[] = "InstanceID";
-
-constexpr std::int64_t kUnspecified = std::numeric_limits<std::int64_t>::max();
 
 // The stRef field of members 2 ... 22 of XMP_internalIngredient, in member
 // order (index 0 is member 2).
 constexpr int kStRefFieldCount = 21;
 extern const char* const kStRefFieldNames[kStRefFieldCount];
-
-// Start and duration of a part string read with ParsePart, start 0,
-// duration kUnspecified and rates 1/1 as defaults and kUnspecified as the
-// unspecified duration.
-struct PartTimes {
-  std::int64_t start = 0;
-  std::int64_t duration = kUnspecified;
-};
-PartTimes ReadPartTimes(const std::string& part);
 
 // The key of an ingredient record: the part string of instanceID with the
 // start and duration of toPart, zero rates, no "d" for an open duration.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -24,7 +25,7 @@ void XMPDocOpsTemporal::ReadIngredientList() {
 
   XMP_Index count = 0;
   try {
-    count = m_xmpMetaPtr->CountArrayItems(kXMP_NS_XMP_MM, ingredients::kIngredients);
+    count = m_xmpMetaPtr->CountArrayItems(kXMP_NS_XMP_MM, core::kIngredients);
   } catch (const XMP_Error& error) {
     // "Ingredients" that is no array (a text, a struct) reads as no
     // ingredients; every other failure is the caller's to see.
@@ -37,7 +38,7 @@ void XMPDocOpsTemporal::ReadIngredientList() {
   std::string value;
   std::string fieldPath;
   for (XMP_Index i = 1; i <= count; ++i) {
-    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kIngredients, i, &itemPath);
+    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kIngredients, i, &itemPath);
     XMP_internalIngredient record(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr);

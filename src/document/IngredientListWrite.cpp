@@ -5,19 +5,20 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
 void XMPDocOpsTemporal::WriteIngredientList() {
-  m_xmpMetaPtr->DeleteProperty(kXMP_NS_XMP_MM, ingredients::kIngredients);
+  m_xmpMetaPtr->DeleteProperty(kXMP_NS_XMP_MM, core::kIngredients);
   if (m_ingredientList.empty()) {
     return;
   }
   std::string lastItem;
-  SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kIngredients, kXMP_ArrayLastItem, &lastItem);
+  SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kIngredients, kXMP_ArrayLastItem, &lastItem);
   for (const auto& keyAndRecord : m_ingredientList) {
     const XMP_internalIngredient& record = keyAndRecord.second;
-    m_xmpMetaPtr->AppendArrayItem(kXMP_NS_XMP_MM, ingredients::kIngredients, kXMP_PropArrayIsUnordered, nullptr,
+    m_xmpMetaPtr->AppendArrayItem(kXMP_NS_XMP_MM, core::kIngredients, kXMP_PropArrayIsUnordered, nullptr,
                                   kXMP_PropValueIsStruct);
     for (int field = 0; field < ingredients::kStRefFieldCount; ++field) {
       const int member = field + 2;

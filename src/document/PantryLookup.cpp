@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -46,17 +47,17 @@ bool XMPDocOpsTemporal::LookupXMPPantryPathGivenInstanceId(const SXMPMeta& sourc
                                                           std::string* pantryPath) {
   const std::string wanted = instanceID != nullptr ? instanceID : "";
   std::string found;
-  if (source.GetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, &found, nullptr) && found == wanted) {
+  if (source.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &found, nullptr) && found == wanted) {
     if (pantryPath != nullptr) {
       pantryPath->clear();
     }
     return true;
   }
-  const XMP_Index count = source.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
+  const XMP_Index count = source.CountArrayItems(kXMP_NS_XMP_MM, core::kPantry);
   std::string itemPath;
   for (XMP_Index i = 1; i <= count; ++i) {
-    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kPantry, i, &itemPath);
-    if (source.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, ingredients::kInstanceID, &found,
+    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, i, &itemPath);
+    if (source.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, core::kInstanceID, &found,
                               nullptr) &&
         found == wanted) {
       if (pantryPath != nullptr) {

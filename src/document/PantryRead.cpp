@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -14,10 +15,10 @@ void XMPDocOpsTemporal::ReadPantry() {
     return;
   }
   m_cachedPantryData = true;
-  const XMP_Index count = m_xmpMetaPtr->CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
+  const XMP_Index count = m_xmpMetaPtr->CountArrayItems(kXMP_NS_XMP_MM, core::kPantry);
   std::string itemPath;
   for (XMP_Index i = 1; i <= count; ++i) {
-    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kPantry, i, &itemPath);
+    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, i, &itemPath);
     SXMPMeta document;
     ExtractXMPMetaFromPantry(&document, *m_xmpMetaPtr, itemPath.c_str());
     CollectPantryEntries(document);
@@ -25,18 +26,18 @@ void XMPDocOpsTemporal::ReadPantry() {
 }
 
 void XMPDocOpsTemporal::CollectPantryEntries(const SXMPMeta& xmp) {
-  const XMP_Index count = xmp.CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
+  const XMP_Index count = xmp.CountArrayItems(kXMP_NS_XMP_MM, core::kPantry);
   std::string itemPath;
   std::string instanceID;
   for (XMP_Index i = 1; i <= count; ++i) {
-    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kPantry, i, &itemPath);
-    if (xmp.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, ingredients::kInstanceID, &instanceID,
+    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, i, &itemPath);
+    if (xmp.GetStructField(kXMP_NS_XMP_MM, itemPath.c_str(), kXMP_NS_XMP_MM, core::kInstanceID, &instanceID,
                            nullptr)) {
       m_pantry.try_emplace(instanceID, instanceID, xmp, static_cast<std::int32_t>(i));
       m_hasPantryDataChanged = true;
     }
   }
-  if (xmp.GetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, &instanceID, nullptr)) {
+  if (xmp.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &instanceID, nullptr)) {
     m_pantry.try_emplace(instanceID, instanceID, xmp, 0);
     m_hasPantryDataChanged = true;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -16,7 +17,7 @@ void XMPDocOpsTemporal::StripXMPExceptInstanceID() {
   m_xmpDocOpsPtr->PrepareForSave("", nullptr, nullptr, 0);
 
   std::string instanceID;
-  const bool hasInstanceID = m_xmpMetaPtr->GetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, &instanceID,
+  const bool hasInstanceID = m_xmpMetaPtr->GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &instanceID,
                                                        nullptr);
   m_xmpMetaPtr->Erase();
   m_hasTrackDataChanged = false;
@@ -30,7 +31,7 @@ void XMPDocOpsTemporal::StripXMPExceptInstanceID() {
   m_pantry.clear();
   m_visitedIngredientParts.clear();
   if (hasInstanceID) {
-    m_xmpMetaPtr->SetProperty(kXMP_NS_XMP_MM, ingredients::kInstanceID, instanceID, 0);
+    m_xmpMetaPtr->SetProperty(kXMP_NS_XMP_MM, core::kInstanceID, instanceID, 0);
   }
 }
 

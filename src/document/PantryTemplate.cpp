@@ -5,15 +5,16 @@
 #include <string>
 
 #include "document/IngredientFields.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
 void XMPDocOpsTemporal::ApplyTemplateToPantry(const SXMPMeta& templateXMP, unsigned long actions) {
   RequireBound("ApplyTemplateToPantry");
-  const XMP_Index count = m_xmpMetaPtr->CountArrayItems(kXMP_NS_XMP_MM, ingredients::kPantry);
+  const XMP_Index count = m_xmpMetaPtr->CountArrayItems(kXMP_NS_XMP_MM, core::kPantry);
   std::string itemPath;
   for (XMP_Index i = 1; i <= count; ++i) {
-    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, ingredients::kPantry, i, &itemPath);
+    SXMPUtils::ComposeArrayItemPath(kXMP_NS_XMP_MM, core::kPantry, i, &itemPath);
     // The item's fields become the top level of a working object, the
     // template is applied there, and the result replaces the item's fields.
     SXMPMeta working;

@@ -1,18 +1,19 @@
 #ifndef QELCHRONO_DOCUMENT_TRACKLISTNAMES_H
 #define QELCHRONO_DOCUMENT_TRACKLISTNAMES_H
 
-// Names of the xmpDM:Tracks layout shared by the track reader and writer.
+// The xmpDM:Tracks names under the track reader's and writer's namespace.
+
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 namespace tracks {
 
-constexpr const char kTracks[] = "Tracks";
-constexpr const char kTrackName[] = "trackName";
-constexpr const char kTrackType[] = "trackType";
-constexpr const char kFrameRate[] = "frameRate";
-constexpr const char kMarkers[] = "markers";
-// The cue point that carries a marker's identifier next to its guid field.
-constexpr const char kMarkerGuidKey[] = "marker_guid";
+using core::kFrameRate;
+using core::kMarkerGuidKey;
+using core::kMarkers;
+using core::kTrackName;
+using core::kTracks;
+using core::kTrackType;
 
 }  // namespace tracks
 }  // namespace qelchrono

@@ -9,6 +9,8 @@
 
 #include "document/TrackRecords.h"
 #include "time/ExternalTimeString.h"
+#include "core/CompositionNames.h"
+#include "core/DocumentTracks.h"
 
 namespace qelchrono {
 
@@ -16,22 +18,14 @@ namespace tracks {
 
 void ReadTrackItem(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, std::vector<DMO_MarkerInfo>* records,
                    TrackItemScratch* scratch) {
-  SXMPUtils::ComposeArrayItemPath(kXMP_NS_DM, kTracks, index, &scratch->itemPath);
-  item->name.clear();
-  item->type.clear();
-  scratch->frameRate.clear();
-  const char* const itemPath = scratch->itemPath.c_str();
-  xmp.GetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kTrackName, &item->name, nullptr);
-  xmp.GetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kTrackType, &item->type, nullptr);
-  xmp.GetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kFrameRate, &scratch->frameRate, nullptr);
-  item->name.resize(std::char_traits<char>::length(item->name.c_str()));
-  item->type.resize(std::char_traits<char>::length(item->type.c_str()));
-  item->numerator = 1;
-  item->denominator = 1;
-  if (!scratch->frameRate.empty()) {
-    XMPDocOpsTemporal::ParseExternalFrameRateString(scratch->frameRate.c_str(), &item->numerator, &item->denominator);
-  }
-  SXMPUtils::ComposeStructFieldPath(kXMP_NS_DM, itemPath, kXMP_NS_DM, kMarkers, &scratch->markersPath);
+  core::FindTracks(xmp, nullptr, &scratch->tracks);
+  core::ReadTrackHeader(xmp, scratch->tracks, index, &scratch->itemPath, &scratch->header, &scratch->frameRate);
+  item->name.assign(scratch->header.name.c_str());
+  item->type.assign(scratch->header.type.c_str());
+  item->numerator = scratch->header.rateNumerator;
+  item->denominator = scratch->header.rateDenominator;
+  SXMPUtils::ComposeStructFieldPath(kXMP_NS_DM, scratch->itemPath.c_str(), kXMP_NS_DM, core::kMarkers,
+                                    &scratch->markersPath);
   ReadMarkerInfos(xmp, kXMP_NS_DM, scratch->markersPath.c_str(), records);
 }
 
@@ -89,7 +83,7 @@ void XMPDocOpsTemporal::ReadTrackList() {
   m_cachedTrackData = true;
 
   const SXMPMeta& xmp = *m_xmpMetaPtr;
-  const XMP_Index count = xmp.CountArrayItems(kXMP_NS_DM, tracks::kTracks);
+  const XMP_Index count = xmp.CountArrayItems(kXMP_NS_DM, core::kTracks);
   if (count > 0) {
     m_trackList.reserve(m_trackList.size() + static_cast<std::size_t>(count));
   }

@@ -17,6 +17,7 @@
 #include <xmptoolkit/XMP.h>
 
 #include "document/TrackListNames.h"
+#include "core/DocumentTracks.h"
 #include "records/KeywordCodec.h"
 #include "xmp/MarkerBulk.h"
 
@@ -34,6 +35,8 @@ struct TrackItem {
 
 // Scratch texts reused from one item to the next.
 struct TrackItemScratch {
+  core::TrackArray tracks;
+  core::TrackHeader header;
   std::string itemPath;
   std::string markersPath;
   std::string frameRate;

@@ -4,6 +4,8 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include "time/TickDump.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -16,33 +18,23 @@ const char* Text(const char* value) { return value != nullptr ? value : ""; }
 // Prints a part string's parsed form under the label ("m_fromPart" or
 // "m_toPart"): path, start, start rate, duration, duration rate.
 void DumpPart(const char* label, const std::string& part) {
-  constexpr std::int64_t kUnspecified = XMPDocOpsTemporal::kTimeUnspecified;
   std::int64_t start = 0;
   std::int64_t startNumerator = 1;
   std::int64_t startDenominator = 1;
-  std::int64_t duration = kUnspecified;
+  std::int64_t duration = kTickUnspecified;
   std::int64_t durationNumerator = 1;
   std::int64_t durationDenominator = 1;
   std::string path;
   XMPDocOpsTemporal::ParsePart(part.c_str(), &start, &startNumerator, &startDenominator, &duration,
-                               &durationNumerator, &durationDenominator, kUnspecified, &path);
-  const double tps = static_cast<double>(XMPDocOpsTemporal::kTicksPerSecond);
+                               &durationNumerator, &durationDenominator, kTickUnspecified, &path);
   const char* indent = "                                    ";
   std::printf("%s%s.path:'%s'\n", indent, label, path.c_str());
-  std::printf("%s%s.startTime:'%15lld'='%20.15f secs'", indent, label, static_cast<long long>(start),
-              static_cast<double>(start) / tps);
-  if (start == kUnspecified) {
-    std::printf("='TIME_UNSPECIFIED'");
-  }
-  std::printf("\n");
+  std::printf("%s%s.startTime:", indent, label);
+  ticks::PrintTickTime(start);
   std::printf("%s%s.startTimeNumerator:'%lld'\n", indent, label, static_cast<long long>(startNumerator));
   std::printf("%s%s.startTimeDenominator:'%lld'\n", indent, label, static_cast<long long>(startDenominator));
-  std::printf("%s%s.duration:'%15lld'='%20.15f secs'", indent, label, static_cast<long long>(duration),
-              static_cast<double>(duration) / tps);
-  if (duration == kUnspecified) {
-    std::printf("='TIME_UNSPECIFIED'");
-  }
-  std::printf("\n");
+  std::printf("%s%s.duration:", indent, label);
+  ticks::PrintTickTime(duration);
   std::printf("%s%s.durationNumerator:'%lld'\n", indent, label, static_cast<long long>(durationNumerator));
   std::printf("%s%s.durationDenominator:'%lld'\n", indent, label, static_cast<long long>(durationDenominator));
 }

@@ -19,6 +19,7 @@
 
 #include "document/TrackRecords.h"
 #include "records/KeywordCodec.h"
+#include "core/CompositionNames.h"
 
 namespace qelchrono {
 
@@ -96,7 +97,7 @@ void ReadAllMarkers(SXMPMeta& xmp, std::vector<boost::shared_ptr<Marker>>& marke
   document.OpenXMP(&xmp, "", 0);
 
   std::vector<boost::shared_ptr<Marker>> read;
-  const XMP_Index count = xmp.CountArrayItems(kXMP_NS_DM, tracks::kTracks);
+  const XMP_Index count = xmp.CountArrayItems(kXMP_NS_DM, core::kTracks);
   tracks::TrackItem item;
   tracks::TrackItemScratch scratch;
   std::vector<DMO_MarkerInfo> records;

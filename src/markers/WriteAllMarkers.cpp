@@ -31,10 +31,27 @@ struct UTF16Hash {
   }
 };
 
-// A marker's own texts end at their first NUL, as they always have here
-// (they were once handed over as C strings); cue point texts are whole.
-std::size_t LengthUpToNul(const Marker::UTF16String& text) {
-  return std::min(std::u16string_view(text.data(), text.size()).find(u'\0'), text.size());
+// Texts are stored whole or refused: a NUL, which XML cannot hold, or an
+// unpaired surrogate, which UTF-8 cannot encode, raises 205 naming the
+// marker (its place in the caller's list) and the field, rather than the
+// text being cut or replaced.
+[[noreturn]] void RefuseText(std::size_t markerIndex, const char* field, const char* fault) {
+  throw XMP_Error(kXMPErr_BadUnicode, ("WriteAllMarkers: marker " + std::to_string(markerIndex + 1) + ": the " +
+                                       field + " " + fault)
+                                          .c_str());
+}
+
+// Checks a text that is not plain ASCII from `from` on and converts it whole.
+std::string CheckedUTF8(const char16_t* text, std::size_t length, std::size_t from, std::size_t markerIndex,
+                        const char* field) {
+  const std::u16string_view view(text, length);
+  if (view.find(u'\0', from) != std::u16string_view::npos) {
+    RefuseText(markerIndex, field, "holds a NUL character");
+  }
+  if (qelcore::utility::FindUnpairedSurrogate(text + from, length - from) != length - from) {
+    RefuseText(markerIndex, field, "holds an unpaired UTF-16 surrogate");
+  }
+  return UTF16to8(text, length);
 }
 
 // A marker of a track, with its span stored forwards as a marker record
@@ -43,6 +60,7 @@ struct TrackEntry {
   std::int64_t start;
   std::int64_t duration;
   const Marker* marker;
+  std::size_t index;  // in the caller's list, for messages
 };
 
 bool StartsBefore(const TrackEntry& a, const TrackEntry& b) { return a.start < b.start; }
@@ -67,41 +85,36 @@ class TrackTexts {
  public:
   void Clear() { m_used = 0; }
 
-  // A marker's own text, up to its first NUL.
-  TextSpan AddUpToNul(const Marker::UTF16String& text) { return Add<true>(text.data(), text.size()); }
-  // A cue point text, whole.
-  TextSpan Add(const Marker::UTF16String& text) { return Add<false>(text.data(), text.size()); }
+  // One text of marker `markerIndex`, whole; see RefuseText.
+  TextSpan Add(const Marker::UTF16String& text, std::size_t markerIndex, const char* field) {
+    return Add(text.data(), text.size(), markerIndex, field);
+  }
 
   std::string_view View(TextSpan span) const { return std::string_view(m_buffer.data() + span.offset, span.length); }
 
  private:
   // Most texts are ASCII and copied unit by unit, in the same pass that
-  // looks for the NUL; any other text is converted by the common conversion,
-  // as it always has been.
-  template <bool kUpToNul>
-  TextSpan Add(const char16_t* text, std::size_t length) {
+  // looks for a NUL; any other text is checked and converted by the common
+  // conversion.
+  TextSpan Add(const char16_t* text, std::size_t length, std::size_t markerIndex, const char* field) {
     const std::size_t offset = m_used;
     MakeRoom(length);
     char* const out = &m_buffer[offset];
     std::size_t i = 0;
     for (; i < length; ++i) {
       const char16_t unit = text[i];
-      if (unit >= 0x80 || (kUpToNul && unit == u'\0')) break;
+      if (unit >= 0x80 || unit == u'\0') break;
       out[i] = static_cast<char>(unit);
     }
-    if (i != length && text[i] >= 0x80) {
-      const std::size_t whole = kUpToNul ? LengthUpToNul(text, length) : length;
-      const std::string converted = UTF16to8(text, whole);
+    if (i != length) {
+      if (text[i] == u'\0') RefuseText(markerIndex, field, "holds a NUL character");
+      const std::string converted = CheckedUTF8(text, length, i, markerIndex, field);
       MakeRoom(converted.size());
       converted.copy(&m_buffer[offset], converted.size());
       i = converted.size();
     }
     m_used += i;
     return TextSpan{offset, i};
-  }
-
-  static std::size_t LengthUpToNul(const char16_t* text, std::size_t length) {
-    return std::min(std::u16string_view(text, length).find(u'\0'), length);
   }
 
   // Room for `length` more bytes after those used.
@@ -142,19 +155,20 @@ void ConvertTexts(const TypeTrack& track, TrackScratch* scratch) {
   for (const TrackEntry& entry : track.entries) {
     const Marker& marker = *entry.marker;
     MarkerTexts converted;
-    converted.name = texts.AddUpToNul(marker.GetNameRef());
-    converted.comment = texts.AddUpToNul(marker.GetCommentRef());
-    converted.location = texts.AddUpToNul(marker.GetLocationRef());
-    converted.target = texts.AddUpToNul(marker.GetTargetRef());
-    converted.cuePointType = texts.AddUpToNul(marker.GetCuePointTypeRef());
-    converted.speaker = texts.AddUpToNul(marker.GetSpeakerRef());
-    converted.probability = texts.AddUpToNul(marker.GetProbabilityRef());
+    const std::size_t index = entry.index;
+    converted.name = texts.Add(marker.GetNameRef(), index, "name");
+    converted.comment = texts.Add(marker.GetCommentRef(), index, "comment");
+    converted.location = texts.Add(marker.GetLocationRef(), index, "location");
+    converted.target = texts.Add(marker.GetTargetRef(), index, "target");
+    converted.cuePointType = texts.Add(marker.GetCuePointTypeRef(), index, "cue point type");
+    converted.speaker = texts.Add(marker.GetSpeakerRef(), index, "speaker");
+    converted.probability = texts.Add(marker.GetProbabilityRef(), index, "probability");
     const std::vector<CustomMarkerParam>& cuePoints = marker.GetCuePointList();
     converted.firstCue = scratch->cueTexts.size() / 2;
     converted.cueCount = cuePoints.size();
     for (const CustomMarkerParam& cuePoint : cuePoints) {
-      scratch->cueTexts.push_back(texts.Add(cuePoint.GetKey()));
-      scratch->cueTexts.push_back(texts.Add(cuePoint.GetValue()));
+      scratch->cueTexts.push_back(texts.Add(cuePoint.GetKey(), index, "cue point key"));
+      scratch->cueTexts.push_back(texts.Add(cuePoint.GetValue(), index, "cue point value"));
     }
     scratch->markers.push_back(converted);
   }
@@ -186,7 +200,7 @@ void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& 
     source.cuePointType = texts.View(converted.cuePointType);
     source.speaker = texts.View(converted.speaker);
     source.probability = texts.View(converted.probability);
-    source.identifier = std::string_view(entry.marker->GetMarkerIDRef().c_str());
+    source.identifier = entry.marker->GetMarkerIDRef();
     // No rate of their own: the times are written at the track's.
     source.times = tracks::RecordTimes{entry.start, 0, 0, entry.duration, 0, 0};
     source.params = scratch->cueEntries.data() + converted.firstCue;
@@ -207,18 +221,23 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
   // One track per distinct type, in order of first appearance.
   std::vector<TypeTrack> typeTracks;
   std::unordered_map<Marker::UTF16String, std::size_t, UTF16Hash> trackOfType;
-  for (const boost::shared_ptr<Marker>& marker : markers) {
-    if (!marker) {
+  // The identifiers and types are checked here, before anything is
+  // written; the other texts as each track is converted.
+  for (std::size_t index = 0; index < markers.size(); ++index) {
+    const Marker* marker = markers[index].get();
+    if (marker == nullptr) {
       continue;
+    }
+    if (marker->GetMarkerIDRef().find('\0') != std::string::npos) {
+      RefuseText(index, "marker ID", "holds a NUL character");
     }
     const Marker::UTF16String& type = marker->GetTypeRef();
     auto known = trackOfType.find(type);
     if (known == trackOfType.end()) {
-      known = trackOfType.emplace(type, typeTracks.size()).first;
-      const std::size_t length = LengthUpToNul(type);
-      typeTracks.push_back(TypeTrack{length == 0 ? std::string() : UTF16to8(type.data(), length), {}});
+      typeTracks.push_back(TypeTrack{type.empty() ? std::string() : CheckedUTF8(type.data(), type.size(), 0, index, "type"), {}});
+      known = trackOfType.emplace(type, typeTracks.size() - 1).first;
     }
-    TrackEntry entry{marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks(), marker.get()};
+    TrackEntry entry{marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks(), marker, index};
     tracks::ForwardSpan(&entry.start, &entry.duration);
     typeTracks[known->second].entries.push_back(entry);
   }

@@ -1,34 +1,21 @@
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <utility>
 
+#include <qelchrono/TickRange.h>
+
 #include "document/TrackRecords.h"
+#include "time/TickDump.h"
 
 namespace qelchrono {
 
 namespace {
 
-constexpr std::int64_t kTimeUnspecified = std::numeric_limits<std::int64_t>::max();
-constexpr double kTicksPerSecond = 254016000000.0;
 const char* const kReversedPartMapping = "(debug:reversed)";
 
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
-// Results that would leave int64 are held at the nearest of -INT64_MAX and
-// INT64_MAX, so a reversed marker never carries undefined arithmetic.
-std::int64_t ClampedSum(std::int64_t a, std::int64_t b) {
-  std::int64_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) {
-    return a < 0 ? -std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::max();
-  }
-  return sum == std::numeric_limits<std::int64_t>::min() ? -std::numeric_limits<std::int64_t>::max() : sum;
-}
-
-std::int64_t ClampedNegation(std::int64_t value) {
-  return value == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max() : -value;
-}
 
 const char* InfoFormName(std::int32_t form) {
   switch (form) {
@@ -43,19 +30,16 @@ const char* InfoFormName(std::int32_t form) {
   }
 }
 
-void PrintUnspecifiedSuffix(std::int64_t value) {
-  if (value == kTimeUnspecified) std::printf("='TIME_UNSPECIFIED'");
-  std::printf("\n");
-}
-
 }  // namespace
 
 // Shared with the readers that make markers straight from records, so that
 // they store reversed spans exactly as a marker record does.
 bool tracks::ForwardSpan(std::int64_t* start, std::int64_t* duration) {
   if (!(static_cast<double>(*duration) < 0.0)) return false;
-  *start = ClampedSum(*start, *duration);
-  *duration = ClampedNegation(*duration);
+  // The start is held at -INT64_MAX at the lowest, so it can be negated.
+  const TickRange forward = TickRange{*start, *duration}.Reversed();
+  *start = std::max(forward.start, -kTickUnspecified);
+  *duration = forward.duration;
   return true;
 }
 
@@ -249,32 +233,26 @@ void XMPTemporalMetadataInfo::debug_Dump() const {
   std::printf("            m_reportedTrackName=             '%s'\n", m_reportedTrackName.c_str());
   std::printf("            m_reportedTrackType=             '%s'\n", m_reportedTrackType.c_str());
 
-  std::printf("            m_startTime=                     '%15lld'='%20.15f secs'",
-              static_cast<long long>(m_startTime), static_cast<double>(m_startTime) / kTicksPerSecond);
-  PrintUnspecifiedSuffix(m_startTime);
+  std::printf("            m_startTime=                     ");
+  ticks::PrintTickTime(m_startTime);
   std::printf("            m_startTimeFrameRateNumerator=   '%lld'",
               static_cast<long long>(m_startTimeFrameRateNumerator));
-  PrintUnspecifiedSuffix(m_startTimeFrameRateNumerator);
+  ticks::PrintUnspecifiedMarkAndEnd(m_startTimeFrameRateNumerator);
   std::printf("            m_startTimeFrameRateDenominator= '%lld'",
               static_cast<long long>(m_startTimeFrameRateDenominator));
-  PrintUnspecifiedSuffix(m_startTimeFrameRateDenominator);
-  std::printf("            m_duration=                      '%15lld'='%20.15f secs'",
-              static_cast<long long>(m_duration), static_cast<double>(m_duration) / kTicksPerSecond);
-  PrintUnspecifiedSuffix(m_duration);
+  ticks::PrintUnspecifiedMarkAndEnd(m_startTimeFrameRateDenominator);
+  std::printf("            m_duration=                      ");
+  ticks::PrintTickTime(m_duration);
   std::printf("            m_durationFrameRateNumerator=    '%lld'",
               static_cast<long long>(m_durationFrameRateNumerator));
-  PrintUnspecifiedSuffix(m_durationFrameRateNumerator);
+  ticks::PrintUnspecifiedMarkAndEnd(m_durationFrameRateNumerator);
   std::printf("            m_durationFrameRateDenominator=  '%lld'",
               static_cast<long long>(m_durationFrameRateDenominator));
-  PrintUnspecifiedSuffix(m_durationFrameRateDenominator);
-  std::printf("            m_reportedClippedStartTime=      '%15lld'='%20.15f secs'",
-              static_cast<long long>(m_reportedClippedStartTime),
-              static_cast<double>(m_reportedClippedStartTime) / kTicksPerSecond);
-  PrintUnspecifiedSuffix(m_reportedClippedStartTime);
-  std::printf("            m_reportedClippedDuration=       '%15lld'='%20.15f secs'",
-              static_cast<long long>(m_reportedClippedDuration),
-              static_cast<double>(m_reportedClippedDuration) / kTicksPerSecond);
-  PrintUnspecifiedSuffix(m_reportedClippedDuration);
+  ticks::PrintUnspecifiedMarkAndEnd(m_durationFrameRateDenominator);
+  std::printf("            m_reportedClippedStartTime=      ");
+  ticks::PrintTickTime(m_reportedClippedStartTime);
+  std::printf("            m_reportedClippedDuration=       ");
+  ticks::PrintTickTime(m_reportedClippedDuration);
 
   std::printf("            m_reportedPartMapping=           '%s'\n", m_reportedPartMapping.c_str());
   std::printf("            m_markerType=                    '%s'\n", m_markerType.c_str());

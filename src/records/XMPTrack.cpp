@@ -1,19 +1,14 @@
 #include <qelchrono/XMPTrack.h>
 
 #include <cstdio>
-#include <limits>
 #include <utility>
+
+#include "time/TickDump.h"
 
 namespace qelchrono {
 
 namespace {
-constexpr std::int64_t kTimeUnspecified = std::numeric_limits<std::int64_t>::max();
 const char* TextOrEmpty(const char* text) { return text != nullptr ? text : ""; }
-
-void PrintUnspecifiedSuffix(std::int64_t value) {
-  if (value == kTimeUnspecified) std::printf("='TIME_UNSPECIFIED'");
-  std::printf("\n");
-}
 }  // namespace
 
 XMPTrack::XMPTrack() noexcept : m_FrameRateNumerator(1), m_FrameRateDenominator(1) {}
@@ -72,13 +67,13 @@ void XMPTrack::debug_Dump() const {
   std::printf("        m_TrackName=                         '%s'\n", m_TrackName.c_str());
   std::printf("        m_TrackType=                         '%s'\n", m_TrackType.c_str());
   std::printf("        m_FrameRateNumerator=   '%lld'", static_cast<long long>(m_FrameRateNumerator));
-  PrintUnspecifiedSuffix(m_FrameRateNumerator);
+  ticks::PrintUnspecifiedMarkAndEnd(m_FrameRateNumerator);
   std::printf("        m_FrameRateDenominator= '%lld'", static_cast<long long>(m_FrameRateDenominator));
-  PrintUnspecifiedSuffix(m_FrameRateDenominator);
+  ticks::PrintUnspecifiedMarkAndEnd(m_FrameRateDenominator);
   int number = 0;
   for (const auto& entry : m_Markers) {
     std::printf("        Marker[%d] Key='%lld'", ++number, static_cast<long long>(entry.first));
-    PrintUnspecifiedSuffix(entry.first);
+    ticks::PrintUnspecifiedMarkAndEnd(entry.first);
     entry.second.debug_Dump();
   }
   std::printf("      [DEBUG qelchrono::XMPTrack::debug_Dump()] Exiting\n\n");

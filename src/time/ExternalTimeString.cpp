@@ -131,15 +131,7 @@ std::int64_t TimeTextToTicks(std::string_view text, std::int64_t defaultNumerato
   std::string_view ratePiece;
   if (text::SplitInTwo(text, 'f', &countPiece, &ratePiece)) {
     count = countPiece;
-    std::string_view numPiece;
-    std::string_view denPiece;
-    if (text::SplitInTwo(ratePiece, 's', &numPiece, &denPiece)) {
-      num = text::ReadDecimal(numPiece);
-      den = text::ReadDecimal(denPiece);
-    } else {
-      num = text::ReadDecimal(ratePiece);
-      den = 1;
-    }
+    text::ReadRatePiece(ratePiece, &num, &den);
     // An unusable rate in the text ("12f0") is counted as 1/1 below and not
     // handed back to the caller.
     if (IsUsableRate(num, den)) {

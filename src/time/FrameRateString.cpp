@@ -36,15 +36,7 @@ void XMPDocOpsTemporal::ParseExternalFrameRateString(const char* text, std::int6
     num = text::ReadDecimal(rate.substr(first + 1, second - first - 1));
     den = text::ReadDecimal(rate.substr(second + 1));
   } else if (text::SplitInTwo(rate, 'f', &beforeF, &afterF)) {
-    std::string_view numPiece;
-    std::string_view denPiece;
-    if (text::SplitInTwo(afterF, 's', &numPiece, &denPiece)) {
-      num = text::ReadDecimal(numPiece);
-      den = text::ReadDecimal(denPiece);
-    } else {
-      num = text::ReadDecimal(afterF);
-      den = 1;
-    }
+    text::ReadRatePiece(afterF, &num, &den);
   } else {
     // No "f", or several: the whole text is the numerator ("" reads as 0).
     num = text::ReadDecimal(rate);

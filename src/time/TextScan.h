@@ -102,6 +102,20 @@ inline std::int64_t ReadDecimal(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
+// The rate that follows an "f" in a time or frame-rate text: "N" is N/1,
+// "NsD" is N/D.
+inline void ReadRatePiece(std::string_view piece, std::int64_t* numerator, std::int64_t* denominator) {
+  std::string_view numeratorPiece;
+  std::string_view denominatorPiece;
+  if (SplitInTwo(piece, 's', &numeratorPiece, &denominatorPiece)) {
+    *numerator = ReadDecimal(numeratorPiece);
+    *denominator = ReadDecimal(denominatorPiece);
+  } else {
+    *numerator = ReadDecimal(piece);
+    *denominator = 1;
+  }
+}
+
 }  // namespace text
 }  // namespace qelchrono
 

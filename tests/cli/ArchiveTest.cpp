@@ -19,9 +19,9 @@ TEST(Archive, DirectoryRunsReportBadFilesAndKeepFileOrder) {
   const std::string sidecar = ReadFile(SamplePath());
   fs::create_directories(dir / "b" / "deeper");
   fs::create_directories(dir / ".hidden");
-  const std::vector<std::string> good = {"a.xmp", "b/clip.mov", "b/deeper/c.xmp", "z.XMP"};
+  const std::vector<std::string> good = {"a.xmp", "b/clip.mkv", "b/deeper/c.xmp", "z.XMP"};
   for (const auto& name : good)
-    WriteFile(dir / name, name == "b/clip.mov" ? std::string("\0\0\0\x14" "ftypqt  ", 12) + sidecar : sidecar);
+    WriteFile(dir / name, name == "b/clip.mkv" ? std::string("junk before the packet \xFF\xFE") + sidecar : sidecar);
   WriteFile(dir / "b" / "broken.xmp", "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");
   WriteFile(dir / "b" / "notes.txt", "not a media file: skipped");
   WriteFile(dir / ".hidden" / "skipped.xmp", sidecar);

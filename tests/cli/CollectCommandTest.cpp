@@ -9,6 +9,8 @@
 
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
+#include "CorpusLocation.h"
+#include "ExifToolFixtures.h"
 #include "ToolRunner.h"
 #include "records/KeywordCodec.h"
 
@@ -118,8 +120,19 @@ TEST(CollectCommand, JsonMatchesTheLibraryOnTheSample) {
                            {"--options", "0x2F", "--start", "00:00:30:00@25", "--duration=-10s"});
 }
 
+TEST(CollectCommand, JsonMatchesTheLibraryOnFilesWrittenByExifTool) {
+  QELCHRONO_SKIP_WITHOUT_EXIFTOOL();
+  for (const auto& fixture : qelchrono_test_support::ExifToolFixtures()) {
+    const std::string path = qelchrono_test_support::ExifToolFixturePath(fixture.name);
+    ASSERT_FALSE(path.empty()) << "exiftool did not write " << fixture.name;
+    ExpectToolMatchesLibrary(path, 0x0F, 0, INT64_MAX, {});
+    ExpectToolMatchesLibrary(path, 0x7F, 0, INT64_MAX, {"--options", "127"});
+  }
+}
+
 TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
-  const std::filesystem::path clients = std::filesystem::path(QELCHRONO_CORPUS_DIR) / "clients";
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path clients = std::filesystem::path(qelchrono_test_support::CorpusDir()) / "clients";
   int files = 0;
   for (const auto& tool : std::filesystem::directory_iterator(clients))
     for (const auto& entry : std::filesystem::directory_iterator(tool.path())) {
@@ -134,8 +147,9 @@ TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
 TEST(CollectCommand, EmbeddedPacketsAndStandardInputGiveTheSameRecords) {
   TempDir dir;
   const std::string sidecar = ReadFile(SamplePath());
-  const auto movie = dir / "clip.mov";
-  WriteFile(movie, std::string("\0\0\0\x14" "ftypqt  junk\xFF\xFE", 18) + sidecar + std::string(4096, '\x7F'));
+  // A file of a format without a handler: its packet is found by scanning.
+  const auto movie = dir / "clip.bin";
+  WriteFile(movie, std::string("\0\0\0\x14" "junkjunk\xFF\xFE", 14) + sidecar + std::string(4096, '\x7F'));
   RunResult fromSidecar = RunTool({"collect", SamplePath(), "--format", "json"});
   RunResult fromMovie = RunTool({"collect", movie.string(), "--format", "json"});
   RunResult fromStdin = RunTool({"collect", "-", "--format", "json"}, sidecar);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CorpusLocation.h"
+#include "HostilePackets.h"
 #include "ToolRunner.h"
 
 using namespace cli_test;
@@ -32,7 +34,7 @@ TEST(ErrorReporting, BadInputExitsWithTwo) {
     std::string reason;
   } cases[] = {
       {(dir / "missing.xmp").string(), "cannot open"},
-      {(dir / "junk.bin").string(), "no XMP packet found"},
+      {(dir / "junk.bin").string(), "truncated: PNG chunk 'IHDR'"},
       {(dir / "broken.xmp").string(), "XMP_Error 20"},
       {(dir / "doctype.xmp").string(), "XMP_Error 201"},
       {(dir / "badutf8.xmp").string(), "XMP_Error"},
@@ -52,8 +54,21 @@ TEST(ErrorReporting, BadInputExitsWithTwo) {
   ExpectOneLineError(RunTool({"collect", "-"}, "not xmp at all"), 2, "<stdin>: no XMP packet found");
 }
 
+TEST(ErrorReporting, HostilePacketsExitWithTwo) {
+  TempDir dir;
+  int index = 0;
+  for (const auto& packet : qelchrono_test_support::HostilePackets()) {
+    SCOPED_TRACE(packet.name);
+    const std::filesystem::path file = dir / ("hostile-" + std::to_string(++index) + ".xmp");
+    WriteFile(file, packet.bytes);
+    ExpectOneLineError(RunTool({"collect", file.string(), "--format", "json", "--options", "0x7F"}), 2,
+                       "XMP_Error " + std::to_string(packet.error));
+  }
+}
+
 TEST(ErrorReporting, HostileCorpusFilesNeverCrash) {
-  const std::filesystem::path corpus = std::filesystem::path(QELCHRONO_CORPUS_DIR);
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
+  const std::filesystem::path corpus = std::filesystem::path(qelchrono_test_support::CorpusDir());
   int files = 0;
   for (const char* folder : {"synthetic", "public"})
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus / folder)) {

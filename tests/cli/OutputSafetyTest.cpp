@@ -70,9 +70,9 @@ TEST(OutputSafety, InPlaceReplacesOnlyASidecarAndKeepsItsMode) {
   RunResult listed = RunTool({"markers", doc.string(), "--format", "json"});
   EXPECT_EQ(Lines(listed.out).size(), 1u) << listed.out;
 
-  // A media file with an embedded packet is never rewritten as a sidecar.
-  const auto movie = dir / "clip.mov";
-  const std::string movieBytes = std::string("\0\0\0\x08wide", 8) + ReadFile(SamplePath()) + "\xFF\xFF";
+  // A file of unknown format with an embedded packet is never rewritten as a sidecar.
+  const auto movie = dir / "clip.bin";
+  const std::string movieBytes = std::string("\0\0\0\x08junk", 8) + ReadFile(SamplePath()) + "\xFF\xFF";
   WriteFile(movie, movieBytes);
   RunResult refused = RunTool({"markers", "set", movie.string(), "--from", (dir / "good.json").string(), "--in-place"});
   EXPECT_EQ(refused.status, 1) << refused.err;

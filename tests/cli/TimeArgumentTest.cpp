@@ -119,7 +119,7 @@ TEST(TimeArgument, FormattingRoundTripsTimecode) {
   EXPECT_EQ(FormatSeconds(-kTps / 25), "-0.040");
   // A rate that is no frame rate (ticks, odd denominators) prints seconds,
   // never an overflowing frame field.
-  for (FrameRate rate : {FrameRate{kTps, 1}, FrameRate{254016000000, 7}, FrameRate{100000, 3}})
+  for (FrameRate rate : {FrameRate{kTps, 1}, FrameRate{254016000000, 7}, FrameRate{48000, 1}})
     EXPECT_EQ(FormatTimecode(12 * kTps + kTps / 2, rate), "00:00:12.500");
   EXPECT_EQ(FormatSeconds(INT64_MAX), "max");
 }

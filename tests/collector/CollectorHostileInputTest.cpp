@@ -3,6 +3,7 @@
 // zero-length source stretches.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,6 @@ using Info = qelchrono::XMPTemporalMetadataInfo;
 constexpr unsigned char kNested = Collector::kCollectComponentReports | Collector::kCollectNestedMarkers;
 constexpr std::int64_t S = kTicksPerSecond;
 
-std::string CorpusFile(const char* name) { return std::string(QELCHRONO_CORPUS_DIR) + "/synthetic/" + name; }
-
 Found Base(std::int64_t start, std::int64_t duration) {
   return Found{start, "Base Document", "xmp.iid:top", start, duration, "linear"};
 }
@@ -32,7 +31,11 @@ Found Marker(const std::string& name, const std::string& id, std::int64_t start,
 
 TEST(CollectorHostileInput, CyclesEndAtTheFirstDocumentAlreadyOnThePath) {
   // top -> a (0 ... 10 s) -> b (5 ... 15 s) -> a again: skipped.
-  const SXMPMeta cyclic = ParseFile(CorpusFile("cyclic-ingredients.xmp"));
+  const TrackSpec oneSecond{"T", "f25", {{"25", "", "m"}}};
+  const SXMPMeta cyclic =
+      Composition(DocumentSpec{"xmp.iid:top", {}, {{"xmp.iid:a", "time:0d10", "time:0d10"}}},
+                  {DocumentSpec{"xmp.iid:a", {oneSecond}, {{"xmp.iid:b", "time:0d10", "time:5d10"}}},
+                   DocumentSpec{"xmp.iid:b", {oneSecond}, {{"xmp.iid:a", "time:0d10", "time:3d10"}}}});
   const std::vector<Found> expected{Base(0, kUnspecified), Component("xmp.iid:a", 0, 10 * S),
                                     Marker("m", "xmp.iid:a", 1 * S, 0), Component("xmp.iid:b", 5 * S, 10 * S),
                                     Marker("m", "xmp.iid:b", 6 * S, 0)};
@@ -41,7 +44,9 @@ TEST(CollectorHostileInput, CyclesEndAtTheFirstDocumentAlreadyOnThePath) {
             expected);
 
   // The top document lists itself: its own ID is on the path from the start.
-  const SXMPMeta self = ParseFile(CorpusFile("self-ingredient.xmp"));
+  const IngredientSpec itself{"xmp.iid:top", "time:0d10", "time:5d10"};
+  const SXMPMeta self =
+      Composition(DocumentSpec{"xmp.iid:top", {}, {itself}}, {DocumentSpec{"xmp.iid:top", {oneSecond}, {itself}}});
   EXPECT_EQ(Collect(Collector::kCollectDefaultOptions, self, 0, kUnspecified),
             (std::vector<Found>{Base(0, kUnspecified)}));
 
@@ -55,13 +60,23 @@ TEST(CollectorHostileInput, CyclesEndAtTheFirstDocumentAlreadyOnThePath) {
 }
 
 TEST(CollectorHostileInput, DeepChainsNeedNoCallStack) {
-  // The corpus chain: 20,000 ingredients, each with one marker at 1 s.
-  const SXMPMeta corpus = ParseFile(CorpusFile("deep-ingredient-chain.xmp"));
-  const Collector fromCorpus(corpus, 0, kUnspecified);
-  const auto& corpusRecords = fromCorpus.GetXMPTemporalMetadataInfoCollection();
-  EXPECT_EQ(corpusRecords.size(), 40001u);
-  EXPECT_EQ(corpusRecords.count(1 * S), 20000u);
-  EXPECT_EQ(*corpusRecords.rbegin()->second.GetMarkerFieldPtr(Info::kInfoField_ReportedContainingInstanceID),
+  // A chain of 20,000 ingredients, each placed over the first 10 s of the
+  // one before and holding one marker at 1 s; the last names a document the
+  // pantry lacks.
+  constexpr int kChain = 20000;
+  std::vector<DocumentSpec> chain;
+  for (int i = 0; i < kChain; ++i) {
+    chain.push_back(DocumentSpec{"xmp.iid:n" + std::to_string(i),
+                                 {TrackSpec{"T", "f25", {{"25", "", "m"}}}},
+                                 {{"xmp.iid:n" + std::to_string(i + 1), "time:0d10", "time:0d10"}}});
+  }
+  const SXMPMeta chained =
+      Composition(DocumentSpec{"xmp.iid:top", {}, {{"xmp.iid:n0", "time:0d10", "time:0d10"}}}, chain);
+  const Collector fromChain(chained, 0, kUnspecified);
+  const auto& chainRecords = fromChain.GetXMPTemporalMetadataInfoCollection();
+  EXPECT_EQ(chainRecords.size(), 2u * kChain + 1);
+  EXPECT_EQ(chainRecords.count(1 * S), static_cast<std::size_t>(kChain));
+  EXPECT_EQ(*chainRecords.rbegin()->second.GetMarkerFieldPtr(Info::kInfoField_ReportedContainingInstanceID),
             "xmp.iid:n19999");
 
   // 100,000 documents deep; the last one leads back to the top document and
@@ -97,9 +112,30 @@ TEST(CollectorHostileInput, DeepChainsNeedNoCallStack) {
 }
 
 TEST(CollectorHostileInput, ExtremeTimesSaturate) {
-  // The corpus file: rates of 0 and below, counts past INT64_MAX, INT64_MIN
-  // starts, huge negative durations, empty texts.
-  const SXMPMeta extreme = ParseFile(CorpusFile("extreme-times.xmp"));
+  // Rates of 0 and below, counts past INT64_MAX, INT64_MIN starts, huge
+  // negative durations, empty texts.
+  const std::pair<const char*, const char*> times[] = {
+      {"12f0", "5"},
+      {"-9223372036854775808", "1"},
+      {"99999999999999999999f30000s1001", "maximum"},
+      {"maximum", "maximum"},
+      {"5f0s0", "-9223372036854775807"},
+      {"1f-1", "f"},
+      {"", ""},
+  };
+  std::string markers;
+  for (const auto& [start, duration] : times) {
+    markers += std::string("<rdf:li rdf:parseType=\"Resource\"><xmpDM:startTime>") + start +
+               "</xmpDM:startTime><xmpDM:duration>" + duration + "</xmpDM:duration></rdf:li>";
+  }
+  const std::string extremeText =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\""
+      " xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\"><xmpMM:InstanceID>xmp.iid:t</xmpMM:InstanceID>"
+      "<xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><xmpDM:frameRate>f0</xmpDM:frameRate>"
+      "<xmpDM:markers><rdf:Seq>" +
+      markers + "</rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>";
+  const SXMPMeta extreme(extremeText.data(), static_cast<XMP_StringLen>(extremeText.size()));
   EXPECT_EQ(Collect(Collector::kCollectDefaultOptions, extreme, 0, kUnspecified),
             (std::vector<Found>{Found{0, "Base Document", "xmp.iid:t", 0, kUnspecified, "linear"},
                                 Found{0, "", "xmp.iid:t", 0, 0, "linear"},         // "" / ""
@@ -148,11 +184,14 @@ TEST(CollectorHostileInput, IngredientsOutsideTheWindowAddNothing) {
 }
 
 TEST(CollectorHostileInput, ZeroLengthSourceStretchMapsOneToOne) {
-  const SXMPMeta xmp =
-      Composition(DocumentSpec{"xmp.iid:top", {}, {{"xmp.iid:z", "time:5d0", "time:10d10"}}},
-                  {DocumentSpec{"xmp.iid:z", {TrackSpec{"T", "", {{"5", "", "atStart"}, {"6", "", "after"}}}}}});
+  // A single source instant has no speed: the from part stands for the to
+  // part's length of source time, one to one (5 ... 15 s onto 10 ... 20 s).
+  const SXMPMeta xmp = Composition(
+      DocumentSpec{"xmp.iid:top", {}, {{"xmp.iid:z", "time:5d0", "time:10d10"}}},
+      {DocumentSpec{"xmp.iid:z", {TrackSpec{"T", "", {{"5", "", "atStart"}, {"6", "", "after"}, {"15", "", "end"}}}}}});
   EXPECT_EQ(Collect(kNested, xmp, 0, kUnspecified),
-            (std::vector<Found>{Component("xmp.iid:z", 10 * S, 0), Marker("atStart", "xmp.iid:z", 10 * S, 0)}));
+            (std::vector<Found>{Component("xmp.iid:z", 10 * S, 10 * S), Marker("atStart", "xmp.iid:z", 10 * S, 0),
+                                Marker("after", "xmp.iid:z", 11 * S, 0)}));
 }
 
 }  // namespace

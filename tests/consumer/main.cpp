@@ -6,6 +6,8 @@
 #include <string>
 
 int main() {
+  // The headers and the loaded library are of the same version.
+  if (std::string(qelchrono::GetVersionString()) != QELCHRONO_VERSION_STRING) return 1;
   try {
     SXMPMeta xmp;
     xmp.SetProperty(kXMP_NS_XMP_MM, "InstanceID", "xmp.iid:consumer");

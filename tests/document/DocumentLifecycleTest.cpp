@@ -183,11 +183,33 @@ TEST(DocumentSaving, AMarkedListIsWrittenAtEverySaveAndKeepsTheDocumentDirty) {
 }
 
 TEST(DocumentSaving, MarkingIngredientsAndPantryWithoutReadingKeepsWhatTheMetadataHolds) {
-  SXMPMeta xmp = ParseFile(std::string(QELCHRONO_CORPUS_DIR) + "/clients/exiftool/composed-document.xmp");
+  // Two ingredients, one placed reversed and masked, with their pantry
+  // entries (one holding a track).
+  const std::string composed =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\""
+      " xmlns:stRef=\"http://ns.adobe.com/xap/1.0/sType/ResourceRef#\""
+      " xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
+      "<xmpMM:InstanceID>xmp.iid:top</xmpMM:InstanceID><xmpMM:Ingredients><rdf:Bag>"
+      "<rdf:li rdf:parseType=\"Resource\"><stRef:instanceID>xmp.iid:one</stRef:instanceID>"
+      "<stRef:fromPart>time:50f25d100f25</stRef:fromPart><stRef:toPart>time:0d100f25</stRef:toPart>"
+      "<stRef:partMapping>linear</stRef:partMapping><stRef:filePath>one.mov</stRef:filePath></rdf:li>"
+      "<rdf:li rdf:parseType=\"Resource\"><stRef:instanceID>xmp.iid:two</stRef:instanceID>"
+      "<stRef:fromPart>time:0d3003f30000s1001</stRef:fromPart><stRef:toPart>time:100f25d100f25</stRef:toPart>"
+      "<stRef:partMapping>linear-reversed</stRef:partMapping><stRef:maskMarkers>All</stRef:maskMarkers></rdf:li>"
+      "</rdf:Bag></xmpMM:Ingredients><xmpMM:Pantry><rdf:Bag>"
+      "<rdf:li rdf:parseType=\"Resource\"><xmpMM:InstanceID>xmp.iid:one</xmpMM:InstanceID><xmpDM:Tracks><rdf:Bag>"
+      "<rdf:li rdf:parseType=\"Resource\"><xmpDM:trackName>One</xmpDM:trackName><xmpDM:frameRate>f25"
+      "</xmpDM:frameRate><xmpDM:markers><rdf:Seq><rdf:li rdf:parseType=\"Resource\"><xmpDM:startTime>60"
+      "</xmpDM:startTime><xmpDM:name>inside</xmpDM:name></rdf:li></rdf:Seq></xmpDM:markers></rdf:li>"
+      "</rdf:Bag></xmpDM:Tracks></rdf:li>"
+      "<rdf:li rdf:parseType=\"Resource\"><xmpMM:InstanceID>xmp.iid:two</xmpMM:InstanceID></rdf:li>"
+      "</rdf:Bag></xmpMM:Pantry></rdf:Description></rdf:RDF></x:xmpmeta>";
+  SXMPMeta xmp(composed.data(), static_cast<XMP_StringLen>(composed.size()));
   const int ingredients = xmp.CountArrayItems(kXMP_NS_XMP_MM, "Ingredients");
   const int pantry = xmp.CountArrayItems(kXMP_NS_XMP_MM, "Pantry");
-  ASSERT_GT(ingredients, 0);
-  ASSERT_GT(pantry, 0);
+  ASSERT_EQ(ingredients, 2);
+  ASSERT_EQ(pantry, 2);
 
   XMPDocOpsTemporal document;
   document.OpenXMP(&xmp, "", 0);
@@ -196,6 +218,10 @@ TEST(DocumentSaving, MarkingIngredientsAndPantryWithoutReadingKeepsWhatTheMetada
   document.PrepareForSave("", 0);
   EXPECT_EQ(xmp.CountArrayItems(kXMP_NS_XMP_MM, "Ingredients"), ingredients);
   EXPECT_EQ(xmp.CountArrayItems(kXMP_NS_XMP_MM, "Pantry"), pantry);
+  std::string mask;
+  EXPECT_TRUE(xmp.GetProperty(kXMP_NS_XMP_MM, "Ingredients[2]/stRef:maskMarkers", &mask, nullptr));
+  EXPECT_EQ(mask, "All");
+  EXPECT_EQ(xmp.CountArrayItems(kXMP_NS_XMP_MM, "Pantry[1]/xmpDM:Tracks"), 1);
 }
 
 TEST(DocumentChanges, ForwardsChangeTrackingToTheToolkit) {

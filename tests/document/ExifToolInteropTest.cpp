@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include "CorpusLocation.h"
 #include "DocumentTestSupport.h"
+#include "ExifToolFixtures.h"
 
 namespace {
 
@@ -24,8 +27,6 @@ using qelchrono::XMPTrack;
 using namespace qelchrono_test;
 
 typedef XMPTemporalMetadataInfo Info;
-
-bool HaveExifTool() { return std::system("exiftool -ver > /dev/null 2>&1") == 0; }
 
 // exiftool's structured JSON of one file: its first (only) object.
 json ExifToolJson(const std::string& path) {
@@ -149,17 +150,29 @@ void CompareFile(const std::string& path) {
 }
 
 TEST(ExifToolInterop, FilesWrittenByExifToolReadAsExifToolReportsThem) {
-  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
-  const std::string folder = std::string(QELCHRONO_CORPUS_DIR) + "/clients/exiftool/";
-  for (const char* file : {"composed-document.xmp", "ingredients-parts.xmp", "markers-all-fields.xmp",
-                           "nested-pantry.xmp", "pantry-instance-tracks.xmp", "tracks-edge-cases.xmp",
-                           "tracks-flattened.xmp", "tracks-two-rates.xmp"}) {
-    CompareFile(folder + file);
+  QELCHRONO_SKIP_WITHOUT_EXIFTOOL();
+  for (const auto& fixture : qelchrono_test_support::ExifToolFixtures()) {
+    const std::string path = qelchrono_test_support::ExifToolFixturePath(fixture.name);
+    ASSERT_FALSE(path.empty()) << "exiftool did not write " << fixture.name;
+    CompareFile(path);
   }
 }
 
+TEST(ExifToolInterop, CorpusFilesWrittenByExifToolReadAsExifToolReportsThem) {
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
+  QELCHRONO_SKIP_WITHOUT_EXIFTOOL();
+  const std::filesystem::path folder = std::filesystem::path(qelchrono_test_support::CorpusDir()) / "clients/exiftool";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".xmp") continue;
+    CompareFile(entry.path().string());
+    ++files;
+  }
+  EXPECT_GT(files, 0) << "no .xmp files in " << folder;
+}
+
 TEST(ExifToolInterop, ExifToolReadsWhatWeWrite) {
-  if (!HaveExifTool()) GTEST_SKIP() << "exiftool is not installed";
+  QELCHRONO_SKIP_WITHOUT_EXIFTOOL();
   SXMPMeta xmp;
   XMPDocOpsTemporal document;
   document.NewXMP(&xmp, "", 0);

@@ -8,6 +8,7 @@
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 #include "DocumentTestSupport.h"
+#include "ExifToolFixtures.h"
 #include "records/KeywordCodec.h"
 
 namespace {
@@ -373,7 +374,10 @@ TEST(TrackList, ChangesInPlaceAreSavedAfterTrackListChanged) {
 }
 
 TEST(TrackList, ReadsTheEdgeCasesOfAFileWrittenByAnotherProgram) {
-  SXMPMeta xmp = ParseFile(std::string(QELCHRONO_CORPUS_DIR) + "/clients/exiftool/tracks-edge-cases.xmp");
+  QELCHRONO_SKIP_WITHOUT_EXIFTOOL();
+  const std::string path = qelchrono_test_support::ExifToolFixturePath("tracks-edge-cases");
+  ASSERT_FALSE(path.empty()) << "exiftool did not write the fixture";
+  SXMPMeta xmp = ParseFile(path);
   XMPDocOpsTemporal document;
   document.OpenXMP(&xmp, "", 0);
   ASSERT_EQ(document.TrackListIteratorEnd() - document.TrackListIteratorBegin(), 4);

@@ -22,6 +22,13 @@ extern "C" int fuzz_keyword_codec_TestOneInput(const std::uint8_t* data, std::si
 extern "C" int fuzz_document_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_collector_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_marker_io_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_interchange_edl_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_interchange_fcpxml_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_interchange_otio_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_interchange_webvtt_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_marker_input_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_packet_scanner_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_time_arguments_TestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -39,6 +46,13 @@ const Harness kHarnesses[] = {
     {"fuzz_document", fuzz_document_TestOneInput},
     {"fuzz_collector", fuzz_collector_TestOneInput},
     {"fuzz_marker_io", fuzz_marker_io_TestOneInput},
+    {"fuzz_interchange_edl", fuzz_interchange_edl_TestOneInput},
+    {"fuzz_interchange_fcpxml", fuzz_interchange_fcpxml_TestOneInput},
+    {"fuzz_interchange_otio", fuzz_interchange_otio_TestOneInput},
+    {"fuzz_interchange_webvtt", fuzz_interchange_webvtt_TestOneInput},
+    {"fuzz_tool_marker_input", fuzz_tool_marker_input_TestOneInput},
+    {"fuzz_tool_packet_scanner", fuzz_tool_packet_scanner_TestOneInput},
+    {"fuzz_tool_time_arguments", fuzz_tool_time_arguments_TestOneInput},
 };
 
 std::string ReadFile(const fs::path& path) {

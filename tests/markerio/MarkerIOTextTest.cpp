@@ -1,9 +1,13 @@
-// How Marker texts pass through WriteAllMarkers and ReadAllMarkers: a
-// marker's own texts end at their first NUL, cue point texts are written
-// whole (and a NUL in them is refused by the toolkit).
+// How texts pass into XMP: whole, or refused with 205 naming the marker and
+// the field. A NUL (XML cannot hold one) or an unpaired UTF-16 surrogate
+// (UTF-8 cannot encode one) is never cut off or replaced, in any of a
+// marker's texts, its cue points, its type (which names its track) or its ID,
+// nor in a record written through the document's track list.
 
 #include <qelchrono/MarkerIO.h>
+#include <qelchrono/XMPDocOpsTemporal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,43 +22,113 @@ using qelcore::utility::UTF8to16;
 
 typedef std::vector<boost::shared_ptr<Marker>> Markers;
 
-Marker::UTF16String WithNul(const char* before, const char* after) {
+Marker::UTF16String With(const char* before, char16_t unit, const char* after) {
   Marker::UTF16String text = UTF8to16(before);
-  text.push_back(u'\0');
+  text.push_back(unit);
   text += UTF8to16(after);
   return text;
 }
 
-TEST(MarkerIOText, MarkerTextsEndAtTheirFirstNul) {
-  boost::shared_ptr<Marker> marker = boost::make_shared<Marker>();
-  marker->SetName(WithNul("name", "lost"));
-  marker->SetComment(WithNul("a comment longer than a short string \xC3\xA9", "lost"));
-  marker->SetType(WithNul("Type", "lost"));
-  marker->SetSpeaker(WithNul("", "lost"));
-  marker->SetMarkerID(std::string("id\0lost", 7));
+struct Field {
+  const char* name;  // as the message names it
+  std::function<void(Marker&, const Marker::UTF16String&)> set;
+};
+
+const Field kFields[] = {
+    {"name", [](Marker& m, const Marker::UTF16String& t) { m.SetName(t); }},
+    {"comment", [](Marker& m, const Marker::UTF16String& t) { m.SetComment(t); }},
+    {"type", [](Marker& m, const Marker::UTF16String& t) { m.SetType(t); }},
+    {"location", [](Marker& m, const Marker::UTF16String& t) { m.SetLocation(t); }},
+    {"target", [](Marker& m, const Marker::UTF16String& t) { m.SetTarget(t); }},
+    {"cue point type", [](Marker& m, const Marker::UTF16String& t) { m.SetCuePointType(t); }},
+    {"speaker", [](Marker& m, const Marker::UTF16String& t) { m.SetSpeaker(t); }},
+    {"probability", [](Marker& m, const Marker::UTF16String& t) { m.SetProbability(t); }},
+    {"cue point key", [](Marker& m, const Marker::UTF16String& t) { m.SetCuePointList({CustomMarkerParam(t, u"v")}); }},
+    {"cue point value", [](Marker& m, const Marker::UTF16String& t) { m.SetCuePointList({CustomMarkerParam(u"k", t)}); }},
+};
+
+// The second marker of the list carries the bad text.
+void ExpectRefused(const std::function<void(Marker&)>& spoil, const std::string& field, const std::string& fault) {
+  Markers markers = {boost::make_shared<Marker>(), boost::make_shared<Marker>()};
+  markers[0]->SetName(u"fine");
+  spoil(*markers[1]);
+  SXMPMeta xmp;
+  try {
+    qelchrono::WriteAllMarkers(markers, xmp, 25, 1);
+    ADD_FAILURE() << field << ": " << fault << " was written";
+  } catch (const XMP_Error& e) {
+    EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode) << field;
+    EXPECT_EQ(std::string(e.GetErrMsg()), "WriteAllMarkers: marker 2: the " + field + " " + fault);
+  }
+}
+
+TEST(MarkerIOText, NulAndUnpairedSurrogatesAreRefusedInEveryText) {
+  const char* const nul = "holds a NUL character";
+  const char* const surrogate = "holds an unpaired UTF-16 surrogate";
+  for (const Field& field : kFields) {
+    SCOPED_TRACE(field.name);
+    // In plain ASCII, after a non-ASCII character, and at the very start.
+    ExpectRefused([&](Marker& m) { field.set(m, With("name", u'\0', "lost")); }, field.name, nul);
+    ExpectRefused([&](Marker& m) { field.set(m, With("caf\xC3\xA9", u'\0', "lost")); }, field.name, nul);
+    ExpectRefused([&](Marker& m) { field.set(m, With("", u'\0', "")); }, field.name, nul);
+    ExpectRefused([&](Marker& m) { field.set(m, With("a", 0xD800, "b")); }, field.name, surrogate);
+    ExpectRefused([&](Marker& m) { field.set(m, With("caf\xC3\xA9", 0xDC00, "")); }, field.name, surrogate);
+  }
+  ExpectRefused([](Marker& m) { m.SetMarkerID(std::string("id\0lost", 7)); }, "marker ID", nul);
+}
+
+TEST(MarkerIOText, WellFormedTextsSurviveWhole) {
+  boost::shared_ptr<Marker> marker = boost::make_shared<Marker>("id-\xC3\xA9");
+  // U+1F600 as a surrogate pair, beside ASCII, Latin and tab/line breaks.
+  const Marker::UTF16String text = u"a\u00E9\U0001F600\tb\nc";
+  marker->SetName(text);
+  marker->SetType(text);
+  marker->SetCuePointList({CustomMarkerParam(u"k\U0001F600", text)});
   SXMPMeta xmp;
   qelchrono::WriteAllMarkers({marker}, xmp, 25, 1);
-
   Markers read;
   qelchrono::ReadAllMarkers(xmp, read);
   ASSERT_EQ(read.size(), 1u);
-  EXPECT_EQ(read[0]->GetName(), UTF8to16("name"));
-  EXPECT_EQ(read[0]->GetComment(), UTF8to16("a comment longer than a short string \xC3\xA9"));
-  EXPECT_EQ(read[0]->GetType(), UTF8to16("Type"));
-  EXPECT_TRUE(read[0]->GetSpeaker().empty());
-  EXPECT_EQ(read[0]->GetMarkerID(), "id");
+  EXPECT_EQ(*read[0], *marker);
 }
 
-TEST(MarkerIOText, ANulInACuePointIsRefused) {
-  boost::shared_ptr<Marker> marker = boost::make_shared<Marker>();
-  marker->SetType(UTF8to16("Type"));
-  marker->SetCuePointList({CustomMarkerParam(UTF8to16("key"), WithNul("value", "more"))});
-  SXMPMeta xmp;
-  try {
-    qelchrono::WriteAllMarkers({marker}, xmp, 25, 1);
-    FAIL() << "a NUL in a cue point value was written";
-  } catch (const XMP_Error& e) {
-    EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode);
+// Records of the document's track list hold UTF-8: a NUL in any of their
+// texts or cue points is refused when the list is written, as above.
+TEST(MarkerIOText, TrackListRecordsRefuseANulToo) {
+  using qelchrono::XMPCuePointParam;
+  using qelchrono::XMPTemporalMetadataInfo;
+  const std::string withNul("a\0b", 3);
+  const std::vector<std::function<XMPTemporalMetadataInfo()>> records = {
+      [&] {
+        return XMPTemporalMetadataInfo(std::string(withNul), "", 0, 0, 0, 0, 0, 0, "", "", "", "", {}, "", "", "",
+                                       nullptr);
+      },
+      [&] {
+        return XMPTemporalMetadataInfo(std::string("n"), "", 0, 0, 0, 0, 0, 0, std::string(withNul), "", "", "", {},
+                                       "", "", std::string("id"), nullptr);
+      },
+      [&] {
+        return XMPTemporalMetadataInfo(std::string("n"), "", 0, 0, 0, 0, 0, 0, "", "", "", "", {}, "", "",
+                                       std::string(withNul), nullptr);
+      },
+      [&] {
+        return XMPTemporalMetadataInfo("n", "", 0, 0, "", "", "", "", {XMPCuePointParam("k", withNul)}, "", "",
+                                       nullptr, nullptr);
+      },
+  };
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SXMPMeta xmp;
+    qelchrono::XMPDocOpsTemporal document;
+    document.NewXMP(&xmp, "", 0);
+    qelchrono::XMPTrack track(25, 1);
+    track.AddMarker(records[i]());
+    document.AddTrack("T", track);
+    try {
+      document.PrepareForSave("", 0);
+      ADD_FAILURE() << "record " << i << " with a NUL was written";
+    } catch (const XMP_Error& e) {
+      EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode) << "record " << i;
+    }
   }
 }
 

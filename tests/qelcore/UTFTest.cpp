@@ -62,3 +62,23 @@ TEST(UTF, LoneSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(UTF16to8(c.input), c.expected) << c.name;
   }
 }
+
+TEST(UTF, FindUnpairedSurrogateNamesTheFirstOne) {
+  struct Case {
+    const char* name;
+    UTF16String input;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"empty", {}, 0},
+      {"pair", {u'a', 0xD83D, 0xDE00}, 3},
+      {"lone high surrogate", {u'a', 0xD800, u'b'}, 1},
+      {"high surrogate at the end", {u'a', 0xDBFF}, 1},
+      {"lone low surrogate after a pair", {0xD83D, 0xDE00, 0xDC00}, 2},
+      {"pair in reverse order", {0xDE00, 0xD83D}, 0},
+      {"two high surrogates then a low one", {0xD83D, 0xD83D, 0xDE00}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qelcore::utility::FindUnpairedSurrogate(c.input.data(), c.input.size()), c.expected) << c.name;
+  }
+}

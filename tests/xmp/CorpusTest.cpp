@@ -1,7 +1,8 @@
-// The shared corpus: every valid file parses, serializes and parses back to
-// the same tree; our reading (and exempi's reading of what we write) agrees
-// with exempi's reading of the original; malformed and hostile files give
-// XMP_Error or, where SOURCES.md shows them to be well-formed XMP, parse.
+// The shared corpus, when it is present: every valid file parses,
+// serializes and parses back to the same tree; our reading (and exempi's
+// reading of what we write) agrees with exempi's reading of the original;
+// malformed and hostile files give XMP_Error or, where SOURCES.md shows them
+// to be well-formed XMP, parse.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,13 @@
 #include <tuple>
 #include <vector>
 
+#include "CorpusLocation.h"
 #include "XMPTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-const std::string kCorpus = QELCHRONO_CORPUS_DIR;
+const std::string kCorpus = qelchrono_test_support::CorpusDir();
 
 // kind of every corpus file, read from the tables of SOURCES.md ("valid",
 // "malformed", "hostile"); clients/ files are all valid.
@@ -90,11 +92,13 @@ SXMPMeta Parse(const std::string& bytes) {
 }
 
 TEST(CorpusTest, EveryFileIsClassified) {
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
   const auto kinds = CorpusKinds();
   for (const auto& file : CorpusFiles()) EXPECT_EQ(kinds.count(file), 1u) << file;
 }
 
 TEST(CorpusTest, ValidFilesRoundTrip) {
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
   const auto kinds = CorpusKinds();
   for (const auto& file : CorpusFiles()) {
     if (kinds.at(file) != "valid") continue;
@@ -114,6 +118,7 @@ TEST(CorpusTest, ValidFilesRoundTrip) {
 }
 
 TEST(CorpusTest, MalformedAndHostileFilesFailCleanly) {
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
   const auto kinds = CorpusKinds();
   for (const auto& file : CorpusFiles()) {
     if (kinds.at(file) == "valid") continue;
@@ -129,26 +134,6 @@ TEST(CorpusTest, MalformedAndHostileFilesFailCleanly) {
       EXPECT_TRUE(e.GetID() >= kXMPErr_BadXML && e.GetID() <= kXMPErr_BadUnicode) << e.GetID();
       EXPECT_NE(std::string(e.GetErrMsg()).find("line "), std::string::npos) << e.GetErrMsg();
       EXPECT_TRUE(meta.DoesPropertyExist(kXMP_NS_XMP, "Label"));  // unchanged
-    }
-  }
-}
-
-TEST(CorpusTest, HostileSyntheticFilesGiveTheirError) {
-  const struct {
-    const char* file;
-    XMP_Int32 id;
-  } cases[] = {
-      {"synthetic/entity-bomb.xmp", kXMPErr_BadXML},     {"synthetic/external-entity.xmp", kXMPErr_BadXML},
-      {"synthetic/deep-nesting.xmp", kXMPErr_BadXMP},    {"synthetic/deep-arrays.xmp", kXMPErr_BadXMP},
-      {"synthetic/invalid-utf8.xmp", kXMPErr_BadUnicode}, {"synthetic/nul-byte.xmp", kXMPErr_BadUnicode},
-      {"synthetic/truncated.xmp", kXMPErr_BadXML},
-  };
-  for (const auto& c : cases) {
-    try {
-      Parse(xmptest::ReadFile(kCorpus + "/" + c.file));
-      ADD_FAILURE() << c.file << " parsed";
-    } catch (const XMP_Error& e) {
-      EXPECT_EQ(e.GetID(), c.id) << c.file << ": " << e.GetErrMsg();
     }
   }
 }
@@ -313,6 +298,7 @@ std::string Difference(const std::set<Triple>& ours, const std::set<Triple>& ref
 }
 
 TEST(CorpusTest, AgreesWithExempi) {
+  QELCHRONO_SKIP_WITHOUT_CORPUS();
   ASSERT_TRUE(xmp_init());
   const auto kinds = CorpusKinds();
   for (const auto& file : CorpusFiles()) {

@@ -1,6 +1,7 @@
 #include "app/CommandSupport.h"
 
 #include "output/AtomicFile.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 
@@ -32,14 +33,16 @@ std::string ChooseOutputPath(const XmpInput& input, const std::string& out, bool
   if (inPlace) {
     if (!out.empty()) throw UsageError("give either -o OUT or --in-place, not both");
     if (input.path == "-") throw UsageError("--in-place needs a file, not standard input");
-    if (!input.isSidecar)
+    if (!input.isSidecar && !input.IsWritableMedia())
       throw UsageError(input.displayName +
-                       ": --in-place works on XMP sidecar files only; write a sidecar with -o OUT.xmp");
+                       ": --in-place works on XMP sidecars and media files of a known format only; write a "
+                       "sidecar with -o OUT.xmp");
     return input.path;
   }
-  if (out.empty()) throw UsageError("an output is needed: -o OUT (or --in-place for a sidecar)");
+  if (out.empty()) throw UsageError("an output is needed: -o OUT (or --in-place)");
   if (IsSameFile(out, input.path))
     throw UsageError("refusing to write over the input " + input.displayName + " (use --in-place)");
+  CheckOutputFormat(input, out);
   return out;
 }
 

@@ -33,8 +33,9 @@ decltype(auto) OnFile(const std::string& file, F&& call) {
 }
 
 // The path an editing command writes to: -o OUT, or the input itself with
-// --in-place (only for a sidecar file). UsageError when neither is given,
-// when OUT is the input without --in-place, or when both are given.
+// --in-place (a sidecar or a media file of a writable format). UsageError
+// when neither is given, when OUT is the input without --in-place, when both
+// are given, or when OUT's extension names another media format.
 std::string ChooseOutputPath(const XmpInput& input, const std::string& out, bool inPlace);
 
 // The XMP as a sidecar: an xpacket-wrapped RDF/XML document.

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include <qelmedia/MediaFile.h>
 #include <xmptoolkit/XMP.h>
 
 #include "app/ToolError.h"
@@ -80,12 +81,14 @@ struct Slot {
 }  // namespace
 
 bool IsArchiveFile(const std::string& path) {
-  static const char* const kExtensions[] = {
-      ".xmp", ".mp4", ".m4v", ".m4a", ".mov", ".qt", ".3gp", ".mxf", ".mkv", ".webm", ".avi", ".wav", ".aif",
-      ".aiff", ".mp3", ".mpg", ".mpeg", ".mts", ".m2ts", ".flv", ".jpg", ".jpeg", ".png", ".tif", ".tiff", ".psd",
-      ".dng", ".heic", ".pdf", ".svg"};
+  // The containers the media layer reads by their structure, and formats
+  // whose packet the tool finds by scanning (read only).
+  if (qelmedia::FormatForExtension(path) != qelmedia::MediaFormat::kUnknown) return true;
+  static const char* const kScannedExtensions[] = {".mxf", ".mkv", ".webm", ".mpg", ".mpeg", ".mts", ".m2ts",
+                                                   ".flv", ".aif", ".aiff", ".tif", ".tiff", ".psd", ".dng",
+                                                   ".heic", ".pdf", ".svg"};
   const std::string extension = Lower(fs::path(path).extension().string());
-  for (const char* known : kExtensions)
+  for (const char* known : kScannedExtensions)
     if (extension == known) return true;
   return false;
 }

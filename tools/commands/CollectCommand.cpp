@@ -1,5 +1,5 @@
 // qelchrono collect FILE... [--start T] [--duration T] [--options LIST] [--format F] [--types LIST] [--rate R]
-//                          [-j N] [-o OUT]
+//                          [--timecode-start TC] [-j N] [-o OUT]
 
 #include <cstdio>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "commands/ReportOutput.h"
 #include "format/ChapterList.h"
 #include "format/Formats.h"
+#include "format/InterchangeFormats.h"
 #include "model/DocumentIndex.h"
 #include "output/AtomicFile.h"
 
@@ -21,10 +22,11 @@ struct CollectOptions {
   std::vector<std::string> files;
   std::string start = "0";
   std::string duration = "max";
-  std::string options = "0x0F";
+  std::string options = std::to_string(XMPTemporalMetadataCollector::kCollectDefaultOptions);
   std::string format = "table";
   std::string types;
   std::string rate;
+  std::string timecodeStart = "00:00:00:00";
   std::string out = "-";
   unsigned jobs = 0;
 };
@@ -33,10 +35,9 @@ bool IsChapterFormat(const std::string& format) {
   return format == "webvtt" || format == "ffmetadata" || format == "chapters";
 }
 
+// The document's dc:title ("" when it has none), as the library reads it.
 std::string DocumentTitle(const SXMPMeta& meta) {
-  std::string lang, title;
-  if (meta.GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", &lang, &title, nullptr)) return title;
-  return "";
+  return OnFile("", [&] { return XMPComposition(meta).Top().title; });
 }
 
 void RunCollect(const CollectOptions& o) {
@@ -55,7 +56,8 @@ void RunCollect(const CollectOptions& o) {
   const unsigned char options = ParseCollectOptions(o.options);
   FrameRate rate;
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
-  const std::vector<std::string> types = ParseTypeList(o.types);
+  const bool allTypes = o.types == "all";
+  const std::vector<std::string> types = allTypes ? std::vector<std::string>{} : ParseTypeList(o.types);
 
   ReportOutput output(o.out);
   if (o.format == "csv") output.Emit(CollectionCsvHeader(inputs.many));
@@ -73,7 +75,8 @@ void RunCollect(const CollectOptions& o) {
     IndexDocuments(input.meta, context);
     Collection all = CollectRecords(input.meta, options, windowStart.ticks, windowDuration.ticks, input.displayName);
     std::vector<std::string> selected = types;
-    if (selected.empty() && IsChapterFormat(o.format) && HasMarkerType(all, "Chapter")) selected = {"Chapter"};
+    if (selected.empty() && !allTypes && IsChapterFormat(o.format) && HasMarkerType(all, "Chapter"))
+      selected = {"Chapter"};
     const Collection records = selected.empty() ? all : SelectMarkerTypes(all, selected);
     const std::string* fileKey = inputs.many ? &input.displayName : nullptr;
 
@@ -87,6 +90,8 @@ void RunCollect(const CollectOptions& o) {
       AppendCollectionCsvRows(text, records, fileKey);
     } else if (o.format == "svg") {
       text = FormatSvg(records, context);
+    } else if (IsInterchangeFormat(o.format)) {
+      text = FormatInterchange(o.format, input.meta, context, o.timecodeStart);
     } else {
       const std::vector<Chapter> chapters = SequentialChapters(records, TimelineEnd(all, context));
       if (o.format == "webvtt") text = FormatWebVtt(chapters);
@@ -117,13 +122,15 @@ void AddCollectCommand(CLI::App& app) {
                   "nested-markers, ignore-mask, normalize-reversed, dag) or a number (default 0x0F)");
   cmd->add_option("--format", o->format,
                   "table (default), json (one record a line, times in ticks), csv, webvtt (a chapters track), "
-                  "ffmetadata, chapters (a video site's chapter list) or svg")
-      ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg"}));
+                  "ffmetadata, chapters (a video site's chapter list), svg, or the editorial interchange forms otio "
+                  "(OpenTimelineIO JSON), edl (CMX 3600) and fcpxml")
+      ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml"}));
   cmd->add_option("--types", o->types,
-                  "Keep only markers of these types, joined by commas (Chapter,Cue,...). Default for webvtt, "
-                  "ffmetadata and chapters: the Chapter markers when there are any, else all");
+                  "Keep only markers of these types, joined by commas (Chapter,Cue,...), or all. Default for "
+                  "webvtt, ffmetadata and chapters: the Chapter markers when there are any, else all");
   cmd->add_option("--rate", o->rate,
-                  "Frame rate of the table's timecode column (default: the rate of the document's first track)");
+                  "Frame rate of the table's timecode column and of the edl (default: the rate of the document's first track)");
+  cmd->add_option("--timecode-start", o->timecodeStart, "edl: timecode of the record side's start (default 00:00:00:00)");
   cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: the number of cores)");
   cmd->add_option("-o,--output", o->out, "Write to this file (atomically) instead of standard output");
   cmd->callback([o] { RunCollect(*o); });

@@ -1,8 +1,8 @@
 #ifndef QELCHRONO_TOOLS_COMMANDS_DOCUMENTRATE_H
 #define QELCHRONO_TOOLS_COMMANDS_DOCUMENTRATE_H
 
-// The document's own frame rate (its first track's), which times typed
-// without one are read at.
+// Times typed without a rate, read at the document's own frame rate (its
+// first track's, as the library reports it).
 
 #include <string>
 
@@ -11,9 +11,6 @@
 #include "timearg/TimeArgument.h"
 
 namespace qelchrono::tool {
-
-// The frame rate of the document's first track; unset when it has none.
-FrameRate FirstTrackRate(const SXMPMeta& meta);
 
 // ParseTimeOption, with timecode that has no "@rate" read at the document's
 // first track rate.

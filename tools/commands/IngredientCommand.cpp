@@ -13,6 +13,8 @@
 #include "app/Commands.h"
 #include "format/Formats.h"
 #include "output/AtomicFile.h"
+#include "output/EditedXmpOutput.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -58,17 +60,23 @@ void RunAdd(const AddOptions& o) {
   const std::string childPath = o.child == "-" ? "" : o.child;
   const std::string modified = ModifyDate(o.child);
 
+  // An error names the file that holds the fault: PARENT's own ingredient
+  // list and pantry are read first; what the add then reads and walks (the
+  // nested ingredients and pantry it copies) is CHILD's.
+  XMPDocOpsTemporal doc;
   OnFile(parent.displayName, [&] {
-    XMPDocOpsTemporal doc;
     doc.OpenXMP(&parent.meta, "", 0);
+    doc.IngredientListIteratorBegin();
+  });
+  OnFile(child.displayName, [&] {
     doc.AddIngredientXMPTemporal(child.meta, to.start.ticks, Num(to.start), Den(to.start), to.duration.ticks,
                                  Num(to.duration), Den(to.duration), from.start.ticks, Num(from.start),
                                  Den(from.start), from.duration.ticks, Num(from.duration), Den(from.duration),
                                  childPath.c_str(), modified.empty() ? nullptr : modified.c_str(),
                                  o.reversed ? "linear-reversed" : "linear", o.mask, o.nested);
-    doc.PrepareForSave("", 0);
   });
-  WriteOutput(outPath, SerializeSidecar(parent.meta, parent.displayName));
+  OnFile(parent.displayName, [&] { doc.PrepareForSave("", 0); });
+  WriteEditedXmp(parent, outPath, parent.meta);
 }
 
 void RunList(const ListOptions& o) {
@@ -95,7 +103,7 @@ void RunRemove(const RemoveOptions& o) {
     doc.NoteChange("/metadata");
     doc.PrepareForSave("", 0);
   });
-  WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
+  WriteEditedXmp(input, outPath, input.meta);
 }
 
 }  // namespace
@@ -118,7 +126,7 @@ void AddIngredientCommand(CLI::App& app) {
   add->add_flag("--nested", a->nested,
                 "Copy only those of CHILD's nested documents whose stretch overlaps the used one");
   add->add_option("-o,--output", a->out, "Output sidecar (written atomically; - for standard output)");
-  add->add_flag("--in-place", a->inPlace, "Rewrite PARENT itself (XMP sidecars only)");
+  add->add_flag("--in-place", a->inPlace, "Rewrite PARENT itself (a sidecar, or the XMP inside a media file)");
   add->callback([a] { RunAdd(*a); });
 
   auto l = std::make_shared<ListOptions>();
@@ -133,7 +141,7 @@ void AddIngredientCommand(CLI::App& app) {
   remove->add_option("FILE", r->file, "XMP sidecar, file with an embedded packet, or -")->required();
   remove->add_option("INDEX", r->index, "Ingredient number, from 1")->required();
   remove->add_option("-o,--output", r->out, "Output sidecar (written atomically; - for standard output)");
-  remove->add_flag("--in-place", r->inPlace, "Rewrite FILE itself (XMP sidecars only)");
+  remove->add_flag("--in-place", r->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   remove->callback([r] { RunRemove(*r); });
 }
 

@@ -10,11 +10,13 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "commands/ArchiveRun.h"
-#include "commands/DocumentRate.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
+#include "model/DocumentIndex.h"
+#include "model/InterchangeInput.h"
 #include "model/MarkerInput.h"
 #include "output/AtomicFile.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -82,7 +84,7 @@ void RunMarkers(const MarkersOptions& o) {
 }
 
 bool WholeFrames(std::int64_t ticks, FrameRate rate) {
-  if (ticks == INT64_MAX) return true;
+  if (ticks == XMPDocOpsTemporal::kTimeUnspecified) return true;
   return static_cast<Int128>(ticks) * rate.numerator % (static_cast<Int128>(rate.denominator) * kTicksPerSecond) == 0;
 }
 
@@ -107,8 +109,9 @@ void CheckWholeFrames(const MarkerList& markers, FrameRate rate, const std::stri
 // document's first track when every time is a whole frame of it, else ticks.
 FrameRate DefaultRate(const SXMPMeta& meta, const MarkerList& markers) {
   const FrameRate ticks{kTicksPerSecond, 1};
-  const FrameRate rate = FirstTrackRate(meta);
-  if (!rate.IsSet()) return ticks;
+  const std::optional<FrameRate> firstTrackRate = FirstTrackRate(XMPComposition(meta));
+  if (!firstTrackRate || !firstTrackRate->IsSet()) return ticks;
+  const FrameRate rate = *firstTrackRate;
   for (const auto& m : markers)
     if (m && (!WholeFrames(m->GetStartTime().GetTicks(), rate) || !WholeFrames(m->GetDuration().GetTicks(), rate)))
       return ticks;
@@ -175,19 +178,25 @@ void RunSet(const SetOptions& o) {
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   XmpInput input = ReadXmpInput(o.file);
   const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
-  MarkerInput parsed = ParseMarkerList(ReadWholeFile(o.from), DisplayName(o.from));
+  if (IsInterchangeInput(o.from)) {
+    if (!o.rate.empty()) throw UsageError("--rate does not apply to an interchange file: each time keeps its own rate");
+    SetMarkersFromInterchange(input.meta, o.from, ReadWholeFile(o.from), DisplayName(o.from));
+    WriteEditedXmp(input, outPath, input.meta);
+    return;
+  }
+  const std::string markersName = DisplayName(o.from);
+  MarkerInput parsed = ReadMarkerInput(ReadWholeFile(o.from), markersName);
   for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   if (rate.IsSet()) CheckWholeFrames(parsed.markers, rate, o.rate);
   const bool namesTracks = !parsed.tracks.empty();
-  OnFile(input.displayName, [&] {
-    if (namesTracks) {
-      WriteMarkerTracks(input.meta, parsed, rate);
-    } else {
-      const FrameRate written = rate.IsSet() ? rate : DefaultRate(input.meta, parsed.markers);
-      WriteAllMarkers(parsed.markers, input.meta, written.numerator, written.denominator);
-    }
+  const FrameRate written =
+      namesTracks || rate.IsSet() ? rate : OnFile(input.displayName, [&] { return DefaultRate(input.meta, parsed.markers); });
+  // What the write can refuse is the markers' texts: the marker file's fault.
+  OnFile(markersName, [&] {
+    if (namesTracks) WriteMarkerTracks(input.meta, parsed, written);
+    else WriteAllMarkers(parsed.markers, input.meta, written.numerator, written.denominator);
   });
-  WriteOutput(outPath, SerializeSidecar(input.meta, input.displayName));
+  WriteEditedXmp(input, outPath, input.meta);
 }
 
 }  // namespace
@@ -207,16 +216,16 @@ void AddMarkersCommand(CLI::App& app) {
   CLI::App* set = cmd->add_subcommand(
       "set",
       "Replace all markers of the document with those of a marker file (json or csv as 'markers' or 'collect' "
-      "write them); the result is written as an XMP sidecar. Rows that name their track (trackName, trackType, "
+      "write them); the result goes to -o OUT or, with --in-place, back into FILE. Rows that name their track (trackName, trackType, "
       "trackRate) rebuild those tracks; others get one track per marker type.");
   set->add_option("FILE", s->file, "The document: XMP sidecar, file with an embedded packet, or -")->required();
-  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -")->required();
+  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -; or an editorial interchange file by its extension: .otio, .edl, .fcpxml, .vtt")->required();
   set->add_option("--rate", s->rate,
                   "Frame rate of every new track, NUM/DEN; refused when a time is not a whole frame of it "
                   "(default: the rates the rows name, else the first track's rate when every time is a whole "
                   "frame of it, else ticks)");
   set->add_option("-o,--output", s->out, "Output sidecar (written atomically; - for standard output)");
-  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (XMP sidecars only)");
+  set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
     if (!set->parsed()) RunMarkers(*o);

@@ -43,13 +43,17 @@ std::string FormatChapterList(const std::vector<Chapter>& chapters);
 std::string FormatSvg(const Collection& records, const CollectContext& context);
 
 // ---- markers (Marker records, UTF-16 texts shown as UTF-8)
-// `tracks` holds each marker's track (parallel to `markers`; empty when not
-// known): trackName, trackType and trackRate close each record.
+// `tracks` holds each marker's track (parallel to `markers`): trackName,
+// trackType and trackRate close each record. JSON leaves them out when
+// `tracks` is empty; csv always has the columns (empty then).
 void AppendMarkersJson(std::string& out, const MarkerList& markers, const std::vector<MarkerTrack>& tracks,
                        const std::string* file);
 void AppendMarkersCsvRows(std::string& out, const MarkerList& markers, const std::vector<MarkerTrack>& tracks,
                           const std::string* file);
 std::string MarkersCsvHeader(bool withFile);
+// One JSON object a line, without the track keys (the form the Python
+// bindings read).
+std::string FormatMarkersJson(const MarkerList& markers);
 std::string FormatMarkersTable(const MarkerList& markers);
 // "25", "30000/1001"; "" when unset.
 std::string RateKeyText(FrameRate rate);

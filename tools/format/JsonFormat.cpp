@@ -71,9 +71,15 @@ void AppendMarkersJson(std::string& out, const MarkerList& markers, const std::v
     out += '{';
     MarkerJsonWriter writer{out};
     if (file) writer.Text("file", *file);
-    VisitMarkerFields(writer, *markers[i], i < tracks.size() ? &tracks[i] : nullptr, scratch);
+    VisitMarkerFields(writer, *markers[i], i < tracks.size() ? &tracks[i] : nullptr, scratch, !tracks.empty());
     out += "}\n";
   }
+}
+
+std::string FormatMarkersJson(const MarkerList& markers) {
+  std::string out;
+  AppendMarkersJson(out, markers, {}, nullptr);
+  return out;
 }
 
 }  // namespace qelchrono::tool

@@ -28,8 +28,10 @@ inline const std::string& Utf8Into(std::string& out, const Marker::UTF16String& 
 }
 
 // writer.Text(name, utf8), writer.Number(name, int64), writer.CuePoints(name, pairs).
+// The track fields come last; `withTrack` false leaves them out.
 template <class Writer>
-void VisitMarkerFields(Writer& writer, const Marker& marker, const MarkerTrack* track, MarkerScratch& scratch) {
+void VisitMarkerFields(Writer& writer, const Marker& marker, const MarkerTrack* track, MarkerScratch& scratch,
+                       bool withTrack = true) {
   std::string& text = scratch.text;
   writer.Text("markerID", marker.GetMarkerIDRef());
   writer.Text("name", Utf8Into(text, marker.GetNameRef()));
@@ -46,6 +48,7 @@ void VisitMarkerFields(Writer& writer, const Marker& marker, const MarkerTrack* 
   for (const auto& cue : marker.GetCuePointList())
     scratch.cues.emplace_back(qelcore::utility::UTF16to8(cue.GetKey()), qelcore::utility::UTF16to8(cue.GetValue()));
   writer.CuePoints("cuePoints", scratch.cues);
+  if (!withTrack) return;
   static const MarkerTrack kNoTrack;
   const MarkerTrack& shown = track ? *track : kNoTrack;
   writer.Text("trackName", shown.name);

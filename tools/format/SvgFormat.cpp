@@ -21,7 +21,7 @@ namespace qelchrono::tool {
 namespace {
 
 using Info = XMPTemporalMetadataInfo;
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMax = kTickUnspecified;
 constexpr double kTicksPerSecond = 254016000000.0;
 
 // Geometry, in pixels.
@@ -60,7 +60,10 @@ std::string Hex(std::uint32_t argb) {
 
 class TimeScale {
  public:
-  TimeScale(std::int64_t t0, std::int64_t t1) : m_t0(t0), m_t1(t1 > t0 ? t1 : t0 + 1) {}
+  // An empty or reversed window gets one tick of width; one starting at
+  // INT64_MAX takes its tick before the start.
+  TimeScale(std::int64_t t0, std::int64_t t1)
+      : m_t0(t0 == INT64_MAX ? t0 - 1 : t0), m_t1(t1 > m_t0 ? t1 : m_t0 + 1) {}
   double X(std::int64_t t) const {
     double x = kPlotLeft + (static_cast<double>(t) - static_cast<double>(m_t0)) /
                                (static_cast<double>(m_t1) - static_cast<double>(m_t0)) * kPlotWidth;
@@ -201,7 +204,7 @@ std::string BandText(const CollectContext& context, const DocumentGroup& g, cons
   auto it = context.placements.find(g.instanceID);
   if (it != context.placements.end() && it->second.fromDuration != kMax)
     text += "source " + CompactSeconds(it->second.fromStart) + "–" +
-            CompactSeconds(it->second.fromStart + it->second.fromDuration) + " s";
+            CompactSeconds(ticks::SaturatingAdd(it->second.fromStart, it->second.fromDuration)) + " s";
   if (report && Field(*report, Info::kInfoField_ReportedPartMapping) == "linear-reversed")
     text += (text.empty() ? "" : " · ") + std::string("◀ reversed");
   if (it != context.placements.end()) {

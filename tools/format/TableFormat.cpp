@@ -4,9 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <qelchrono/TickRange.h>
 #include <qelcore/UTF.h>
 
 #include "format/Formats.h"
+#include <qelchrono/SaturatingTicks.h>
 #include "format/TextTable.h"
 #include "model/ShownKeywords.h"
 
@@ -14,7 +16,7 @@ namespace qelchrono::tool {
 namespace {
 
 using Info = XMPTemporalMetadataInfo;
-constexpr std::int64_t kMax = INT64_MAX;
+constexpr std::int64_t kMax = XMPDocOpsTemporal::kTimeUnspecified;
 
 std::string Duration(const Info& info) {
   Span span = ClippedSpan(info);
@@ -35,10 +37,10 @@ std::string RateText(FrameRate rate) {
 // A part string as seconds: "5.000s+10.000s" ("+max" when open ended).
 std::string PartText(const std::string& part) {
   if (part.empty()) return "-";
-  std::int64_t start = 0, duration = kMax, sn = 1, sd = 1, dn = 1, dd = 1;
   std::string path;
-  XMPDocOpsTemporal::ParsePart(part.c_str(), &start, &sn, &sd, &duration, &dn, &dd, kMax, &path);
-  std::string text = FormatSeconds(start) + "s+" + (duration == kMax ? std::string("max") : FormatSeconds(duration) + "s");
+  const TickRange range = ParsePartTimes(part, &path);
+  std::string text = FormatSeconds(range.start) + "s+" +
+                     (range.IsOpenEnded() ? std::string("max") : FormatSeconds(range.duration) + "s");
   return path.empty() ? text : path + "/" + text;
 }
 
@@ -147,7 +149,7 @@ std::string FormatTracksTable(XMPDocOpsTemporal& document) {
       bool open = false;
       for (const auto& [start, info] : markers) {
         if (info.GetDuration() == kMax) open = true;
-        else end = std::max(end, info.GetStartTime() + info.GetDuration());
+        else end = std::max(end, ticks::SaturatingAdd(info.GetStartTime(), info.GetDuration()));
       }
       last = open ? "open" : FormatSeconds(end);
     }

@@ -12,7 +12,9 @@ constexpr std::int64_t kTicksPerMillisecond = 254016000;
 
 std::string Timestamp(std::int64_t ticks) {
   if (ticks < 0) ticks = 0;
-  std::int64_t ms = (ticks + kTicksPerMillisecond / 2) / kTicksPerMillisecond;
+  // Rounded to the nearest millisecond without forming ticks + half, which
+  // passes INT64_MAX for a cue that runs to the end of the time line.
+  std::int64_t ms = ticks / kTicksPerMillisecond + (ticks % kTicksPerMillisecond >= kTicksPerMillisecond / 2 ? 1 : 0);
   char buf[48];
   std::snprintf(buf, sizeof buf, "%02" PRId64 ":%02d:%02d.%03d", ms / 3600000, static_cast<int>(ms / 60000 % 60),
                 static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));

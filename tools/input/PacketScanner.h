@@ -2,7 +2,7 @@
 #define QELCHRONO_TOOLS_INPUT_PACKETSCANNER_H
 
 // Finding the XMP in the bytes of a file, as XMP readers do for formats they
-// have no handler for.
+// have no handler for (the media-file layer's rules, see qelmedia/MediaFile.h).
 
 #include <optional>
 #include <string_view>
@@ -16,9 +16,10 @@ namespace qelchrono::tool {
 bool LooksLikeXmpDocument(std::string_view bytes);
 
 // The XMP packet embedded in other bytes: the last complete
-// "<?xpacket begin=" ... "<?xpacket end=...?>" (later packets are the newer
-// ones in files updated by appending); without a wrapper, the last
-// x:xmpmeta element, then the last rdf:RDF element. Empty when none.
+// "<?xpacket begin=" ... "<?xpacket end=...?>" that is well-formed XMP
+// (later packets are the newer ones in files updated by appending); without
+// a wrapper, the last x:xmpmeta element, then the last rdf:RDF element, that
+// parses. Empty when none.
 std::optional<std::string_view> FindEmbeddedPacket(std::string_view bytes);
 
 }  // namespace qelchrono::tool

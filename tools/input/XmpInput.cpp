@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "app/ToolError.h"
-#include "input/PacketScanner.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -76,17 +75,24 @@ std::string ReadStream(int fd, const std::string& name) {
   return data;
 }
 
-void ExtractPacket(XmpInput& input, std::string_view bytes) {
-  if (LooksLikeXmpDocument(bytes)) {
-    if (bytes.size() > kMaxPacketBytes) throw InputError(input.displayName + ": XMP document is larger than 1 GiB");
-    input.isSidecar = true;
-    input.packet.assign(bytes.data(), bytes.size());
-    return;
+void TakeRead(XmpInput& input, qelmedia::XmpPacketRead read) {
+  input.format = read.format;
+  input.isSidecar = read.format == qelmedia::MediaFormat::kXmpSidecar;
+  if (!read.found && read.format == qelmedia::MediaFormat::kUnknown)
+    throw InputError(input.displayName + ": no XMP packet found");
+  if (read.packet.size() > kMaxPacketBytes) throw InputError(input.displayName + ": XMP packet is larger than 1 GiB");
+  input.packet = std::move(read.packet);
+}
+
+// Standard input, a pipe or a device: read whole, then judged like a file.
+void ReadFromStream(XmpInput& input, int fd) {
+  std::string bytes = ReadStream(fd, input.displayName);
+  try {
+    TakeRead(input, qelmedia::ReadXmpPacketFromBytes(bytes, input.displayName));
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what());
   }
-  auto packet = FindEmbeddedPacket(bytes);
-  if (!packet) throw InputError(input.displayName + ": no XMP packet found");
-  if (packet->size() > kMaxPacketBytes) throw InputError(input.displayName + ": XMP packet is larger than 1 GiB");
-  input.packet.assign(packet->data(), packet->size());
+  if (input.IsWritableMedia()) input.stdinBytes = std::move(bytes);
 }
 
 }  // namespace
@@ -105,15 +111,20 @@ XmpInput ReadXmpInput(const std::string& path) {
   XmpInput input;
   input.path = path;
   input.displayName = DisplayName(path);
+  struct stat st {};
   if (path == "-") {
-    ExtractPacket(input, ReadStream(STDIN_FILENO, input.displayName));
-  } else {
+    ReadFromStream(input, STDIN_FILENO);
+  } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     MappedFile file(path);
-    if (file.IsRegular())
-      ExtractPacket(input, file.Bytes());
-    else
-      ExtractPacket(input, ReadStream(file.Descriptor(), path));
+    ReadFromStream(input, file.Descriptor());
+  } else {
+    try {
+      TakeRead(input, qelmedia::ReadXmpPacket(path));
+    } catch (const qelmedia::MediaError& e) {
+      throw InputError(e.what());
+    }
   }
+  if (input.packet.empty()) return input;  // a media file without XMP: empty metadata
   try {
     input.meta.ParseFromBuffer(input.packet.data(), static_cast<XMP_StringLen>(input.packet.size()), 0);
   } catch (const XMP_Error& e) {

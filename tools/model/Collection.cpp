@@ -4,17 +4,13 @@
 #include <limits>
 
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/TickRange.h>
+#include <qelchrono/XMPDocOpsTemporal.h>
 
 namespace qelchrono::tool {
 namespace {
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMillisecond = 254016000;
-
-std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
-  std::int64_t r;
-  if (__builtin_add_overflow(a, b, &r)) return b > 0 ? kMax : std::numeric_limits<std::int64_t>::min();
-  return r;
-}
+constexpr std::int64_t kMax = kTickUnspecified;
+using ticks::SaturatingAdd;
 }  // namespace
 
 const std::string& Field(const XMPTemporalMetadataInfo& info, XMPTemporalMetadataInfo::_infoFieldEnum field) {
@@ -42,9 +38,8 @@ Span ClippedSpan(const XMPTemporalMetadataInfo& info) {
   std::int64_t start = info.GetReportedClippedStartTime();
   std::int64_t duration = info.GetReportedClippedDuration();
   if (duration == kMax) return Span{start, kMax, true};
-  std::int64_t end = SaturatingAdd(start, duration);
-  if (end < start) std::swap(start, end);
-  return Span{start, end, end == kMax};
+  const TickSpan span = TickSpan::Ordered(start, SaturatingAdd(start, duration));
+  return Span{span.lo, span.hi, span.hi == kMax};
 }
 
 std::int64_t TimelineEnd(const Collection& records, const CollectContext& context) {
@@ -56,8 +51,7 @@ std::int64_t TimelineEnd(const Collection& records, const CollectContext& contex
     if (span.start != kMax) end = std::max(end, span.start);
   }
   // A finite window bounds the picture; an open one ends with the records.
-  const std::int64_t windowEnd =
-      context.windowDuration < 0 ? context.windowStart : SaturatingAdd(context.windowStart, context.windowDuration);
+  const std::int64_t windowEnd = TickRange{context.windowStart, context.windowDuration}.Forward().End();
   if (windowEnd != kMax) return end == kNone ? windowEnd : std::min(std::max(end, context.windowStart), windowEnd);
   return end == kNone ? context.windowStart : end;
 }
@@ -96,7 +90,7 @@ std::vector<Chapter> BuildChapters(const Collection& records, const CollectConte
         break;
       }
     // A cue needs some length; a marker at the very end gets one second.
-    if (end <= sorted[i].start) end = SaturatingAdd(sorted[i].start, 1000 * kMillisecond);
+    if (end <= sorted[i].start) end = SaturatingAdd(sorted[i].start, XMPDocOpsTemporal::kTicksPerSecond);
     sorted[i].end = end;
   }
   return sorted;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <qelchrono/SaturatingTicks.h>
+#include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 
 #include "timearg/TimeArgument.h"
@@ -17,15 +19,16 @@ namespace qelchrono::tool {
 
 using Collection = std::multimap<std::int64_t, XMPTemporalMetadataInfo>;
 
-// How an ingredient was placed, as its ingredient record says (for labels).
+// How an ingredient was placed, as the library reads its first ingredient
+// record (XMPComposition::Ingredient), in the terms the formats label.
 struct Placement {
   std::string fromPart;
   std::string toPart;
   std::string partMapping;
-  double speed = 1.0;  // source seconds per composed second; 1 when not scaled
+  double speed = 1.0;  // source seconds per composed second (Placement::Speed); 1 when not scaled
   bool masked = false;
   std::string parentInstanceID;  // the document whose ingredient list holds it
-  std::int64_t fromStart = 0, fromDuration = INT64_MAX;
+  std::int64_t fromStart = 0, fromDuration = kTickUnspecified;  // the from part as stored
 };
 
 struct CollectContext {
@@ -35,8 +38,8 @@ struct CollectContext {
   std::map<std::string, Placement> placements;     // instance ID -> its (first) ingredient record
   FrameRate timecodeRate;                          // timecode column of the table
   std::int64_t windowStart = 0;
-  std::int64_t windowDuration = INT64_MAX;
-  unsigned options = 0x0F;
+  std::int64_t windowDuration = kTickUnspecified;
+  unsigned options = XMPTemporalMetadataCollector::kCollectDefaultOptions;
 };
 
 // A readable name of a document: its title, else a short form of its ID.

@@ -2,112 +2,84 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 
-#include <qelchrono/XMPDocOpsTemporal.h>
+#include <qelchrono/XMPComposition.h>
+#include <qelchrono/XMPTemporalMetadataCollector.h>
 
 #include "app/CommandSupport.h"
 
 namespace qelchrono::tool {
 namespace {
 
-const char* const kMM = kXMP_NS_XMP_MM;
-const char* const kRef = kXMP_NS_XMP_ResourceRef;
-
-std::string Title(const SXMPMeta& doc) {
-  std::string lang, title;
-  if (doc.GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", &lang, &title, nullptr)) return title;
-  return "";
-}
-
 std::string BaseName(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Struct(const SXMPMeta& meta, const std::string& item, const char* ns, const char* field) {
-  std::string value;
-  meta.GetStructField(kMM, item.c_str(), ns, field, &value, nullptr);
-  return value;
-}
-
-// Every ingredient record under `arrayPath` (top "Ingredients" or a pantry
-// item's), first record of each instance ID wins.
-void IndexIngredients(const SXMPMeta& meta, const std::string& arrayPath, const std::string& parentID,
-                      CollectContext& context, std::map<std::string, std::string>& filePaths) {
-  const int count = meta.CountArrayItems(kMM, arrayPath.c_str());
-  for (int i = 1; i <= count; ++i) {
-    std::string item;
-    SXMPUtils::ComposeArrayItemPath(kMM, arrayPath.c_str(), i, &item);
-    std::string id = Struct(meta, item, kRef, "instanceID");
-    if (id.empty() || context.placements.count(id)) continue;
-    Placement p;
-    p.fromPart = Struct(meta, item, kRef, "fromPart");
-    p.toPart = Struct(meta, item, kRef, "toPart");
-    p.partMapping = Struct(meta, item, kRef, "partMapping");
-    p.masked = Struct(meta, item, kRef, "maskMarkers") == "All";
-    std::int64_t fs = 0, fd = INT64_MAX, ts = 0, td = INT64_MAX, a = 1, b = 1, c = 1, d = 1;
-    std::string path;
-    XMPDocOpsTemporal::ParsePart(p.fromPart.c_str(), &fs, &a, &b, &fd, &c, &d, INT64_MAX, &path);
-    a = b = c = d = 1;
-    XMPDocOpsTemporal::ParsePart(p.toPart.c_str(), &ts, &a, &b, &td, &c, &d, INT64_MAX, &path);
-    if (fd != INT64_MAX && td != INT64_MAX && fd != 0 && td != 0 && fd != td)
-      p.speed = static_cast<double>(fd) / static_cast<double>(td);
-    p.parentInstanceID = parentID;
-    p.fromStart = fs;
-    p.fromDuration = fd;
-    context.placements[id] = p;
-    std::string file = Struct(meta, item, kRef, "filePath");
-    if (!file.empty()) filePaths.emplace(id, BaseName(file));
-  }
-}
-
 }  // namespace
+
+std::optional<FrameRate> FirstTrackRate(const XMPComposition& composition) {
+  const std::vector<XMPComposition::Track>& tracks = composition.Top().tracks;
+  if (tracks.empty() || !tracks.front().hasFrameRate) return std::nullopt;
+  return FrameRate{tracks.front().rateNumerator, tracks.front().rateDenominator};
+}
 
 void IndexDocuments(const SXMPMeta& meta, CollectContext& context) {
   OnFile(context.sourceName, [&] {
-    meta.GetProperty(kMM, "InstanceID", &context.baseInstanceID, nullptr);
-    std::string title = Title(meta);
-    context.titles[context.baseInstanceID] = title.empty() ? BaseName(context.sourceName) : title;
+    const XMPComposition composition(meta);
+    const XMPComposition::Document& top = composition.Top();
+    context.baseInstanceID = top.instanceID;
+    context.titles[top.instanceID] = top.title.empty() ? BaseName(context.sourceName) : top.title;
+    for (const XMPComposition::Document& document : composition.Documents()) {
+      if (&document != &top && !document.instanceID.empty() && !context.titles.count(document.instanceID))
+        context.titles[document.instanceID] = document.title;
+    }
 
+    // The first record of each instance ID labels it; a document without a
+    // title is named after the file its first record points to.
     std::map<std::string, std::string> filePaths;
-    IndexIngredients(meta, "Ingredients", context.baseInstanceID, context, filePaths);
-    const int count = meta.CountArrayItems(kMM, "Pantry");
-    for (int i = 1; i <= count; ++i) {
-      std::string item, nested;
-      SXMPUtils::ComposeArrayItemPath(kMM, "Pantry", i, &item);
-      std::string id = Struct(meta, item, kMM, "InstanceID");
-      SXMPMeta entry;
-      XMPDocOpsTemporal::ExtractXMPMetaFromPantry(&entry, meta, item.c_str());
-      if (!id.empty() && !context.titles.count(id)) context.titles[id] = Title(entry);
-      SXMPUtils::ComposeStructFieldPath(kMM, item.c_str(), kMM, "Ingredients", &nested);
-      IndexIngredients(meta, nested, id, context, filePaths);
+    for (const XMPComposition::Ingredient& ingredient : composition.Ingredients()) {
+      if (ingredient.instanceID.empty() || context.placements.count(ingredient.instanceID)) continue;
+      Placement& placement = context.placements[ingredient.instanceID];
+      placement.fromPart = ingredient.fromPart;
+      placement.toPart = ingredient.toPart;
+      placement.partMapping = ingredient.partMapping;
+      placement.speed = ingredient.placement.Speed();
+      placement.masked = ingredient.masked;
+      placement.parentInstanceID = ingredient.parentInstanceID;
+      placement.fromStart = ingredient.fromRange.start;
+      placement.fromDuration = ingredient.fromRange.duration;
+      if (!ingredient.filePath.empty()) filePaths.emplace(ingredient.instanceID, BaseName(ingredient.filePath));
     }
     for (const auto& [id, file] : filePaths)
       if (context.titles[id].empty()) context.titles[id] = file;
 
     if (!context.timecodeRate.IsSet()) {
-      std::string rate;
-      if (meta.GetStructField(kXMP_NS_DM, "Tracks[1]", kXMP_NS_DM, "frameRate", &rate, nullptr) && !rate.empty()) {
-        std::int64_t num = 1, den = 1;
-        XMPDocOpsTemporal::ParseExternalFrameRateString(rate.c_str(), &num, &den);
-        if (num > 0 && den > 0 && !(num == 1 && den == 1)) context.timecodeRate = FrameRate{num, den};
-      }
+      if (std::optional<FrameRate> rate = FirstTrackRate(composition)) context.timecodeRate = *rate;
     }
   });
 }
 
 unsigned char ParseCollectOptions(const std::string& text) {
+  using Collector = XMPTemporalMetadataCollector;
   static const struct {
     const char* name;
     unsigned bit;
-  } kNames[] = {{"base-report", 0x01},     {"component-reports", 0x02}, {"base-markers", 0x04},
-                {"nested-markers", 0x08},  {"ignore-mask", 0x10},       {"normalize-reversed", 0x20},
-                {"dag", 0x40}};
+  } kNames[] = {{"base-report", Collector::kCollectBaseDocumentReport},
+                {"component-reports", Collector::kCollectComponentReports},
+                {"base-markers", Collector::kCollectBaseDocumentMarkers},
+                {"nested-markers", Collector::kCollectNestedMarkers},
+                {"ignore-mask", Collector::kCollectIgnoreMaskMarkers},
+                {"normalize-reversed", Collector::kCollectNormalizeReversed},
+                {"dag", Collector::kCollectDAGOpt}};
+  constexpr unsigned long kAllOptions = Collector::kCollectDefaultOptions | Collector::kCollectIgnoreMaskMarkers |
+                                        Collector::kCollectNormalizeReversed | Collector::kCollectDAGOpt;
   if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
     errno = 0;
     char* end = nullptr;
     unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > 0x7F)
+    if (errno != 0 || *end != '\0' || value > kAllOptions)
       throw UsageError("--options: '" + text + "' is not a number from 0 to 0x7F");
     return static_cast<unsigned char>(value);
   }

@@ -1,16 +1,24 @@
 #ifndef QELCHRONO_TOOLS_MODEL_DOCUMENTINDEX_H
 #define QELCHRONO_TOOLS_MODEL_DOCUMENTINDEX_H
 
-// Labels for the documents of a composition, read from the top document and
-// its pantry: titles, how each ingredient was placed, the top track's rate.
+// Labels for the documents of a composition, as the library reports them:
+// titles, how each ingredient was placed, the top track's rate.
 
+#include <optional>
+
+#include <qelchrono/XMPComposition.h>
 #include <xmptoolkit/XMP.h>
 
 #include "model/Collection.h"
 
 namespace qelchrono::tool {
 
-// Fills baseInstanceID, titles, placements and (when unset) timecodeRate.
+// The rate the document's first track states, if it states one (1/1
+// included): the default rate of the timecode column and of `markers set`.
+std::optional<FrameRate> FirstTrackRate(const XMPComposition& composition);
+
+// Fills baseInstanceID, titles, placements and (when unset) timecodeRate
+// from the library's view of the composition.
 void IndexDocuments(const SXMPMeta& meta, CollectContext& context);
 
 // Runs the collector over the metadata (InputError on toolkit errors).

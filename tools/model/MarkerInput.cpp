@@ -46,12 +46,21 @@ std::string KnownMarkerKeys() {
   return text;
 }
 
-Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
+// Texts are taken whole or refused here, where the file and record are
+// known: invalid UTF-8, or a NUL ("\u0000" in JSON), which XMP cannot hold.
+void CheckText(const std::string& text, const std::string& key) {
   if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
+  if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
+}
+
+Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
+  CheckText(text, key);
   return qelcore::utility::UTF8to16(text);
 }
 
 std::int64_t TimeOf(const Json& value, const std::string& key) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    throw RecordError("'" + key + "': " + value.dump() + " ticks is out of range");
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_string()) {
     try {
@@ -109,10 +118,12 @@ class Reader {
 
     boost::shared_ptr<Marker> marker;
     const Json* id = Member(object, "markerID");
-    if (id && !TextOf(*id, "markerID").empty())
+    if (id && !TextOf(*id, "markerID").empty()) {
+      CheckText(id->get<std::string>(), "markerID");
       marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
-    else
+    } else {
       marker = boost::shared_ptr<Marker>(new Marker());
+    }
 
     auto text = [&](const char* key, void (Marker::*set)(Marker::UTF16String&&)) {
       if (const Json* value = Member(object, key)) (marker.get()->*set)(Utf16(TextOf(*value, key), key));
@@ -339,7 +350,11 @@ MarkerInput ParseCsv(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-MarkerInput ParseMarkerList(const std::string& input, const std::string& displayName) {
+MarkerList ParseMarkerList(const std::string& text, const std::string& displayName) {
+  return ReadMarkerInput(text, displayName).markers;
+}
+
+MarkerInput ReadMarkerInput(const std::string& input, const std::string& displayName) {
   // Spreadsheets start their UTF-8 files with a byte-order mark.
   const std::string bom = "\xEF\xBB\xBF";
   const std::string text = input.compare(0, bom.size(), bom) == 0 ? input.substr(bom.size()) : input;

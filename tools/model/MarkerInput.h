@@ -37,7 +37,10 @@ struct MarkerInput {
 };
 
 // InputError (exit 2) naming the file, the line or record and the reason.
-MarkerInput ParseMarkerList(const std::string& text, const std::string& displayName);
+MarkerInput ReadMarkerInput(const std::string& text, const std::string& displayName);
+
+// The markers alone.
+MarkerList ParseMarkerList(const std::string& text, const std::string& displayName);
 
 }  // namespace qelchrono::tool
 

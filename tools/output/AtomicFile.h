@@ -2,11 +2,12 @@
 #define QELCHRONO_TOOLS_OUTPUT_ATOMICFILE_H
 
 // Writing output so that a failure never leaves a half-written or damaged
-// file behind: the content goes to a temporary file in the destination's
-// folder, is flushed to disk (fsync), and is then renamed over the
-// destination in one step. A symbolic link as destination is followed (its
-// target is replaced, the link stays). A new file gets the usual
-// 0666 & ~umask mode; an existing one keeps its mode.
+// file, or a temporary file, behind: the media-file layer's atomic write
+// (qelmedia/AtomicFile.h: unnamed temporary file in the destination's
+// folder, fsync, rename). A live or dangling symbolic link as destination is
+// followed (its target is written, the link stays); a looping one is
+// refused. A new file gets the usual 0666 & ~umask mode; an existing one
+// keeps its mode.
 
 #include <string>
 #include <string_view>

@@ -42,8 +42,10 @@ Int128 RoundDiv(Int128 n, Int128 d) {
   return q;
 }
 
+constexpr const char* kTooLarge = "time is too large (use \"max\" for no end)";
+
 std::int64_t CheckedTicks(Int128 ticks) {
-  if (ticks >= kMax || ticks <= -kMax) throw TimeSyntaxError("time is too large (use \"max\" for no end)");
+  if (ticks >= kMax || ticks <= -kMax) throw TimeSyntaxError(kTooLarge);
   return static_cast<std::int64_t>(ticks);
 }
 
@@ -68,14 +70,31 @@ std::int64_t ParseSecondsMagnitude(const std::string& text) {
   return CheckedTicks(seconds * kTicksPerSecond + RoundDiv(fraction * kTicksPerSecond, scale));
 }
 
-// Frames at num/den: the XMP time string reader does the conversion.
+// Frames at num/den: the XMP time string reader does the conversion, once
+// the exact value is known to fit. frames * den stays below 2^126; times
+// kTicksPerSecond it may pass 2^127, and then the time, divided by a
+// numerator below 2^63, is far beyond int64 anyway.
 std::int64_t FramesToTicks(std::int64_t frames, FrameRate rate) {
-  Int128 exact = RoundDiv(static_cast<Int128>(frames) * rate.denominator * kTicksPerSecond, rate.numerator);
-  CheckedTicks(exact);
+  Int128 scaled = 0;
+  if (__builtin_mul_overflow(static_cast<Int128>(frames) * rate.denominator, Int128{kTicksPerSecond}, &scaled))
+    throw TimeSyntaxError(kTooLarge);
+  CheckedTicks(RoundDiv(scaled, rate.numerator));
   std::string text = std::to_string(frames) + "f" + std::to_string(rate.numerator) + "s" +
                      std::to_string(rate.denominator);
   std::int64_t num = rate.numerator, den = rate.denominator;
-  return XMPDocOpsTemporal::ConvertExternalTimeStringToTicks(text.c_str(), &num, &den, kTicksPerSecond);
+  // The reader saturates where its own steps would leave int64: a saturated
+  // result is as out of range as the exact value would be, never "max".
+  const std::int64_t ticks =
+      CheckedTicks(XMPDocOpsTemporal::ConvertExternalTimeStringToTicks(text.c_str(), &num, &den, kTicksPerSecond));
+  // Past its exact range the reader counts a rounded whole number of ticks
+  // per frame, which drifts (at rates far finer than a tick it reads 0).
+  // A time the stored text would not give back is refused, not changed.
+  const Int128 exact = RoundDiv(scaled, rate.numerator);
+  const Int128 drift = ticks > exact ? ticks - exact : exact - ticks;
+  const Int128 halfFrame = RoundDiv(static_cast<Int128>(rate.denominator) * kTicksPerSecond, 2 * Int128{rate.numerator});
+  if (drift > 1 && drift > halfFrame)
+    throw TimeSyntaxError("frame count too large for its rate to be stored exactly (give the time in ticks or seconds)");
+  return ticks;
 }
 
 // "25f25", "30f30000s1001" (no sign).
@@ -92,8 +111,13 @@ TimeValue ParseFrames(const std::string& text) {
   return TimeValue{FramesToTicks(frames, rate), rate};
 }
 
+// Whole frames per second, rounded up; 30 for each 30000/1001 of a
+// drop-frame rate (rounding up 2997000/1001 would give 2998, not 3000). A
+// rate read from a file may lie anywhere up to INT64_MAX/1, so no sum of
+// numerator and denominator is formed.
 std::int64_t NominalFramesPerSecond(FrameRate rate) {
-  return (rate.numerator + rate.denominator - 1) / rate.denominator;
+  if (IsDropFrameRate(rate)) return rate.numerator / 30000 * 30;
+  return rate.numerator / rate.denominator + (rate.numerator % rate.denominator != 0 ? 1 : 0);
 }
 
 // "HH:MM:SS:FF@RATE" or "HH:MM:SS;FF@RATE" (no sign).
@@ -245,10 +269,10 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
   bool negative = ticks < 0;
   Int128 magnitude = negative ? -static_cast<Int128>(ticks) : static_cast<Int128>(ticks);
   char buf[96];
-  // A frame field only makes sense at a frame rate: a rate that is not one
-  // (ticks, or not a whole or NTSC rate) prints seconds.
-  const bool frameRate = rate.IsSet() && NominalFramesPerSecond(rate) <= 1000 &&
-                         (rate.denominator == 1 || rate.denominator == 1001);
+  // A frame field only makes sense at a frame rate: a rate above 1000 a
+  // second (ticks, sample counts) prints seconds rather than a frame field
+  // of many digits.
+  const bool frameRate = rate.IsSet() && NominalFramesPerSecond(rate) <= 1000;
   if (!frameRate || (rate.numerator == 1 && rate.denominator == 1)) {
     Int128 ms = RoundDiv(magnitude * 1000, kTicksPerSecond);
     std::snprintf(buf, sizeof buf, "%s%02lld:%02d:%02d.%03d", negative ? "-" : "",
@@ -270,9 +294,11 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
     if (rest > d) frames += d * ((rest - d) / perMinute);
   }
   Int128 totalSeconds = frames / nominal;
-  std::snprintf(buf, sizeof buf, "%s%02lld:%02d:%02d%c%02d", negative ? "-" : "",
+  // The frame field is below the nominal rate, which a file may set far
+  // above what an int holds.
+  std::snprintf(buf, sizeof buf, "%s%02lld:%02d:%02d%c%02lld", negative ? "-" : "",
                 static_cast<long long>(totalSeconds / 3600), static_cast<int>(totalSeconds / 60 % 60),
-                static_cast<int>(totalSeconds % 60), drop ? ';' : ':', static_cast<int>(frames % nominal));
+                static_cast<int>(totalSeconds % 60), drop ? ';' : ':', static_cast<long long>(frames % nominal));
   return buf;
 }
 

@@ -58,8 +58,7 @@ FrameRate ParseFrameRate(const std::string& text);
 // Timecode of a position at a rate: "HH:MM:SS:FF", with ";" before the
 // frames for drop-frame rates (N*30000/1001), rounded to the nearest frame;
 // "-" in front of negative values. Rate unset, 1/1 or not a frame rate
-// (above 1000 frames a second, or a denominator other than 1 and 1001):
-// "HH:MM:SS.mmm".
+// (above 1000 frames a second): "HH:MM:SS.mmm".
 std::string FormatTimecode(std::int64_t ticks, FrameRate rate);
 
 // Seconds with millisecond precision ("12.345", "-0.040"); "max" for INT64_MAX.

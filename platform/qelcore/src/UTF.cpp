@@ -84,5 +84,17 @@ std::string UTF16to8(const char16_t* utf16, std::size_t length) {
 
 std::string UTF16to8(const UTF16String& utf16) { return UTF16to8(utf16.data(), utf16.size()); }
 
+std::size_t FindUnpairedSurrogate(const char16_t* utf16, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) {
+    const char16_t unit = utf16[i];
+    if (IsHighSurrogate(unit) && i + 1 < length && IsLowSurrogate(utf16[i + 1])) {
+      ++i;
+    } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+      return i;
+    }
+  }
+  return length;
+}
+
 }  // namespace utility
 }  // namespace qelcore

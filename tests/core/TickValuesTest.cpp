@@ -1,4 +1,4 @@
-// The saturating tick helpers and the collector's time values built on them.
+// The saturating tick helpers and the time values built on them.
 
 #include <cmath>
 #include <cstdint>
@@ -6,19 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <qelchrono/Placement.h>
+#include <qelchrono/SaturatingTicks.h>
+#include <qelchrono/TickRange.h>
+
 #include "collector/TimeMapping.h"
-#include "time/SaturatingArithmetic.h"
 
 namespace {
 
 using namespace qelchrono::ticks;
-using qelchrono::collector::DocumentMapping;
-using qelchrono::collector::MapTickTime;
-using qelchrono::collector::TickSpan;
-using qelchrono::collector::TickWindow;
+using qelchrono::Placement;
+using qelchrono::TickRange;
+using qelchrono::TickSpan;
+using qelchrono::collector::WindowFromStartAndDuration;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
+// t from a time line where srcStart lies at dstStart, scaled.
+std::int64_t MapTickTime(std::int64_t t, std::int64_t srcStart, std::int64_t dstStart, double scale) {
+  return Placement(TickRange{srcStart, kMax}, TickRange{dstStart, kMax}, scale).AppliedTo(t);
+}
+
+// The end of srcStart ... + srcDuration placed at dstStart.
+std::int64_t DstEnd(std::int64_t dstStart, std::int64_t srcStart, std::int64_t srcDuration, double scale) {
+  return Placement(TickRange{srcStart, srcDuration}, TickRange{dstStart, kMax}, scale).MappedEnd();
+}
 
 TEST(SaturatingArithmetic, EachStepClampsItsOwnResult) {
   EXPECT_EQ(SaturatingAdd(kMax, 1), kMax);
@@ -44,7 +57,7 @@ TEST(SaturatingArithmetic, EachStepClampsItsOwnResult) {
   static_assert(SaturatingAdd(kMax, kMax) == kMax, "usable in constant expressions");
 }
 
-TEST(CollectorTimeMapping, MapTimeOffsetsScalesAndSaturates) {
+TEST(TickValues, MapTimeOffsetsScalesAndSaturates) {
   EXPECT_EQ(MapTickTime(kMax, 0, 10, 1.0), kMax);
   EXPECT_EQ(MapTickTime(kMax, 0, 10, -2.0), kMax);
   EXPECT_EQ(MapTickTime(15, 10, 100, 1.0), 105);
@@ -61,7 +74,7 @@ TEST(CollectorTimeMapping, MapTimeOffsetsScalesAndSaturates) {
   EXPECT_EQ(MapTickTime(kMin + 1, 0, 0, 1e300), kMin);
 }
 
-TEST(CollectorTimeMapping, WindowsAreNormalised) {
+TEST(TickValues, WindowsAreNormalised) {
   struct Case {
     std::int64_t start, duration, wantStart, wantEnd;
   };
@@ -76,25 +89,25 @@ TEST(CollectorTimeMapping, WindowsAreNormalised) {
       {0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    const TickWindow w = TickWindow::FromStartAndDuration(c.start, c.duration);
-    EXPECT_EQ(w.start, c.wantStart) << c.start << " " << c.duration;
-    EXPECT_EQ(w.end, c.wantEnd) << c.start << " " << c.duration;
+    const TickSpan w = WindowFromStartAndDuration(c.start, c.duration);
+    EXPECT_EQ(w.lo, c.wantStart) << c.start << " " << c.duration;
+    EXPECT_EQ(w.hi, c.wantEnd) << c.start << " " << c.duration;
   }
 }
 
-TEST(CollectorTimeMapping, SpansHaveTheOneTickRuleAndOpenEndedMappings) {
+TEST(TickValues, SpansHaveTheOneTickRuleAndOpenEndedMappings) {
   EXPECT_EQ(TickSpan::Between(7, 7).hi, 8);
   EXPECT_EQ(TickSpan::Between(kMax, kMax).hi, kMax);
   EXPECT_EQ(TickSpan::Between(9, 3).lo, 3);
-  EXPECT_TRUE(TickSpan::Between(5, 5).Overlaps(TickWindow{5, 6}));
-  EXPECT_FALSE(TickSpan::Between(6, 6).Overlaps(TickWindow{5, 6}));
+  EXPECT_TRUE(TickSpan::Between(5, 5).Overlaps(TickSpan{5, 6}));
+  EXPECT_FALSE(TickSpan::Between(6, 6).Overlaps(TickSpan{5, 6}));
 
   // Open-ended or past INT64_MAX: unspecified end.
-  EXPECT_EQ((DocumentMapping{0, 0, kMax, 1.0}.DstEnd()), kMax);
-  EXPECT_EQ((DocumentMapping{0, kMax, 10, 1.0}.DstEnd()), kMax);
-  EXPECT_EQ((DocumentMapping{0, kMax - 5, 10, 1.0}.DstEnd()), kMax);
-  EXPECT_EQ((DocumentMapping{100, 10, 5, 2.0}.DstEnd()), 110);
-  EXPECT_EQ((DocumentMapping{100, 10, -5, 1.0}.DstEnd()), 95);
+  EXPECT_EQ(DstEnd(0, 0, kMax, 1.0), kMax);
+  EXPECT_EQ(DstEnd(0, kMax, 10, 1.0), kMax);
+  EXPECT_EQ(DstEnd(0, kMax - 5, 10, 1.0), kMax);
+  EXPECT_EQ(DstEnd(100, 10, 5, 2.0), 110);
+  EXPECT_EQ(DstEnd(100, 10, -5, 1.0), 95);
 }
 
 }  // namespace

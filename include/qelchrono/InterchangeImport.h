@@ -1,0 +1,62 @@
+#ifndef QELCHRONO_INTERCHANGEIMPORT_H
+#define QELCHRONO_INTERCHANGEIMPORT_H
+
+// Reading the markers of editorial interchange files and writing them into
+// a document's tracks.
+//
+// Every reader takes the whole file text and returns its markers on the
+// top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
+// message says where ("line 12", "JSON /tracks/children/0/markers/3") and
+// why. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
+// of nesting and kMaxMarkers markers.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <qelchrono/Export.h>
+#include <qelchrono/InterchangeMarker.h>
+#include <xmptoolkit/XMP.h>
+
+namespace qelchrono {
+
+class QELCHRONO_API InterchangeImport {
+ public:
+  static constexpr std::size_t kMaxInputBytes = 64u << 20;
+  static constexpr std::size_t kMaxDepth = 64;
+  static constexpr std::size_t kMaxMarkers = 1000000;
+
+  // OpenTimelineIO JSON: the markers of the timeline's stack, of its tracks
+  // and of their clips, gaps and nested stacks, each marked_range mapped
+  // into the timeline's time as OpenTimelineIO maps it (a child's
+  // range_in_parent, less its source_range start). A marker carrying this
+  // library's metadata["qelchrono"] keeps its ID, type (markerType, else
+  // trackType; otherwise the colour's type) and rate.
+  static std::vector<InterchangeMarker> ReadOTIO(const std::string& text);
+  // CMX 3600: "* LOC: TC COLOR NAME" under an event, at the given rate
+  // (0/0: 30000/1001 for "FCM: DROP FRAME", else 25), mapped through the
+  // event's source in to its record in; record timecodes count from
+  // 00:00:00:00. The type comes from the colour.
+  static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 0,
+                                                std::int64_t rateDenominator = 0);
+  // FCPXML: marker and chapter-marker elements of the sequence's spine and
+  // its connected clips, in sequence time.
+  static std::vector<InterchangeMarker> ReadFCPXML(const std::string& text);
+  // WebVTT: one marker per cue (its text the name, the type "Chapter").
+  static std::vector<InterchangeMarker> ReadWebVTT(const std::string& text);
+
+  // Chooses the reader by the file name's extension (.otio, .edl, .fcpxml,
+  // .vtt; case-insensitive); false when the extension is none of them.
+  static bool IsInterchangeFile(const std::string& fileName);
+  static std::vector<InterchangeMarker> Read(const std::string& fileName, const std::string& text);
+
+  // Replaces the document's tracks by one track per marker type (in order
+  // of first appearance, named after it), each at the rate all of its
+  // markers are whole frames of (ticks otherwise), so every time stays
+  // exact; notes the change and prepares the metadata for saving.
+  static void WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers);
+};
+
+}  // namespace qelchrono
+
+#endif

@@ -1,0 +1,113 @@
+#ifndef QELMEDIA_MEDIAFILE_H
+#define QELMEDIA_MEDIAFILE_H
+
+// The XMP packet a media file holds by its format's own rules, found by
+// walking the container's structure (never by scanning the media data):
+//
+//   ISO base media / QuickTime  top-level uuid box BE7ACFCB-97A9-42E8-9C71-999491E3AFAC,
+//                               and moov/udta/XMP_ (QuickTime brand "qt  ")
+//   RIFF (WAV, AVI), RF64/BW64  the "_PMX" chunk of the top-level list
+//   MP3                         ID3v2.3/2.4 PRIV frame with owner "XMP"
+//   JPEG                        APP1 "http://ns.adobe.com/xap/1.0/", with its
+//                               Extended XMP APP1 segments put back together
+//   PNG                         iTXt chunk with keyword "XML:com.adobe.xmp"
+//
+// A file of any other format is read by scanning its bytes for a complete
+// xpacket (read-only). Pictures or attachments inside a known container are
+// never the file's own XMP.
+//
+// Errors (unreadable files, hostile or damaged containers, a packet that does
+// not fit a format) raise MediaError naming the file and the reason; a write
+// that fails leaves the destination as it was.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "qelmedia/Export.h"
+
+namespace qelmedia {
+
+enum class MediaFormat {
+  kUnknown,    // not a container this layer knows: packet scan, read-only
+  kXmpSidecar, // the whole file is an XMP document
+  kIsoMedia,   // MP4, M4V, M4A, 3GP (XMP in the top-level uuid box)
+  kQuickTime,  // MOV (XMP in moov/udta/XMP_)
+  kRiff,       // WAV, AVI; RF64/BW64 read only
+  kMp3,        // ID3v2 tag
+  kJpeg,
+  kPng,
+};
+
+// Short lower-case name: "unknown", "xmp", "mp4", "mov", "riff", "mp3",
+// "jpeg", "png".
+QELMEDIA_API const char* FormatName(MediaFormat format);
+
+// The format the first bytes of a file show (a few hundred bytes are enough;
+// MP3 without an ID3v2 tag is not recognised).
+QELMEDIA_API MediaFormat DetectFormat(std::string_view head);
+
+// The format a file name's extension names (".mp4" ... ".xmp"), kUnknown for
+// any other. MP4 and MOV extensions both name the ISO/QuickTime family:
+// FormatFamily compares them.
+QELMEDIA_API MediaFormat FormatForExtension(std::string_view path);
+
+// ISO media and QuickTime are one family (the brand decides the placement);
+// every other format is its own family.
+QELMEDIA_API bool SameFormatFamily(MediaFormat a, MediaFormat b);
+
+// Whether WriteXmpPacket can write this format.
+QELMEDIA_API bool CanWrite(MediaFormat format);
+
+struct XmpPacketRead {
+  MediaFormat format = MediaFormat::kUnknown;
+  std::string packet;  // the XMP text (Extended XMP merged in); empty when not found
+  bool found = false;  // false: a known container without XMP, or nothing found by the scan
+};
+
+class QELMEDIA_API MediaError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The XMP packet found by scanning bytes of a format without a handler: the
+// last complete "<?xpacket begin=" ... "<?xpacket end=...?>" that parses as
+// XMP (later packets are the newer ones in files updated by appending; one
+// cut off or malformed is passed over); without a wrapper, the last
+// x:xmpmeta element, then the last rdf:RDF element, when it parses. When no
+// candidate parses, the last one is returned, so that its parser error is
+// what the caller reports.
+QELMEDIA_API std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes);
+
+// Reads the file's own XMP packet. Reads only the container's structure and
+// the packet, never the whole of a large file.
+QELMEDIA_API XmpPacketRead ReadXmpPacket(const std::string& path);
+
+// The same over bytes already in memory (`name` appears in errors).
+QELMEDIA_API XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const std::string& name = "<memory>");
+
+struct WriteOptions {
+  std::uint32_t padding = 2048;  // white space after a packet that is written anew
+};
+
+// Writes `packet` (an XMP packet, with or without an xpacket wrapper) as the
+// XMP of the media file `path`, into `outPath` (the same path: the file is
+// updated). When outPath is path and the new packet fits the old one's room
+// (padding included) only the packet's bytes are overwritten; otherwise the
+// whole file is written to a temporary file in outPath's folder, synced and
+// renamed over outPath. Media bytes are never changed; sample offsets are
+// adjusted where a box before the media data grows. The format must be one
+// CanWrite accepts.
+QELMEDIA_API void WriteXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
+                                 const WriteOptions& options = {});
+
+// The whole new file, built in memory from the bytes of a media file (for
+// tests and fuzzing; WriteXmpPacket streams instead).
+QELMEDIA_API std::string ReplaceXmpPacketInBytes(std::string_view bytes, std::string_view packet,
+                                                 const WriteOptions& options = {});
+
+}  // namespace qelmedia
+
+#endif

@@ -1,0 +1,172 @@
+// MP3 files: the XMP is a PRIV frame with owner "XMP" in the ID3v2 tag at
+// the start of the file (ID3v2.3 and 2.4; an ID3v2.2 tag has none).
+// A write rebuilds the tag: the other frames are kept as they are, the PRIV
+// frame replaced. When the new tag fits the old one's size (its padding
+// included) the audio does not move.
+
+#include <optional>
+
+#include "Formats.h"
+#include "PacketText.h"
+
+namespace qelmedia::detail {
+namespace {
+
+constexpr std::uint8_t kFlagUnsync = 0x80, kFlagExtended = 0x40, kFlagFooter = 0x10;
+constexpr std::uint32_t kMaxSyncsafe = (1u << 28) - 1;
+
+std::uint32_t Syncsafe(std::string_view b, std::size_t at) {
+  return (std::uint32_t(std::uint8_t(b[at]) & 0x7F) << 21) | (std::uint32_t(std::uint8_t(b[at + 1]) & 0x7F) << 14) |
+         (std::uint32_t(std::uint8_t(b[at + 2]) & 0x7F) << 7) | (std::uint32_t(std::uint8_t(b[at + 3]) & 0x7F));
+}
+std::string PutSyncsafe(std::uint32_t v) {
+  return {char((v >> 21) & 0x7F), char((v >> 14) & 0x7F), char((v >> 7) & 0x7F), char(v & 0x7F)};
+}
+
+// Undoes unsynchronisation: every 0xFF 0x00 becomes 0xFF.
+std::string Resync(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out += bytes[i];
+    if (std::uint8_t(bytes[i]) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
+  }
+  return out;
+}
+
+bool IsFrameIdChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+struct Frame {
+  std::string raw;   // header and data as stored
+  bool xmp = false;  // PRIV owner "XMP"
+  std::string packet;
+};
+
+struct Tag {
+  bool present = false;
+  int major = 3;
+  std::uint64_t storedSize = 0;  // header, frames, padding and footer
+  std::vector<Frame> frames;
+};
+
+Tag ParseTag(const ByteSource& source) {
+  Tag tag;
+  std::string header = source.ReadUpTo(0, 10);
+  if (header.size() < 10 || header.substr(0, 3) != "ID3") return tag;
+  tag.present = true;
+  tag.major = std::uint8_t(header[3]);
+  const std::uint8_t flags = std::uint8_t(header[5]);
+  for (int i = 6; i < 10; ++i)
+    if (std::uint8_t(header[i]) & 0x80) source.Fail("ID3v2 tag size is not syncsafe");
+  const std::uint32_t size = Syncsafe(header, 6);
+  tag.storedSize = 10 + std::uint64_t(size) + ((tag.major == 4 && (flags & kFlagFooter)) ? 10 : 0);
+  if (!source.Contains(0, tag.storedSize)) source.Fail("truncated: the ID3v2 tag runs past the end of the file");
+  if (tag.major < 3 || tag.major > 4) return tag;  // ID3v2.2: no PRIV frames; later versions unknown
+
+  std::string body = source.Read(10, size, "ID3v2 tag");
+  if (tag.major == 3 && (flags & kFlagUnsync)) body = Resync(body);
+  std::size_t pos = 0;
+  if (flags & kFlagExtended) {
+    if (body.size() < 4) source.Fail("truncated ID3v2 extended header");
+    std::uint64_t extended = tag.major == 3 ? std::uint64_t(Be32(body)) + 4 : Syncsafe(body, 0);
+    if (extended > body.size()) source.Fail("ID3v2 extended header runs past the tag");
+    pos = static_cast<std::size_t>(extended);
+  }
+  while (body.size() - pos >= 10 && IsFrameIdChar(body[pos])) {
+    std::string_view id(body.data() + pos, 4);
+    for (char c : id)
+      if (!IsFrameIdChar(c)) source.Fail("bad ID3v2 frame identifier at tag byte " + std::to_string(pos));
+    std::uint64_t frameSize = tag.major == 4 ? Syncsafe(body, pos + 4) : Be32(body, pos + 4);
+    if (frameSize > body.size() - pos - 10)
+      source.Fail("ID3v2 frame '" + std::string(id) + "' runs past the end of the tag");
+    Frame frame;
+    frame.raw = body.substr(pos, static_cast<std::size_t>(10 + frameSize));
+    const std::uint8_t format = std::uint8_t(body[pos + 9]);
+    if (id == "PRIV") {
+      std::string data = frame.raw.substr(10);
+      bool readable = true;
+      if (tag.major == 4) {
+        if (format & 0x0C) readable = false;  // compressed or encrypted
+        if (format & 0x02) data = Resync(data);
+        if ((format & 0x01) && readable) {
+          if (data.size() < 4) source.Fail("truncated ID3v2 frame");
+          data.erase(0, 4);
+        }
+      } else {
+        if (format & 0xC0) readable = false;
+        if ((format & 0x20) && readable) {
+          if (data.empty()) source.Fail("truncated ID3v2 frame");
+          data.erase(0, 1);
+        }
+      }
+      if (readable && data.compare(0, 4, std::string("XMP\0", 4)) == 0) {
+        frame.xmp = true;
+        frame.packet = data.substr(4);
+      }
+    }
+    tag.frames.push_back(std::move(frame));
+    pos += static_cast<std::size_t>(10 + frameSize);
+  }
+  return tag;
+}
+
+std::string PrivFrame(int major, std::string_view packet, const ByteSource& source) {
+  std::string data = std::string("XMP\0", 4) + std::string(packet);
+  if (data.size() > kMaxSyncsafe) source.Fail("XMP packet too large for an ID3v2 tag");
+  std::uint32_t size = static_cast<std::uint32_t>(data.size());
+  return "PRIV" + (major == 4 ? PutSyncsafe(size) : PutBe32(size)) + std::string(2, '\0') + data;
+}
+
+// The tag holding `frames`, exactly `total` bytes long (zero padding).
+std::string BuildTag(int major, const std::string& frames, std::uint64_t total) {
+  std::string tag = "ID3" + std::string(1, char(major)) + std::string(2, '\0') +
+                    PutSyncsafe(static_cast<std::uint32_t>(total - 10));
+  tag += frames;
+  tag.append(static_cast<std::size_t>(total - tag.size()), '\0');
+  return tag;
+}
+
+}  // namespace
+
+XmpPacketRead ReadMp3(const ByteSource& source) {
+  Tag tag = ParseTag(source);
+  XmpPacketRead result;
+  for (const auto& frame : tag.frames)
+    if (frame.xmp) {
+      result.packet = frame.packet;
+      while (!result.packet.empty() && result.packet.back() == '\0') result.packet.pop_back();
+      result.found = true;
+      break;
+    }
+  return result;
+}
+
+OutputPlan WriteMp3(const ByteSource& source, std::string_view packet, const WriteOptions& options) {
+  Tag tag = ParseTag(source);
+  if (tag.present && (tag.major < 3 || tag.major > 4))
+    source.Fail("ID3v2." + std::to_string(tag.major) + " tag: only ID3v2.3 and 2.4 tags can hold XMP");
+  const int major = tag.present ? tag.major : 3;
+  std::string others;
+  for (const auto& frame : tag.frames)
+    if (!frame.xmp) others += frame.raw;
+
+  // The padded packet when the new tag still fits the old one; else the
+  // unpadded one when that fits; else a larger tag with a padded packet.
+  const std::string padded = PacketWithPadding(packet, options.padding);
+  std::string frames = others + PrivFrame(major, padded, source);
+  std::uint64_t total = 10 + frames.size();
+  if (tag.present && total > tag.storedSize) {
+    std::string tight = others + PrivFrame(major, *PacketOfSize(packet, MinimalPacketSize(packet)), source);
+    if (10 + tight.size() <= tag.storedSize) frames = tight;
+  }
+  if (tag.present && 10 + frames.size() <= tag.storedSize) total = tag.storedSize;
+  else total = 10 + frames.size();
+  if (total - 10 > kMaxSyncsafe) source.Fail("XMP packet too large for an ID3v2 tag");
+
+  OutputPlan plan;
+  plan.Insert(BuildTag(major, frames, total));
+  plan.Copy(tag.storedSize, source.Size() - tag.storedSize);
+  return plan;
+}
+
+}  // namespace qelmedia::detail

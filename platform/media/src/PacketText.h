@@ -1,0 +1,27 @@
+#ifndef QELMEDIA_SRC_PACKETTEXT_H
+#define QELMEDIA_SRC_PACKETTEXT_H
+
+// The packet's text as a container stores it: an xpacket-wrapped packet
+// followed by white-space padding inside the wrapper, so that a later edit
+// can grow into the padding and be written in place.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qelmedia::detail {
+
+// The packet wrapped (when it is not) and padded to exactly `size` bytes;
+// nullopt when it is longer than that even without padding.
+std::optional<std::string> PacketOfSize(std::string_view packet, std::uint64_t size);
+
+// The packet wrapped, with `padding` bytes of white space before its end.
+std::string PacketWithPadding(std::string_view packet, std::uint32_t padding);
+
+// The packet's length without padding (wrapper included).
+std::uint64_t MinimalPacketSize(std::string_view packet);
+
+}  // namespace qelmedia::detail
+
+#endif

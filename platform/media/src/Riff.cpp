@@ -1,0 +1,149 @@
+// RIFF files (WAV "WAVE", AVI "AVI "): "RIFF" size form, then chunks
+// "id size data [pad byte to an even length]". The XMP is the data of the
+// top-level "_PMX" chunk. RF64/BW64 (64-bit sizes in a "ds64" chunk) are read
+// only.
+
+#include <map>
+#include <optional>
+
+#include "Formats.h"
+#include "PacketText.h"
+
+namespace qelmedia::detail {
+namespace {
+
+constexpr std::size_t kMaxChunks = 1'000'000;
+
+struct Chunk {
+  std::uint64_t offset = 0;
+  std::string id;
+  std::uint64_t size = 0;    // of the data
+  std::uint64_t stored = 0;  // header, data and pad byte as they lie in the file
+  std::uint64_t DataOffset() const { return offset + 8; }
+};
+
+struct Layout {
+  bool wide = false;  // RF64/BW64
+  std::uint64_t formEnd = 0;
+  std::vector<Chunk> chunks;
+  std::optional<Chunk> xmp;
+};
+
+Layout Survey(const ByteSource& source) {
+  Layout layout;
+  std::string header = source.Read(0, 12, "RIFF header");
+  layout.wide = header.substr(0, 4) != "RIFF";
+  std::uint64_t formSize = Le32(header, 4);
+  std::uint64_t dataSize64 = 0;
+  bool haveDs64 = false;
+  if (layout.wide) {
+    std::string ds64 = source.Read(12, 28, "ds64 chunk");
+    if (ds64.substr(0, 4) != "ds64") source.Fail("RF64 file without a ds64 chunk");
+    if (formSize == 0xFFFFFFFFu) formSize = Le64(ds64, 8);
+    dataSize64 = Le64(ds64, 16);
+    haveDs64 = true;
+  }
+  if (formSize < 4 || formSize > source.Size() - 8)
+    source.Fail("truncated: the RIFF form claims " + std::to_string(formSize) + " bytes, the file has " +
+                std::to_string(source.Size() - 8));
+  layout.formEnd = 8 + formSize;
+  std::uint64_t pos = 12;
+  while (pos < layout.formEnd) {
+    if (layout.formEnd - pos < 8) source.Fail("truncated chunk header at byte " + std::to_string(pos));
+    if (layout.chunks.size() >= kMaxChunks) source.Fail("more than a million chunks");
+    std::string chunkHeader = source.Read(pos, 8, "chunk header");
+    Chunk chunk;
+    chunk.offset = pos;
+    chunk.id = chunkHeader.substr(0, 4);
+    chunk.size = Le32(chunkHeader, 4);
+    if (haveDs64 && chunk.id == "data" && chunk.size == 0xFFFFFFFFu) chunk.size = dataSize64;
+    if (chunk.size > layout.formEnd - pos - 8)
+      source.Fail("chunk '" + chunk.id + "' at byte " + std::to_string(pos) + " runs past the end of the RIFF form");
+    chunk.stored = 8 + chunk.size;
+    if ((chunk.size & 1) && pos + chunk.stored < layout.formEnd) ++chunk.stored;  // the pad byte
+    if (chunk.id == "_PMX" && !layout.xmp) layout.xmp = chunk;
+    layout.chunks.push_back(chunk);
+    pos += chunk.stored;
+  }
+  return layout;
+}
+
+std::string MakeChunk(std::string_view id, std::string_view data) {
+  std::string chunk = std::string(id) + PutLe32(static_cast<std::uint32_t>(data.size())) + std::string(data);
+  if (data.size() & 1) chunk += '\0';
+  return chunk;
+}
+
+}  // namespace
+
+XmpPacketRead ReadRiff(const ByteSource& source) {
+  Layout layout = Survey(source);
+  XmpPacketRead result;
+  if (layout.xmp) {
+    result.packet = source.Read(layout.xmp->DataOffset(), layout.xmp->size, "XMP packet");
+    while (!result.packet.empty() && result.packet.back() == '\0') result.packet.pop_back();
+    result.found = true;
+  }
+  return result;
+}
+
+OutputPlan WriteRiff(const ByteSource& source, std::string_view packet, const WriteOptions& options) {
+  Layout layout = Survey(source);
+  if (layout.wide) source.Fail("RF64/BW64 files are read only");
+  OutputPlan plan;
+  if (layout.xmp) {
+    if (auto fitted = PacketOfSize(packet, layout.xmp->size)) {
+      plan.Copy(0, layout.xmp->DataOffset());
+      plan.Insert(*fitted);
+      plan.Copy(layout.xmp->DataOffset() + layout.xmp->size,
+                source.Size() - layout.xmp->DataOffset() - layout.xmp->size);
+      return plan;
+    }
+  }
+  std::string text = PacketWithPadding(packet, options.padding);
+  if (text.size() & 1) text = *PacketOfSize(packet, text.size() + 1);  // even: no pad byte needed
+  if (text.size() > 0xFFFFFFF0u) source.Fail("XMP packet too large for a RIFF chunk");
+  const std::string chunk = MakeChunk("_PMX", text);
+
+  // The old chunk is replaced where it is when nothing follows it in the
+  // form, else blanked as JUNK (same size: nothing moves) and the new one
+  // goes to the end of the form.
+  std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> replaced;
+  std::string appended;
+  if (layout.xmp && layout.xmp->offset + layout.xmp->stored == layout.formEnd) {
+    replaced[layout.xmp->offset] = {layout.xmp->stored, chunk};
+  } else {
+    if (layout.xmp)
+      replaced[layout.xmp->offset] = {layout.xmp->stored,
+                                      MakeChunk("JUNK", std::string(static_cast<std::size_t>(layout.xmp->size), '\0'))};
+    appended = chunk;
+  }
+  // A second RIFF form (AVI over 1 GiB: AVIX) holds absolute offsets into
+  // itself; it must not move.
+  if (source.Size() - layout.formEnd >= 4 && source.Read(layout.formEnd, 4, "data after the form") == "RIFF")
+    source.Fail("multi-part AVI: the XMP does not fit its old room and the first part cannot grow");
+  std::uint64_t grown = 0;
+  for (const auto& [offset, edit] : replaced) grown += edit.second.size() - edit.first;
+  grown += appended.size();
+  // An odd-sized last chunk without its pad byte gets it before the append.
+  const bool padLast = !appended.empty() && (layout.formEnd & 1);
+  if (padLast) ++grown;
+  std::uint64_t formSize = layout.formEnd - 8 + grown;
+  if (formSize > 0xFFFFFFFFu) source.Fail("the RIFF form would outgrow its 32-bit size");
+
+  plan.Copy(0, 4);
+  plan.Insert(PutLe32(static_cast<std::uint32_t>(formSize)));
+  std::uint64_t pos = 8;
+  for (const auto& [offset, edit] : replaced) {
+    plan.Copy(pos, offset - pos);
+    plan.Insert(edit.second);
+    pos = offset + edit.first;
+  }
+  plan.Copy(pos, layout.formEnd - pos);
+  if (padLast) plan.Insert(std::string(1, '\0'));
+  plan.Insert(appended);
+  plan.Copy(layout.formEnd, source.Size() - layout.formEnd);
+  return plan;
+}
+
+}  // namespace qelmedia::detail

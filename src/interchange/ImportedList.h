@@ -1,0 +1,20 @@
+#ifndef QELCHRONO_INTERCHANGE_IMPORTEDLIST_H
+#define QELCHRONO_INTERCHANGE_IMPORTEDLIST_H
+
+#include <string>
+#include <vector>
+
+#include <qelchrono/InterchangeMarker.h>
+
+namespace qelchrono {
+namespace interchange {
+
+// Appends a marker a reader found: a negative duration becomes the span it
+// covers (start at its earlier end), and a list that would pass
+// InterchangeImport::kMaxMarkers is refused at `where`.
+void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker, const std::string& where);
+
+}  // namespace interchange
+}  // namespace qelchrono
+
+#endif

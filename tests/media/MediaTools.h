@@ -1,0 +1,95 @@
+#ifndef QELCHRONO_TESTS_MEDIA_MEDIATOOLS_H
+#define QELCHRONO_TESTS_MEDIA_MEDIATOOLS_H
+
+// Making small media files with ffmpeg and asking the peers (ExifTool,
+// exempi, ffmpeg) what they see in them.
+
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ToolRunner.h"
+
+namespace media_test {
+
+using cli_test::ShellQuote;
+
+// Standard output of a shell command, and whether it exited with 0.
+struct ShellResult {
+  bool ok = false;
+  std::string out;
+};
+
+inline ShellResult Shell(const std::string& command) {
+  ShellResult result;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return result;
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
+  int status = ::pclose(pipe);
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return result;
+}
+
+inline bool HaveProgram(const std::string& name) {
+  return Shell("command -v " + ShellQuote(name) + " >/dev/null").ok;
+}
+
+// One kind of test file: its extension and the ffmpeg arguments that make it
+// (after the lavfi inputs).
+struct MediaKind {
+  const char* name;
+  const char* extension;
+  const char* ffmpegArgs;
+};
+
+inline void PrintTo(const MediaKind& kind, std::ostream* os) { *os << kind.name; }
+
+inline const std::vector<MediaKind>& MediaKinds() {
+  static const std::vector<MediaKind> kinds = {
+      {"mp4_moov_after_mdat", "mp4", "-map 0:v -map 1:a -c:v mpeg4 -c:a aac -shortest"},
+      {"mp4_moov_before_mdat", "mp4", "-map 0:v -map 1:a -c:v mpeg4 -c:a aac -shortest -movflags +faststart"},
+      {"mov", "mov", "-map 0:v -map 1:a -c:v mpeg4 -c:a pcm_s16le -shortest"},
+      {"mov_moov_before_mdat", "mov", "-map 0:v -map 1:a -c:v mpeg4 -c:a pcm_s16le -shortest -movflags +faststart"},
+      {"m4a", "m4a", "-map 1:a -c:a aac"},
+      {"wav", "wav", "-map 1:a"},
+      {"avi", "avi", "-map 0:v -map 1:a -c:v mjpeg -c:a pcm_s16le -shortest"},
+      {"mp3", "mp3", "-map 1:a -c:a libmp3lame"},
+      {"jpeg", "jpg", "-map 0:v -frames:v 1"},
+      {"png", "png", "-map 0:v -frames:v 1"},
+  };
+  return kinds;
+}
+
+// Makes the file; false when ffmpeg failed.
+inline bool MakeMedia(const MediaKind& kind, const std::filesystem::path& path) {
+  const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=2 "
+                              "-f lavfi -i sine=frequency=440:duration=2 " +
+                              std::string(kind.ffmpegArgs) + " " + ShellQuote(path.string());
+  return Shell(command).ok && std::filesystem::exists(path);
+}
+
+// ffmpeg's per-frame hashes of every stream, without the header comments
+// (which name the file).
+inline std::string FrameHashes(const std::filesystem::path& path) {
+  ShellResult r = Shell("ffmpeg -nostdin -loglevel error -i " + ShellQuote(path.string()) + " -f framemd5 - | grep -v '^#'");
+  return r.ok ? r.out : "ffmpeg failed on " + path.string();
+}
+
+// ExifTool's structured view of the file's XMP tracks (null when none).
+inline nlohmann::json ExifToolTracks(const std::filesystem::path& path) {
+  ShellResult r = Shell("exiftool -j -struct -m -XMP:Tracks " + ShellQuote(path.string()));
+  if (!r.ok) return nullptr;
+  nlohmann::json parsed = nlohmann::json::parse(r.out, nullptr, false);
+  if (!parsed.is_array() || parsed.empty() || !parsed[0].contains("Tracks")) return nullptr;
+  return parsed[0]["Tracks"];
+}
+
+}  // namespace media_test
+
+#endif
