@@ -106,7 +106,12 @@ std::vector<Chapter> SequentialChapters(const Collection& records, std::int64_t 
     if (i + 1 < chapters.size()) end = chapters[i + 1].start;
     else if (ownEnds[i] != kMax && ownEnds[i] > chapters[i].start) end = ownEnds[i];
     else end = WholeMilliseconds(timelineEnd);
-    if (end <= chapters[i].start) end = chapters[i].start + 1000 * kTicksPerMillisecond;
+    if (end <= chapters[i].start) {
+      // A second of its own, short of the end of the time range.
+      constexpr std::int64_t kSecond = 1000 * kTicksPerMillisecond;
+      end = chapters[i].start > kMax - kSecond ? WholeMilliseconds(kMax) : chapters[i].start + kSecond;
+      if (end <= chapters[i].start) end = chapters[i].start + 1;
+    }
     chapters[i].end = end;
   }
   return chapters;
