@@ -92,13 +92,13 @@ void AddMarkersCommand(CLI::App& app) {
   CLI::App* set = cmd->add_subcommand(
       "set",
       "Replace all markers of the document with those of a marker file (json or csv as 'markers' writes them); "
-      "the result is written as an XMP sidecar.");
+      "the result goes into a media file of FILE's format, or an XMP sidecar (-o OUT.xmp).");
   set->add_option("FILE", s->file, "The document: XMP sidecar, file with an embedded packet, or -")->required();
   set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -")->required();
   set->add_option("--rate", s->rate,
                   "Frame rate of the new tracks, NUM/DEN (default: the first track's rate when every time is a "
                   "whole frame of it, else ticks)");
-  set->add_option("-o,--output", s->out, "Output sidecar (written atomically; - for standard output)");
+  set->add_option("-o,--output", s->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
