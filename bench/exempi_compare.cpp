@@ -3,10 +3,23 @@
 //   {"op":"...","impl":"ours|exempi","seconds":<best time of one op>,"items":<n>}
 //
 //   exempi_compare parse|serialize ours|exempi FILE REPS
+//   exempi_compare parse expat|pugixml|libxml2|memcpy FILE REPS  (the bare XML
+//       layers on the same bytes: namespace-aware expat with no handlers,
+//       pugixml in place over a copy, libxml2's SAX2 with no handlers; and a
+//       copy of the bytes into a reused buffer)
+//   exempi_compare serialize memcpy FILE REPS  (a copy of our serialized output
+//       into a reused buffer)
+//   exempi_compare treemem ours|exempi FILE  (resident bytes a parsed tree of
+//       FILE adds to the process: "tree_bytes")
 //   exempi_compare readall|writeall ours|exempi FILE REPS   (items: markers)
 //   exempi_compare ingredients ours|exempi N REPS           (add N and save)
 //   exempi_compare collect ours|exempi FILE REPS            (items: markers)
 //   exempi_compare extract ours FILE                        (markers as JSON on stdout)
+//   exempi_compare namespaces ours|exempi redeclare REPS  (a packet declaring one
+//       prefix for 20,000 URIs; items: URIs)
+//   exempi_compare namespaces ours|exempi fresh REPS      (25,000 packets parsed
+//       one after another, each with a URI of its own; "seconds" is the time of
+//       the last 5,000, "first" that of the first 5,000; items: 5,000)
 //   exempi_compare probe ours FILE   (the limits: parse, read the markers,
 //       the ingredient list and the pantry, collect; prints counts or the
 //       XMP_Error each step raised)
@@ -16,6 +29,9 @@
 // and copying each ingredient's properties into the pantry, reading the
 // markers of each pantry document an ingredient names.
 #include <exempi/xmp.h>
+#include <expat.h>
+#include <libxml/parser.h>
+#include <pugixml.hpp>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
@@ -23,6 +39,7 @@
 #include <xmptoolkit/XMP.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +139,38 @@ std::string IngredientText(int i) {
   return text + "</rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
+// A packet with `count` descriptions, each declaring prefix "p" for a URI
+// of its own (from `firstURI` on).
+std::string Redeclarations(long firstURI, long count) {
+  std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">";
+  for (long i = firstURI; i < firstURI + count; ++i) {
+    packet += "<rdf:Description rdf:about=\"\" xmlns:p=\"urn:bench:ns:" + std::to_string(i) + "\" p:v=\"" +
+              std::to_string(i) + "\"/>";
+  }
+  return packet + "</rdf:RDF></x:xmpmeta>";
+}
+
+// Resident set size of this process, from /proc/self/statm.
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * 4096;
+}
+
+void ParseOnce(bool ours, const std::string& bytes) {
+  if (ours) {
+    SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+  } else {
+    XmpPtr xmp = xmp_new_empty();
+    if (!xmp_parse(xmp, bytes.data(), bytes.size())) std::fprintf(stderr, "exempi: parse failed\n");
+    xmp_free(xmp);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,7 +186,51 @@ int main(int argc, char** argv) {
   SXMPMeta::Initialize();
   auto nothing = [] {};
 
-  if (op == "parse" || op == "serialize") {
+  if ((op == "parse" || op == "serialize") && (impl == "expat" || impl == "pugixml" || impl == "libxml2" ||
+                                                impl == "memcpy")) {
+    std::string bytes = ReadFile(argv[3]);
+    if (op == "serialize") {  // the copy floor of our output
+      SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+      bytes.clear();
+      meta.SerializeToBuffer(&bytes);
+    }
+    double seconds = 0;
+    std::string buffer(bytes.size(), '\0');
+    if (impl == "memcpy") {
+      seconds = Best(reps, nothing, [&] { std::memcpy(&buffer[0], bytes.data(), bytes.size()); });
+    } else if (impl == "expat") {
+      seconds = Best(reps, nothing, [&] {
+        XML_Parser parser = XML_ParserCreateNS("UTF-8", '\x01');
+        XML_SetReturnNSTriplet(parser, 1);
+        if (XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) != XML_STATUS_OK) {
+          std::fprintf(stderr, "expat: parse failed\n");
+        }
+        XML_ParserFree(parser);
+      });
+    } else if (impl == "pugixml") {
+      seconds = Best(reps, nothing, [&] {
+        std::memcpy(&buffer[0], bytes.data(), bytes.size());
+        pugi::xml_document doc;
+        const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_pi;
+        if (!doc.load_buffer_inplace(&buffer[0], buffer.size(), options, pugi::encoding_utf8)) {
+          std::fprintf(stderr, "pugixml: parse failed\n");
+        }
+      });
+    } else {
+      seconds = Best(reps, nothing, [&] {
+        xmlSAXHandler handler;
+        std::memset(&handler, 0, sizeof handler);
+        handler.initialized = XML_SAX2_MAGIC;
+        xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+        xmlCtxtUseOptions(context, XML_PARSE_HUGE | XML_PARSE_NONET);
+        if (xmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), 1) != 0) {
+          std::fprintf(stderr, "libxml2: parse failed\n");
+        }
+        xmlFreeParserCtxt(context);
+      });
+    }
+    Report(op, impl, seconds, static_cast<long>(bytes.size()));
+  } else if (op == "parse" || op == "serialize") {
     const std::string bytes = ReadFile(argv[3]);
     double seconds = 0;
     if (ours && op == "parse") {
@@ -317,6 +410,43 @@ int main(int argc, char** argv) {
     }
     out += "\n]\n";
     std::fwrite(out.data(), 1, out.size(), stdout);
+  } else if (op == "treemem") {
+    const std::string bytes = ReadFile(argv[3]);
+    const long before = ResidentBytes();
+    long after = 0;
+    if (ours) {
+      SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+      after = ResidentBytes();
+    } else {
+      XmpPtr xmp = xmp_new(bytes.data(), bytes.size());
+      after = ResidentBytes();
+      xmp_free(xmp);
+    }
+    std::printf("{\"op\":\"%s\",\"impl\":\"%s\",\"seconds\":0,\"items\":%ld,\"tree_bytes\":%ld}\n", op.c_str(),
+                impl.c_str(), static_cast<long>(bytes.size()), after - before);
+  } else if (op == "namespaces") {
+    const std::string shape = argv[3];
+    if (shape == "redeclare") {
+      constexpr long kURIs = 20000;
+      const std::string bytes = Redeclarations(0, kURIs);
+      const double seconds = Best(reps, nothing, [&] { ParseOnce(ours, bytes); });
+      Report(op, impl, seconds, kURIs);
+    } else {
+      constexpr long kPackets = 25000;
+      constexpr long kBlock = 5000;
+      double first = 0, last = 0;
+      for (long block = 0; block < kPackets / kBlock; ++block) {
+        std::vector<std::string> packets;
+        for (long i = 0; i < kBlock; ++i) packets.push_back(Redeclarations(block * kBlock + i, 1));
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& packet : packets) ParseOnce(ours, packet);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (block == 0) first = took.count();
+        last = took.count();
+      }
+      std::printf("{\"op\":\"%s\",\"impl\":\"%s\",\"seconds\":%.9f,\"first\":%.9f,\"items\":%ld}\n", op.c_str(),
+                  impl.c_str(), last, first, kBlock);
+    }
   } else if (op == "probe") {
     const std::string bytes = ReadFile(argv[3]);
     auto step = [](const char* what, const std::function<long()>& f) {

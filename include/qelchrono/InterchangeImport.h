@@ -7,7 +7,9 @@
 // Every reader takes the whole file text and returns its markers on the
 // top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
 // message says where ("line 12", "JSON /tracks/children/0/markers/3") and
-// why. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
+// why. Texts XMP cannot hold (bytes that are not UTF-8, NUL, control
+// characters other than tab and line breaks) are returned with U+FFFD in
+// place of the bad bytes. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
 // of nesting and kMaxMarkers markers.
 
 #include <cstddef>
@@ -22,7 +24,7 @@ namespace qelchrono {
 
 class QELCHRONO_API InterchangeImport {
  public:
-  static constexpr std::size_t kMaxInputBytes = 64u << 20;
+  static constexpr std::size_t kMaxInputBytes = 256u << 20;
   static constexpr std::size_t kMaxDepth = 64;
   static constexpr std::size_t kMaxMarkers = 1000000;
 
@@ -30,14 +32,15 @@ class QELCHRONO_API InterchangeImport {
   // and of their clips, gaps and nested stacks, each marked_range mapped
   // into the timeline's time as OpenTimelineIO maps it (a child's
   // range_in_parent, less its source_range start). A marker carrying this
-  // library's metadata["qelchrono"] keeps its ID, type and, where its
-  // range still matches, its running direction.
+  // library's metadata["qelchrono"] keeps its ID, type (markerType, else
+  // trackType; otherwise the colour's type) and rate.
   static std::vector<InterchangeMarker> ReadOTIO(const std::string& text);
-  // CMX 3600: "* LOC: TC COLOR NAME" under an event, at the EDL's rate
-  // (FCM and the --rate the file was written at: 25 unless given), mapped
-  // through the event's source in to its record in.
-  static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 25,
-                                                std::int64_t rateDenominator = 1);
+  // CMX 3600: "* LOC: TC COLOR NAME" under an event, at the given rate
+  // (0/0: 30000/1001 for "FCM: DROP FRAME", else 25), mapped through the
+  // event's source in to its record in; record timecodes count from
+  // 00:00:00:00. The type comes from the colour.
+  static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 0,
+                                                std::int64_t rateDenominator = 0);
   // FCPXML: marker and chapter-marker elements of the sequence's spine and
   // its connected clips, in sequence time.
   static std::vector<InterchangeMarker> ReadFCPXML(const std::string& text);
@@ -52,7 +55,10 @@ class QELCHRONO_API InterchangeImport {
   // Replaces the document's tracks by one track per marker type (in order
   // of first appearance, named after it), each at the rate all of its
   // markers are whole frames of (ticks otherwise), so every time stays
-  // exact; notes the change and prepares the metadata for saving.
+  // exact; notes the change and prepares the metadata for saving. A text
+  // with a NUL is refused before anything changes (XMP_Error 205
+  // "interchange marker N: the FIELD holds a NUL character"), invalid UTF-8
+  // as the tracks are written (205): no text is cut.
   static void WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers);
 };
 

@@ -14,8 +14,8 @@ struct InterchangeMarker {
   std::string comment;
   // The marker type; the track it goes to is named after it.
   std::string type;
-  // Ticks (254016000000 a second) on the top time line. A negative duration
-  // is a marker that runs backwards from its start.
+  // Ticks (254016000000 a second) on the top time line; the duration is
+  // >= 0 (a marker that ran backwards is read as the span it covers).
   std::int64_t start = 0;
   std::int64_t duration = 0;
   // The rate its times are whole frames of (254016000000/1 when none).

@@ -1,7 +1,140 @@
 #include <qelchrono/OTIOExport.h>
 
-namespace qelchrono {
+#include <nlohmann/json.hpp>
 
-std::string OTIOExport::Write(const SXMPMeta&, const CollectRequest&) { return "{}\n"; }
+#include <qelchrono/SaturatingTicks.h>
+
+#include "interchange/Composition.h"
+#include "interchange/UrlText.h"
+
+namespace qelchrono {
+namespace {
+
+using nlohmann::ordered_json;
+using interchange::FrameRate;
+
+// A time at `rate` when it is a whole number of its frames, else in ticks,
+// so that value / rate is always the exact time.
+ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
+  ordered_json time;
+  time["OTIO_SCHEMA"] = "RationalTime.1";
+  if (!interchange::IsWholeFrames(ticks, rate)) rate = interchange::kTickRate;
+  time["rate"] = rate.AsDouble();
+  time["value"] = static_cast<double>(rate == interchange::kTickRate ? ticks : interchange::FramesFloor(ticks, rate));
+  return time;
+}
+
+ordered_json TimeRange(std::int64_t start, std::int64_t duration, FrameRate rate) {
+  ordered_json range;
+  range["OTIO_SCHEMA"] = "TimeRange.1";
+  range["duration"] = RationalTime(duration, rate);
+  range["start_time"] = RationalTime(start, rate);
+  return range;
+}
+
+// The fields every Item carries, in OpenTimelineIO's order.
+ordered_json Item(const char* schema, const std::string& name, ordered_json metadata, ordered_json sourceRange) {
+  ordered_json item;
+  item["OTIO_SCHEMA"] = schema;
+  item["metadata"] = std::move(metadata);
+  item["name"] = name;
+  item["source_range"] = std::move(sourceRange);
+  item["effects"] = ordered_json::array();
+  item["markers"] = ordered_json::array();
+  item["enabled"] = true;
+  return item;
+}
+
+ordered_json Gap(std::int64_t duration, FrameRate rate) {
+  return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
+}
+
+ordered_json MediaReference(const interchange::PlacedClip& clip) {
+  ordered_json reference;
+  reference["OTIO_SCHEMA"] = clip.filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
+  reference["metadata"] = ordered_json::object();
+  reference["name"] = "";
+  reference["available_range"] = nullptr;
+  reference["available_image_bounds"] = nullptr;
+  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(clip.filePath);
+  return reference;
+}
+
+ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
+  ordered_json own;
+  own["instanceID"] = clip.instanceID;
+  own["parentInstanceID"] = clip.parentInstanceID;
+  own["partMapping"] = clip.partMapping;
+  own["fromStart"] = clip.fromStart;
+  own["clippedStart"] = clip.place;
+  own["clippedDuration"] = clip.length;
+  own["speed"] = clip.speed;
+  own["reversed"] = clip.reversed;
+  ordered_json metadata;
+  metadata["qelchrono"] = std::move(own);
+  ordered_json item = Item("Clip.2", clip.title, std::move(metadata), TimeRange(clip.fromStart, clip.length, rate));
+  if (clip.speed != 1.0 || clip.reversed) {
+    ordered_json warp;
+    warp["OTIO_SCHEMA"] = "LinearTimeWarp.1";
+    warp["metadata"] = ordered_json::object();
+    warp["name"] = "";
+    warp["effect_name"] = "LinearTimeWarp";
+    warp["time_scalar"] = clip.reversed ? -clip.speed : clip.speed;
+    item["effects"].push_back(std::move(warp));
+  }
+  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip);
+  item["active_media_reference_key"] = "DEFAULT_MEDIA";
+  return item;
+}
+
+ordered_json Marker(const interchange::CollectedMarker& marker) {
+  ordered_json metadata;
+  metadata["qelchrono"] = ordered_json::parse(marker.recordJSON);
+  ordered_json item;
+  item["OTIO_SCHEMA"] = "Marker.2";
+  item["metadata"] = std::move(metadata);
+  item["name"] = marker.name;
+  item["color"] = interchange::MarkerColor(marker.type);
+  item["marked_range"] = TimeRange(marker.spanStart, marker.spanLength, marker.rate);
+  item["comment"] = marker.comment;
+  return item;
+}
+
+}  // namespace
+
+std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request) {
+  const interchange::Composition composition = interchange::GatherComposition(document, request);
+
+  ordered_json stack = Item("Stack.1", "tracks", ordered_json::object(), nullptr);
+  for (const auto& marker : composition.markers) stack["markers"].push_back(Marker(marker));
+  stack["children"] = ordered_json::array();
+  for (int lane = 0; lane < composition.laneCount; ++lane) {
+    ordered_json track = Item("Track.1", "V" + std::to_string(lane + 1), ordered_json::object(), nullptr);
+    track["children"] = ordered_json::array();
+    std::vector<const interchange::PlacedClip*> clips;
+    for (const auto& clip : composition.clips)
+      if (clip.lane == lane) clips.push_back(&clip);
+    std::stable_sort(clips.begin(), clips.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+    std::int64_t cursor = 0;
+    for (const auto* clip : clips) {
+      if (clip->place > cursor) track["children"].push_back(Gap(ticks::SaturatingSubtract(clip->place, cursor), composition.rate));
+      track["children"].push_back(Clip(*clip, composition.rate));
+      cursor = ticks::SaturatingAdd(clip->place, clip->length);
+    }
+    track["kind"] = "Video";
+    stack["children"].push_back(std::move(track));
+  }
+
+  ordered_json own;
+  own["instanceID"] = composition.instanceID;
+  own["window"] = {{"start", request.start}, {"duration", request.duration}, {"options", request.options}};
+  ordered_json timeline;
+  timeline["OTIO_SCHEMA"] = "Timeline.1";
+  timeline["metadata"]["qelchrono"] = std::move(own);
+  timeline["name"] = composition.title;
+  timeline["global_start_time"] = RationalTime(0, composition.rate);
+  timeline["tracks"] = std::move(stack);
+  return timeline.dump(4, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+}
 
 }  // namespace qelchrono

@@ -6,6 +6,7 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "format/Formats.h"
+#include "format/InterchangeFormats.h"
 #include "model/DocumentIndex.h"
 #include "output/AtomicFile.h"
 
@@ -19,6 +20,7 @@ struct CollectOptions {
   std::string options = std::to_string(XMPTemporalMetadataCollector::kCollectDefaultOptions);
   std::string format = "table";
   std::string rate;
+  std::string timecodeStart = "00:00:00:00";
   std::string out = "-";
 };
 
@@ -46,6 +48,7 @@ void RunCollect(const CollectOptions& o) {
   else if (o.format == "ffmetadata") text = FormatFfmetadata(records, context);
   else if (o.format == "chapters") text = FormatChapterList(records, context);
   else if (o.format == "svg") text = FormatSvg(records, context);
+  else if (IsInterchangeFormat(o.format)) text = FormatInterchange(o.format, input.meta, context, o.timecodeStart);
   WriteOutput(o.out, text);
 }
 
@@ -65,10 +68,11 @@ void AddCollectCommand(CLI::App& app) {
                   "Collector options: names joined by commas (base-report, component-reports, base-markers, "
                   "nested-markers, ignore-mask, normalize-reversed, dag) or a number (default 0x0F)");
   cmd->add_option("--format", o->format, "table (default), json (one record a line, times in ticks), csv, webvtt, ffmetadata, chapters (every "
-                  "collected marker is a chapter: --options base-markers keeps the document's own) or svg")
-      ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg"}));
+                  "collected marker is a chapter: --options base-markers keeps the document's own), svg, or the editorial interchange forms otio (OpenTimelineIO JSON), edl (CMX 3600) and fcpxml")
+      ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml"}));
   cmd->add_option("--rate", o->rate,
-                  "Frame rate of the table's timecode column (default: the rate of the document's first track)");
+                  "Frame rate of the table's timecode column and of the edl (default: the rate of the document's first track)");
+  cmd->add_option("--timecode-start", o->timecodeStart, "edl: timecode of the record side's start (default 00:00:00:00)");
   cmd->add_option("-o,--output", o->out, "Write to this file (atomically) instead of standard output");
   cmd->callback([o] { RunCollect(*o); });
 }

@@ -9,6 +9,7 @@
 #include "app/Commands.h"
 #include "format/Formats.h"
 #include "model/DocumentIndex.h"
+#include "model/InterchangeInput.h"
 #include "model/MarkerInput.h"
 #include "output/AtomicFile.h"
 #include "output/EditedXmpOutput.h"
@@ -70,6 +71,12 @@ void RunSet(const SetOptions& o) {
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   XmpInput input = ReadXmpInput(o.file);
   const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
+  if (IsInterchangeInput(o.from)) {
+    if (!o.rate.empty()) throw UsageError("--rate does not apply to an interchange file: each time keeps its own rate");
+    SetMarkersFromInterchange(input.meta, o.from, ReadWholeFile(o.from), DisplayName(o.from));
+    WriteEditedXmp(input, outPath, input.meta);
+    return;
+  }
   const std::string markersName = DisplayName(o.from);
   MarkerList markers = ParseMarkerList(ReadWholeFile(o.from), markersName);
   if (!rate.IsSet()) rate = OnFile(input.displayName, [&] { return DefaultRate(input.meta, markers); });
@@ -94,7 +101,7 @@ void AddMarkersCommand(CLI::App& app) {
       "Replace all markers of the document with those of a marker file (json or csv as 'markers' writes them); "
       "the result goes into a media file of FILE's format, or an XMP sidecar (-o OUT.xmp).");
   set->add_option("FILE", s->file, "The document: XMP sidecar, file with an embedded packet, or -")->required();
-  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -")->required();
+  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -; or an editorial interchange file by its extension: .otio, .edl, .fcpxml, .vtt")->required();
   set->add_option("--rate", s->rate,
                   "Frame rate of the new tracks, NUM/DEN (default: the first track's rate when every time is a "
                   "whole frame of it, else ticks)");

@@ -16,6 +16,15 @@ void SetClientString(void* clientString, XMP_StringPtr value, XMP_StringLen len)
   static_cast<tStringObj*>(clientString)->assign(value, len);
 }
 
+// Resizes a client string object and hands out its storage, for output the
+// library writes in place.
+template <class tStringObj>
+char* ResizeClientString(void* clientString, size_t len) {
+  tStringObj& s = *static_cast<tStringObj*>(clientString);
+  s.resize(len);
+  return &s[0];
+}
+
 // Throws the failure carried by a result record as XMP_Error(id, message, false).
 inline void ThrowIfFailed(const WXMP_Result& result) {
   if (result.errMessage != nullptr) {

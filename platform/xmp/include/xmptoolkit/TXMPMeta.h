@@ -28,14 +28,19 @@
 // UTF-8 or NUL bytes), with line and column, and leaves the object unchanged;
 // success replaces the whole tree. DOCTYPE declarations are refused (201), no
 // entity is ever fetched. Namespaces unknown to the registry are registered
-// with the file's prefix (or a fresh unique one when that prefix is taken).
+// with the file's prefix (or "prefix_N_" when that prefix is taken) for as
+// long as a tree holding them (the parsed one, a Clone, a DuplicateSubtree
+// target, an iterator) lives; asking for one (GetNamespacePrefix/URI,
+// RegisterNamespace, a path naming it) registers it for good. So reading
+// untrusted packet after packet does not grow the registry.
 // kXMP_ParseMoreBuffers is not supported: each call parses a whole packet.
 //
-// Serializing (SerializeToBuffer): canonical RDF/XML in UTF-8, one
-// rdf:Description per schema, element form throughout. Without
-// kXMP_OmitPacketWrapper the packet is wrapped in xpacket instructions and
-// followed by `padding` bytes of white space (2048 when padding is 0);
-// with it, no wrapper and no padding.
+// Serializing (SerializeToBuffer) writes into the given string in place (a
+// reused string keeps its storage; it is left empty if serializing fails):
+// canonical RDF/XML in UTF-8, one rdf:Description per schema, element form
+// throughout. Without kXMP_OmitPacketWrapper the packet is wrapped in xpacket
+// instructions and followed by `padding` bytes of white space (2048 when
+// padding is 0); with it, no wrapper and no padding.
 //
 // Threads: distinct trees may be used from distinct threads at once; one tree
 // (and all handles sharing it) by one thread at a time.
@@ -140,8 +145,12 @@ class TXMPMeta {
   void SerializeToBuffer(tStringObj* rdfString, XMP_OptionBits options, XMP_StringLen padding,
                          XMP_StringPtr newline, XMP_StringPtr indent = "", XMP_Index baseIndent = 0) const {
     xmptk_client::ResultRecord r;
-    WXMPMeta_SerializeToBuffer_1(m_ref, rdfString, &xmptk_client::SetClientString<tStringObj>, options, padding,
-                                 newline, indent, baseIndent, &r);
+    if (rdfString == 0) {  // serialized for its checks only
+      WXMPMeta_SerializeToBuffer_1(m_ref, 0, 0, options, padding, newline, indent, baseIndent, &r);
+    } else {  // written in place: a reused string keeps its storage
+      WXMPMeta_SerializeIntoString_1(m_ref, rdfString, &xmptk_client::ResizeClientString<tStringObj>, options,
+                                     padding, newline, indent, baseIndent, &r);
+    }
     r.Check();
   }
 

@@ -35,6 +35,8 @@
 //  their bodies with XMPTK_ENTER / XMPTK_EXIT from src/core/ResultGuard.h so
 //  that exceptions become result records.
 
+#include <stddef.h>
+
 #include "xmptoolkit/XMP_Const.h"
 #include "xmptoolkit/XMP_Export.h"
 
@@ -44,6 +46,9 @@ typedef struct XMPDocOpsOpaque* XMPDocOpsRef;
 
 // Assigns len bytes at value to the client's string object clientString.
 typedef void (*SetClientStringProc)(void* clientString, XMP_StringPtr value, XMP_StringLen len);
+// Makes the client's string object len bytes long (keeping its first bytes)
+// and returns its storage, for output written in place.
+typedef char* (*ResizeClientStringProc)(void* clientString, size_t len);
 
 extern "C" {
 
@@ -73,6 +78,12 @@ XMPTK_API void WXMPMeta_SerializeToBuffer_1(XMPMetaRef xmpRef, void* rdfString, 
                                             XMP_OptionBits options, XMP_StringLen padding,
                                             XMP_StringPtr newline, XMP_StringPtr indent, XMP_Index baseIndent,
                                             WXMP_Result* result);
+// The same, written straight into rdfString (which it resizes as it goes;
+// left empty on failure).
+XMPTK_API void WXMPMeta_SerializeIntoString_1(XMPMetaRef xmpRef, void* rdfString, ResizeClientStringProc resize,
+                                              XMP_OptionBits options, XMP_StringLen padding,
+                                              XMP_StringPtr newline, XMP_StringPtr indent, XMP_Index baseIndent,
+                                              WXMP_Result* result);
 
 XMPTK_API void WXMPMeta_GetProperty_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_StringPtr propName,
                                       void* propValue, SetClientStringProc setString, XMP_OptionBits* options,

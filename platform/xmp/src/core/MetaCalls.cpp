@@ -98,6 +98,17 @@ Node* ArrayNode(XMPMetaImpl& meta, const ParsedPath& path) {
   return node;
 }
 
+SerializeOptions MakeSerializeOptions(XMP_OptionBits options, XMP_StringLen padding, XMP_StringPtr newline,
+                                      XMP_StringPtr indent, XMP_Index baseIndent) {
+  SerializeOptions so;
+  so.options = options;
+  so.padding = padding;
+  if (newline && *newline) so.newline = newline;
+  if (indent && *indent) so.indent = indent;
+  so.baseIndent = baseIndent < 0 ? 0 : baseIndent;
+  return so;
+}
+
 }  // namespace
 
 extern "C" {
@@ -171,6 +182,7 @@ void WXMPMeta_Clone_1(XMPMetaRef ref, XMP_OptionBits, WXMP_Result* wResult) {
   XMPMetaImpl* copy = new XMPMetaImpl();
   try {
     copy->root = source->root;
+    copy->pins.Adopt(source->pins);
     copy->about = source->about;
   } catch (...) {
     delete copy;
@@ -203,14 +215,18 @@ void WXMPMeta_SerializeToBuffer_1(XMPMetaRef ref, void* out, SetClientStringProc
                                   XMP_Index baseIndent, WXMP_Result* wResult) {
   XMPTK_ENTER
   const XMPMetaImpl* meta = MetaFromRef(ref);
-  SerializeOptions so;
-  so.options = options;
-  so.padding = padding;
-  if (newline && *newline) so.newline = newline;
-  if (indent && *indent) so.indent = indent;
-  so.baseIndent = baseIndent < 0 ? 0 : baseIndent;
-  const std::string text = SerializeRDF(*meta, so);
+  const std::string text = SerializeRDF(*meta, MakeSerializeOptions(options, padding, newline, indent, baseIndent));
   SetString(out, set, text);
+  XMPTK_EXIT;
+}
+
+void WXMPMeta_SerializeIntoString_1(XMPMetaRef ref, void* out, ResizeClientStringProc resize,
+                                    XMP_OptionBits options, XMP_StringLen padding, XMP_StringPtr newline,
+                                    XMP_StringPtr indent, XMP_Index baseIndent, WXMP_Result* wResult) {
+  XMPTK_ENTER
+  const XMPMetaImpl* meta = MetaFromRef(ref);
+  if (out == nullptr || resize == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output string");
+  SerializeRDF(*meta, MakeSerializeOptions(options, padding, newline, indent, baseIndent), TextSink{out, resize});
   XMPTK_EXIT;
 }
 

@@ -1,6 +1,7 @@
 #include "core/Namespaces.h"
 
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -11,11 +12,24 @@
 namespace xmptk {
 namespace {
 
-struct PairHash {
-  size_t operator()(const std::pair<const Namespace*, std::string>& p) const {
-    return std::hash<const void*>()(p.first) * 31u ^ std::hash<std::string>()(p.second);
-  }
+// An entry of the registry: the namespace, its interned names and what keeps
+// it alive.
+struct NamespaceEntry : Namespace {
+  std::deque<QName> names;                                     // deque: addresses stay stable
+  std::unordered_map<std::string_view, const QName*> byLocal;  // keys view QName::local
+  size_t pins = 0;         // trees holding an implicit entry
+  bool permanent = false;  // never removed
+  std::string base;        // the base prefix a derived prefix was counted from, else ""
 };
+
+// Prefix counters: the next suffix to try and how many entries hold a prefix
+// derived from the base (the counter goes with the last of them).
+struct PrefixBase {
+  unsigned long long next = 1;
+  size_t live = 0;
+};
+
+}  // namespace
 
 class Registry {
  public:
@@ -78,7 +92,7 @@ class Registry {
     };
     for (const auto& entry : kStandard) {
       bool ignored = false;
-      RegisterLocked(entry[0], entry[1], &ignored);
+      Register(entry[0], entry[1], true, nullptr, &ignored);
     }
     m_known.rdf = m_byURI.at(kXMP_NS_RDF);
     m_known.xml = m_byURI.at(kXMP_NS_XML);
@@ -90,76 +104,137 @@ class Registry {
 
   const Namespace* ByURI(std::string_view uri) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_byURI.find(std::string(uri));
-    return it == m_byURI.end() ? nullptr : it->second;
+    auto it = m_byURI.find(uri);
+    return it == m_byURI.end() ? nullptr : MakePermanent(it->second);
   }
   const Namespace* ByPrefix(std::string_view prefix) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_byPrefix.find(std::string(prefix));
-    return it == m_byPrefix.end() ? nullptr : it->second;
+    auto it = m_byPrefix.find(prefix);
+    return it == m_byPrefix.end() ? nullptr : MakePermanent(it->second);
   }
-  const Namespace* Register(std::string_view uri, std::string_view prefix, bool* tookSuggested) {
+  const Namespace* RegisterPermanent(std::string_view uri, std::string_view prefix, bool* tookSuggested) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return RegisterLocked(uri, prefix, tookSuggested);
+    return Register(uri, prefix, true, nullptr, tookSuggested);
+  }
+  const Namespace* RegisterParsed(std::string_view uri, std::string_view prefix, NamespacePins* pins) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    bool ignored = false;
+    return Register(uri, prefix, false, pins, &ignored);
   }
   const QName* Intern(const Namespace* ns, std::string_view local) {
     std::lock_guard<std::mutex> lock(m_mutex);
     return InternLocked(ns, local);
   }
   const QName* Qualified(std::string_view qualified) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_byQualified.find(std::string(qualified));
-    if (it != m_byQualified.end()) return it->second;
     const size_t colon = qualified.find(':');
     if (colon == std::string_view::npos) return nullptr;
-    auto ns = m_byPrefix.find(std::string(qualified.substr(0, colon)));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto ns = m_byPrefix.find(qualified.substr(0, colon));
     if (ns == m_byPrefix.end()) return nullptr;
-    return InternLocked(ns->second, qualified.substr(colon + 1));
+    return InternLocked(MakePermanent(ns->second), qualified.substr(colon + 1));
+  }
+  void Adopt(NamespacePins* into, const NamespacePins& from) {
+    if (from.m_pinned.empty() || into == &from) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Namespace* ns : from.m_pinned) Pin(into, Entry(ns));
+  }
+  void Release(NamespacePins* pins) {
+    if (pins->m_pinned.empty()) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const Namespace* ns : pins->m_pinned) {
+      NamespaceEntry* entry = Entry(ns);
+      if (--entry->pins == 0 && !entry->permanent) Remove(entry);
+    }
+    pins->m_pinned.clear();
+  }
+  RegistryCounts Counts() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    RegistryCounts counts{m_byURI.size(), 0, 0};
+    for (const auto& item : m_byURI) {
+      if (!item.second->permanent) ++counts.implicit;
+      counts.names += item.second->names.size();
+    }
+    return counts;
   }
   const WellKnown& Known() const { return m_known; }
 
  private:
-  const Namespace* RegisterLocked(std::string_view uri, std::string_view prefix, bool* tookSuggested) {
-    auto found = m_byURI.find(std::string(uri));
-    if (found != m_byURI.end()) {
-      *tookSuggested = found->second->prefix == prefix;
-      return found->second;
-    }
-    std::string chosen(prefix);
-    *tookSuggested = true;
-    if (m_byPrefix.count(chosen) != 0) {
-      *tookSuggested = false;
-      for (unsigned n = 1;; ++n) {
-        chosen = std::string(prefix) + "_" + std::to_string(n) + "_";
-        if (m_byPrefix.count(chosen) == 0) break;
-      }
-    }
-    m_namespaces.push_back(Namespace{std::string(uri), chosen});
-    const Namespace* ns = &m_namespaces.back();
-    m_byURI.emplace(ns->uri, ns);
-    m_byPrefix.emplace(ns->prefix, ns);
-    return ns;
+  // Every Namespace handed out is the head of an entry.
+  static NamespaceEntry* Entry(const Namespace* ns) {
+    return const_cast<NamespaceEntry*>(static_cast<const NamespaceEntry*>(ns));
   }
+  static const Namespace* MakePermanent(NamespaceEntry* entry) {
+    entry->permanent = true;
+    return entry;
+  }
+  static void Pin(NamespacePins* pins, NamespaceEntry* entry) {
+    if (entry->permanent || pins == nullptr) return;
+    if (pins->m_pinned.insert(entry).second) ++entry->pins;
+  }
+
+  const Namespace* Register(std::string_view uri, std::string_view prefix, bool permanent, NamespacePins* pins,
+                            bool* tookSuggested) {
+    auto found = m_byURI.find(uri);
+    if (found != m_byURI.end()) {
+      NamespaceEntry* entry = found->second;
+      *tookSuggested = entry->prefix == prefix;
+      if (permanent) entry->permanent = true;
+      Pin(pins, entry);
+      return entry;
+    }
+    auto entry = std::make_unique<NamespaceEntry>();
+    entry->uri = std::string(uri);
+    entry->permanent = permanent;
+    *tookSuggested = m_byPrefix.count(prefix) == 0;
+    if (*tookSuggested) {
+      entry->prefix = std::string(prefix);
+    } else {
+      // Suffixes already handed out for this base are never tried again; a
+      // taken candidate (registered under that very name) is passed once.
+      PrefixBase& base = m_bases[std::string(prefix)];
+      do {
+        entry->prefix = std::string(prefix) + "_" + std::to_string(base.next++) + "_";
+      } while (m_byPrefix.count(entry->prefix) != 0);
+      ++base.live;
+      entry->base = std::string(prefix);
+    }
+    NamespaceEntry* added = entry.release();
+    m_byURI.emplace(added->uri, added);
+    m_byPrefix.emplace(added->prefix, added);
+    Pin(pins, added);
+    return added;
+  }
+
+  void Remove(NamespaceEntry* entry) {
+    m_byURI.erase(entry->uri);
+    m_byPrefix.erase(entry->prefix);
+    if (!entry->base.empty()) {
+      auto base = m_bases.find(entry->base);
+      if (base != m_bases.end() && --base->second.live == 0) m_bases.erase(base);
+    }
+    delete entry;
+  }
+
   const QName* InternLocked(const Namespace* ns, std::string_view local) {
-    auto key = std::make_pair(ns, std::string(local));
-    auto it = m_names.find(key);
-    if (it != m_names.end()) return it->second;
-    m_qnames.push_back(QName{ns, std::string(local), ns->prefix + ":" + std::string(local)});
-    const QName* q = &m_qnames.back();
-    m_names.emplace(std::move(key), q);
-    m_byQualified.emplace(q->qualified, q);
+    NamespaceEntry* entry = Entry(ns);
+    auto it = entry->byLocal.find(local);
+    if (it != entry->byLocal.end()) return it->second;
+    entry->names.push_back(QName{ns, std::string(local), ns->prefix + ":" + std::string(local)});
+    const QName* q = &entry->names.back();
+    entry->byLocal.emplace(q->local, q);
     return q;
   }
 
   std::mutex m_mutex;
-  std::deque<Namespace> m_namespaces;  // deque: addresses stay stable
-  std::deque<QName> m_qnames;
-  std::unordered_map<std::string, const Namespace*> m_byURI;
-  std::unordered_map<std::string, const Namespace*> m_byPrefix;
-  std::unordered_map<std::pair<const Namespace*, std::string>, const QName*, PairHash> m_names;
-  std::unordered_map<std::string, const QName*> m_byQualified;
+  // The maps own the entries (removed entries are deleted); keys view the
+  // entries' own texts.
+  std::unordered_map<std::string_view, NamespaceEntry*> m_byURI;
+  std::unordered_map<std::string_view, NamespaceEntry*> m_byPrefix;
+  std::unordered_map<std::string, PrefixBase> m_bases;
   WellKnown m_known{};
 };
+
+namespace {
 
 // Built on first use, so every call works before Initialize; never destroyed,
 // so names stay valid in static destructors of client code too.
@@ -183,6 +258,9 @@ bool IsXMLName(std::string_view s) {
   return true;
 }
 
+NamespacePins::~NamespacePins() { TheRegistry().Release(this); }
+void NamespacePins::Adopt(const NamespacePins& other) { TheRegistry().Adopt(this, other); }
+
 const Namespace* FindNamespaceByURI(std::string_view uri) { return TheRegistry().ByURI(uri); }
 const Namespace* FindNamespaceByPrefix(std::string_view prefix) { return TheRegistry().ByPrefix(prefix); }
 
@@ -192,8 +270,15 @@ const Namespace* RegisterNamespace(std::string_view uri, std::string_view sugges
   if (!IsXMLName(suggestedPrefix) || suggestedPrefix.find(':') != std::string_view::npos) {
     throw XMP_Error(kXMPErr_BadParam, "Namespace prefix is not an XML name");
   }
-  return TheRegistry().Register(uri, suggestedPrefix, tookSuggested);
+  return TheRegistry().RegisterPermanent(uri, suggestedPrefix, tookSuggested);
 }
+
+const Namespace* RegisterParsedNamespace(std::string_view uri, std::string_view suggestedPrefix,
+                                         NamespacePins* pins) {
+  return TheRegistry().RegisterParsed(uri, suggestedPrefix, pins);
+}
+
+RegistryCounts CountRegistry() { return TheRegistry().Counts(); }
 
 const QName* InternName(const Namespace* ns, std::string_view local) { return TheRegistry().Intern(ns, local); }
 const QName* FindQualifiedName(std::string_view qualified) { return TheRegistry().Qualified(qualified); }

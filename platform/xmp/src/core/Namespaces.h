@@ -2,12 +2,29 @@
 #define XMPTOOLKIT_CORE_NAMESPACES_H
 
 // The process-wide namespace registry and the interned qualified names every
-// node refers to. Entries are never removed or changed once made, so the
-// pointers handed out stay valid for the life of the process and can be read
-// without a lock; only lookups and insertions lock.
+// node refers to. Names are compared by pointer.
+//
+// Two kinds of entry:
+// - Registered namespaces (the standard ones, those a caller registers, and
+//   every namespace a caller looks up by URI or prefix) are permanent: their
+//   pointers stay valid for the life of the process.
+// - Namespaces first seen while parsing a packet are implicit: they are
+//   pinned by the trees that hold them (NamespacePins) and leave the registry,
+//   with their names, when the last such tree is gone. So a long-running
+//   reader of untrusted packets keeps the registry at the size of what it
+//   holds, not of everything it ever read. A caller asking for an implicit
+//   namespace (by URI, by prefix, or registering it) makes it permanent.
+//
+// Lookups, insertions, pins and releases lock; reading a Namespace or QName
+// one holds (permanent, or pinned by a tree in use) needs no lock.
+//
+// When a suggested prefix belongs to another URI, the namespace gets
+// "prefix_N_" with N taken from a counter kept per base prefix, so choosing
+// costs constant amortized time however many URIs compete for one prefix.
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace xmptk {
 
@@ -16,15 +33,34 @@ struct Namespace {
   std::string prefix;  // without the ":"
 };
 
-// A namespace plus a local name; one object per distinct pair, so names are
-// compared by pointer.
+// A namespace plus a local name; one object per distinct pair.
 struct QName {
   const Namespace* ns;
   std::string local;
   std::string qualified;  // prefix ":" local
 };
 
-// Nulls when not registered.
+// The implicit namespaces a tree (or an iterator over one) keeps alive.
+// Permanent namespaces need no pin and are not listed.
+class NamespacePins {
+ public:
+  NamespacePins() = default;
+  NamespacePins(const NamespacePins&) = delete;
+  NamespacePins& operator=(const NamespacePins&) = delete;
+  ~NamespacePins();
+
+  // Pins everything other pins, for nodes copied out of other's tree.
+  void Adopt(const NamespacePins& other);
+  // Exchanges the pin sets, with the trees' contents.
+  void Swap(NamespacePins& other) { m_pinned.swap(other.m_pinned); }
+  size_t Count() const { return m_pinned.size(); }
+
+ private:
+  friend class Registry;
+  std::unordered_set<const Namespace*> m_pinned;
+};
+
+// Nulls when not registered. A namespace found is permanent from then on.
 const Namespace* FindNamespaceByURI(std::string_view uri);
 const Namespace* FindNamespaceByPrefix(std::string_view prefix);
 
@@ -35,11 +71,26 @@ const Namespace* FindNamespaceByPrefix(std::string_view prefix);
 // prefix that is no XML name.
 const Namespace* RegisterNamespace(std::string_view uri, std::string_view suggestedPrefix, bool* tookSuggested);
 
-// The interned name of (ns, local).
+// The parser's registration: finds uri, or adds it as an implicit namespace
+// under suggestedPrefix (or a derived one); an implicit result is pinned in
+// pins. The caller has checked that uri is not empty and the prefix is an
+// XML name.
+const Namespace* RegisterParsedNamespace(std::string_view uri, std::string_view suggestedPrefix,
+                                         NamespacePins* pins);
+
+// The interned name of (ns, local); ns is permanent or pinned by the caller.
 const QName* InternName(const Namespace* ns, std::string_view local);
 // The interned name of "prefix:local"; null when the prefix is unknown. The
-// caller has checked the syntax.
+// caller has checked the syntax. Makes the namespace permanent.
 const QName* FindQualifiedName(std::string_view qualified);
+
+// Registry size, for tests and benchmarks of its bounds.
+struct RegistryCounts {
+  size_t namespaces;  // permanent and implicit
+  size_t implicit;
+  size_t names;       // interned qualified names
+};
+RegistryCounts CountRegistry();
 
 // Frequently used names and namespaces, set up with the standard registry.
 struct WellKnown {

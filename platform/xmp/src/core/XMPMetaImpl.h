@@ -16,6 +16,10 @@ struct XMPMetaImpl {
   std::atomic<long> refCount{1};
   Node root;          // children: schema nodes
   std::string about;  // rdf:about of the packet ("" normally)
+  // Implicit namespaces the nodes may name. Only grows while the tree lives
+  // (a pin outlives the nodes that needed it); nodes copied in from another
+  // tree come with that tree's pins.
+  NamespacePins pins;
 
   Node* FindSchema(const Namespace* ns) {
     for (Node& s : root.children)

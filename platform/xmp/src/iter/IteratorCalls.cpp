@@ -31,6 +31,7 @@ struct IteratorImpl {
   std::vector<Entry> entries;
   size_t next = 0;
   size_t lastReturned = SIZE_MAX;
+  NamespacePins pins;  // the entries' namespaces outlive the tree
 };
 
 class SnapshotBuilder {
@@ -143,6 +144,7 @@ void WXMPIterator_PropCTor_1(XMPMetaRef metaRef, XMP_StringPtr schemaNS, XMP_Str
   XMPMetaImpl* meta = MetaFromRef(metaRef);
   IteratorImpl* it = new IteratorImpl();
   try {
+    it->pins.Adopt(meta->pins);
     SnapshotBuilder builder(it, options);
     const bool justChildren = (options & kXMP_IterJustChildren) != 0;
     const bool hasNS = schemaNS != nullptr && *schemaNS != 0;

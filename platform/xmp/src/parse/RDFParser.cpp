@@ -15,6 +15,7 @@
 
 #include "core/Namespaces.h"
 #include "core/XPath.h"
+#include "parse/InSituXML.h"
 
 namespace xmptk {
 namespace {
@@ -93,24 +94,55 @@ struct ParseError {
   std::string message;
 };
 
-class RDFReader {
+// Builds the tree from XML events, from expat or from the in-place reader
+// (parser null: failures then carry no position, as the packet is read again
+// by expat to report them).
+class RDFReader : public XMLEventSink {
  public:
   explicit RDFReader(XML_Parser parser) : m_parser(parser) { m_frames.reserve(64); }
 
+  void StartElement(const char* name, const char** attrs) override {
+    Guarded([&] { Start(name, attrs); });
+  }
+  void EndElement() override {
+    Guarded([&] { End(); });
+  }
+  void Text(const char* s, size_t len) override {
+    Guarded([&] { AddText(s, len); });
+  }
+  bool Failed() const override { return m_error.id != 0; }
+
   XMPMetaImpl& Result() { return m_tree; }
   const ParseError& Error() const { return m_error; }
-  bool Failed() const { return m_error.id != 0; }
-
   // Records a failure (the first one counts) and stops expat.
   void Fail(XMP_Int32 id, const std::string& what) {
     if (m_error.id != 0) return;
     m_error.id = id;
+    if (m_parser == nullptr) {
+      m_error.message = what;
+      return;
+    }
     m_error.message = what + " at line " + std::to_string(XML_GetCurrentLineNumber(m_parser)) + ", column " +
                       std::to_string(XML_GetCurrentColumnNumber(m_parser) + 1);
     XML_StopParser(m_parser, XML_FALSE);
   }
 
-  void StartElement(const XML_Char* rawName, const XML_Char** attrs) {
+  // No exception may pass through expat's C frames: failures are recorded.
+  template <class F>
+  void Guarded(F&& body) {
+    if (Failed()) return;
+    try {
+      body();
+    } catch (const XMP_Error& e) {
+      Fail(e.GetID(), e.GetErrMsg());
+    } catch (const std::bad_alloc&) {
+      Fail(kXMPErr_NoMemory, "Out of memory while parsing");
+    } catch (const std::exception& e) {
+      Fail(kXMPErr_StdException, e.what());
+    }
+  }
+
+  void Start(const XML_Char* rawName, const XML_Char** attrs) {
     if (m_frames.size() >= kMaxElementDepth) return Fail(kXMPErr_BadXMP, "XMP nesting too deep");
     const QName* name = Name(rawName);
     if (Failed()) return;
@@ -160,7 +192,7 @@ class RDFReader {
     }
   }
 
-  void EndElement() {
+  void End() {
     if (m_frames.empty()) return;
     Frame frame = m_frames.back();
     m_frames.pop_back();
@@ -171,10 +203,10 @@ class RDFReader {
     }
   }
 
-  void Text(const XML_Char* s, int len) {
+  void AddText(const XML_Char* s, size_t len) {
     if (m_frames.empty()) return;
     Frame& frame = m_frames.back();
-    const std::string_view text(s, static_cast<size_t>(len));
+    const std::string_view text(s, len);
     switch (frame.kind) {
       case FrameKind::Outside:
       case FrameKind::Ignored:
@@ -209,16 +241,12 @@ class RDFReader {
         prefix = local.substr(second + 1);
         local = local.substr(0, second);
       }
-      const Namespace* ns = FindNamespaceByURI(uri);
-      if (ns == nullptr) {
-        if (uri.empty()) {
-          Fail(kXMPErr_BadXMP, "Empty namespace URI");
-          return nullptr;
-        }
-        bool took = false;
-        const std::string suggested = IsXMLName(prefix) ? std::string(prefix) : std::string("ns");
-        ns = RegisterNamespace(uri, suggested, &took);
+      if (uri.empty()) {
+        Fail(kXMPErr_BadXMP, "Empty namespace URI");
+        return nullptr;
       }
+      const std::string_view suggested = IsXMLName(prefix) ? prefix : std::string_view("ns");
+      const Namespace* ns = RegisterParsedNamespace(uri, suggested, &m_tree.pins);
       q = InternName(ns, local);
     }
     m_names.emplace(m_nameText.emplace_back(raw), q);
@@ -482,30 +510,12 @@ class RDFReader {
   bool m_sawRDF = false;
 };
 
-// expat callbacks: no exception may pass through expat's C frames.
-template <class F>
-void Guarded(void* userData, F&& body) {
-  RDFReader* reader = static_cast<RDFReader*>(userData);
-  if (reader->Failed()) return;
-  try {
-    body(reader);
-  } catch (const XMP_Error& e) {
-    reader->Fail(e.GetID(), e.GetErrMsg());
-  } catch (const std::bad_alloc&) {
-    reader->Fail(kXMPErr_NoMemory, "Out of memory while parsing");
-  } catch (const std::exception& e) {
-    reader->Fail(kXMPErr_StdException, e.what());
-  }
-}
-
 void XMLCALL OnStart(void* ud, const XML_Char* name, const XML_Char** attrs) {
-  Guarded(ud, [&](RDFReader* r) { r->StartElement(name, attrs); });
+  static_cast<RDFReader*>(ud)->StartElement(name, attrs);
 }
-void XMLCALL OnEnd(void* ud, const XML_Char*) {
-  Guarded(ud, [&](RDFReader* r) { r->EndElement(); });
-}
+void XMLCALL OnEnd(void* ud, const XML_Char*) { static_cast<RDFReader*>(ud)->EndElement(); }
 void XMLCALL OnText(void* ud, const XML_Char* s, int len) {
-  Guarded(ud, [&](RDFReader* r) { r->Text(s, len); });
+  static_cast<RDFReader*>(ud)->Text(s, static_cast<size_t>(len));
 }
 void XMLCALL OnDoctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int) {
   static_cast<RDFReader*>(ud)->Fail(kXMPErr_BadXML, "DOCTYPE is not allowed");
@@ -546,6 +556,14 @@ void CheckEncoding(std::string_view packet) {
   }
 }
 
+// Replaces meta's tree with a complete result.
+void Commit(XMPMetaImpl& result, XMPMetaImpl* meta) {
+  result.PruneEmptySchemas();
+  meta->root.children.swap(result.root.children);
+  meta->about.swap(result.about);
+  meta->pins.Swap(result.pins);
+}
+
 }  // namespace
 
 void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
@@ -555,6 +573,13 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
     meta->root.children.clear();
     meta->about.clear();
     return;
+  }
+
+  // Plain packets are read in place; a failure, or anything the in-place
+  // reader does not vouch for, is read again by expat, which reports it.
+  {
+    RDFReader reader(nullptr);
+    if (ReadInSitu(packet, reader) && !reader.Failed()) return Commit(reader.Result(), meta);
   }
 
   ParserHolder holder{XML_ParserCreateNS("UTF-8", kNSSeparator)};
@@ -587,10 +612,7 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
                                 std::to_string(XML_GetCurrentColumnNumber(p) + 1);
     throw XMP_Error(kXMPErr_BadXML, message.c_str());
   }
-  XMPMetaImpl& result = reader.Result();
-  result.PruneEmptySchemas();
-  meta->root.children.swap(result.root.children);
-  meta->about.swap(result.about);
+  Commit(reader.Result(), meta);
 }
 
 }  // namespace xmptk

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -32,48 +34,52 @@ struct EscapeTable {
 };
 const EscapeTable kEscapes;
 
-// Collects output in a small buffer that stays in cache and hands it to the
-// result string in large appends, so that each of the many short pieces of
-// an RDF/XML document costs a bounds check and a memcpy, not a string call.
+// Writes straight into the caller's string: it grows by steps small enough
+// to stay in cache while the string zero-fills them and they are written
+// over, so a caller that reuses its string reuses its pages, and there is no
+// second copy of the document. Each of the many short pieces of an RDF/XML
+// document costs a bounds check and a small copy.
 class Output {
  public:
-  explicit Output(std::string* out) : m_out(*out), m_buf(new char[kChunk]) {}
+  explicit Output(const TextSink& sink) : m_sink(sink) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   void Put(const char* p, size_t n) {
-    if (n <= kChunk - m_used) {
-      CopyInto(m_buf.get() + m_used, p, n);
-      m_used += n;
-    } else {
-      Spill(p, n);
-    }
+    if (n > m_capacity - m_used) Grow(n);
+    CopyInto(m_data + m_used, p, n);
+    m_used += n;
   }
   void Put(const std::string& s) { Put(s.data(), s.size()); }
   void Put(char c) {
-    if (m_used == kChunk) Flush();
-    m_buf[m_used++] = c;
+    if (m_used == m_capacity) Grow(1);
+    m_data[m_used++] = c;
   }
   template <size_t N>
   void Literal(const char (&s)[N]) {
     Put(s, N - 1);
   }
   void Fill(size_t n, char c) {
-    while (n > 0) {
-      if (m_used == kChunk) Flush();
-      const size_t take = std::min(n, kChunk - m_used);
-      std::memset(m_buf.get() + m_used, c, take);
-      m_used += take;
-      n -= take;
-    }
+    if (n > m_capacity - m_used) Grow(n);
+    std::memset(m_data + m_used, c, n);
+    m_used += n;
   }
-  void Flush() {
-    m_out.append(m_buf.get(), m_used);
-    m_used = 0;
+  // Cuts the string to what was written.
+  void Finish() {
+    m_data = m_sink.resize(m_sink.string, m_used);
+    m_capacity = m_used;
   }
 
  private:
-  static constexpr size_t kChunk = size_t(1) << 16;
+  static constexpr size_t kStep = size_t(1) << 16;
+
+  void Grow(size_t n) {
+    const size_t step = std::max(n, kStep);
+    if (step > SIZE_MAX - m_used) throw std::bad_alloc();
+    m_data = m_sink.resize(m_sink.string, m_used + step);
+    if (m_data == nullptr) throw std::bad_alloc();
+    m_capacity = m_used + step;
+  }
 
   // Most pieces are a few bytes long (names, short values, indentation):
   // copy them with two fixed-size, possibly overlapping moves instead of a
@@ -97,19 +103,10 @@ class Output {
     }
   }
 
-  void Spill(const char* p, size_t n) {
-    Flush();
-    if (n >= kChunk / 2) {
-      m_out.append(p, n);  // a long piece goes straight to the result
-    } else {
-      std::memcpy(m_buf.get(), p, n);
-      m_used = n;
-    }
-  }
-
-  std::string& m_out;
-  std::unique_ptr<char[]> m_buf;
+  TextSink m_sink;
+  char* m_data = nullptr;
   size_t m_used = 0;
+  size_t m_capacity = 0;
 };
 
 // The namespaces a schema's subtree uses, in order of first appearance in
@@ -141,7 +138,7 @@ struct SchemaPlan {
 
 class Writer {
  public:
-  Writer(const SerializeOptions& o, std::string* out)
+  Writer(const SerializeOptions& o, const TextSink& out)
       : m_o(o), m_format(!(o.options & kXMP_OmitAllFormatting)), m_out(out), m_known(Known()) {
     // Indentation comes from a prepared run of indent units, written in
     // pieces of at most that run for deeper levels.
@@ -149,16 +146,11 @@ class Writer {
   }
 
   // Walks the tree once before writing: the namespaces each schema
-  // declares, and an upper estimate of the output size so that the result
-  // is allocated once.
-  size_t Plan(const XMPMetaImpl& meta) {
-    const size_t unit = m_format ? m_o.indent.size() : 0;
-    const size_t newline = m_format ? m_o.newline.size() : 0;
-    const size_t base = static_cast<size_t>(m_o.baseIndent);
-    size_t total = 4096 + 4 * meta.about.size();
+  // declares (its rdf:Description names them before any of its properties).
+  void Plan(const XMPMetaImpl& meta) {
     m_plans.clear();
     m_plans.reserve(meta.root.children.size());
-    std::vector<std::pair<const Node*, size_t>> stack;
+    std::vector<const Node*> stack;
     for (const Node& schema : meta.root.children) {
       NamespaceList used;
       used.Add(schema.name->ns);
@@ -166,37 +158,17 @@ class Writer {
         // The walk order (last child first, qualifiers after children)
         // fixes the order of the xmlns declarations.
         stack.clear();
-        stack.emplace_back(&prop, 1);
+        stack.push_back(&prop);
         while (!stack.empty()) {
-          const Node* n = stack.back().first;
-          const size_t depth = stack.back().second;
+          const Node* n = stack.back();
           stack.pop_back();
           if (n->name) used.Add(n->name->ns);
-          const size_t name = n->name ? n->name->qualified.size() : 6;
-          // Start and end tag (or the empty element) with their markup,
-          // the value with room for a few escapes, and the lines the node
-          // writes itself: one for a simple value, two for a struct, two
-          // more for an array's container, two more for the rdf:value
-          // form of a value with qualifiers.
-          size_t lines = n->IsArray() ? 4 : n->IsStruct() ? 2 : 1;
-          size_t markup = n->IsSimple() ? 8 : 32;
-          if (!n->qualifiers.empty()) {
-            lines += 2;
-            markup += 48;
-          }
-          total += 2 * name + markup + n->value.size() + n->value.size() / 8 +
-                   lines * ((depth + base + 3) * unit + newline);
-          for (const Node& q : n->qualifiers) stack.emplace_back(&q, depth + 1);
-          const size_t childDepth = n->IsArray() ? depth + 2 : depth + 1;
-          for (const Node& c : n->children) stack.emplace_back(&c, childDepth);
+          for (const Node& q : n->qualifiers) stack.push_back(&q);
+          for (const Node& c : n->children) stack.push_back(&c);
         }
       }
-      total += 256 + 2 * (base + 2) * unit + 2 * newline + 4 * meta.about.size();
-      for (const Namespace* ns : used.List()) total += ns->prefix.size() + ns->uri.size() + 16 + newline + (base + 3) * unit;
       m_plans.push_back(SchemaPlan{used.List()});
     }
-    const XMP_StringLen padding = m_o.padding == 0 ? 2048 : m_o.padding;
-    return total + padding + padding / 99 + 1;
   }
 
   void Packet(const XMPMetaImpl& meta) {
@@ -251,7 +223,7 @@ class Writer {
         m_out.Literal("<?xpacket end=\"w\"?>");
       }
     }
-    m_out.Flush();
+    m_out.Finish();
   }
 
  private:
@@ -413,14 +385,25 @@ class Writer {
 
 }  // namespace
 
-std::string SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options) {
-  std::string out;
-  {
-    Writer writer(options, &out);
-    out.reserve(writer.Plan(meta));
+void SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options, const TextSink& out) {
+  Writer writer(options, out);
+  try {
+    writer.Plan(meta);
     writer.Packet(meta);
+  } catch (...) {
+    out.resize(out.string, 0);  // no half document
+    throw;
   }
-  return out;
+}
+
+std::string SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options) {
+  std::string text;
+  SerializeRDF(meta, options, TextSink{&text, [](void* string, size_t size) {
+                                         std::string& s = *static_cast<std::string*>(string);
+                                         s.resize(size);
+                                         return &s[0];
+                                       }});
+  return text;
 }
 
 }  // namespace xmptk

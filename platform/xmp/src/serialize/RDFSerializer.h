@@ -3,6 +3,7 @@
 
 // Canonical RDF/XML output of a tree, written into one string.
 
+#include <cstddef>
 #include <string>
 
 #include "core/XMPMetaImpl.h"
@@ -17,6 +18,15 @@ struct SerializeOptions {
   XMP_Index baseIndent = 0;
 };
 
+// A string the serializer writes into in place: resize(string, n) makes it
+// n bytes long, keeping its first bytes, and returns its storage.
+struct TextSink {
+  void* string;
+  char* (*resize)(void* string, size_t size);
+};
+
+// Replaces the sink's text with the serialized tree (empty if it fails).
+void SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options, const TextSink& out);
 std::string SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options);
 
 }  // namespace xmptk

@@ -147,6 +147,7 @@ void WXMPUtils_DuplicateSubtree_1(XMPMetaRef sourceRef, XMPMetaRef destRef, XMP_
   if (destRef == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output SXMPMeta pointer");
   XMPMetaImpl* source = MetaFromRef(sourceRef);
   XMPMetaImpl* dest = MetaFromRef(destRef);
+  dest->pins.Adopt(source->pins);
   const bool sourceAll = IsStar(sourceNS) && IsStar(sourceRoot);
   if (!sourceAll && (IsStar(sourceNS) || IsStar(sourceRoot))) {
     throw XMP_Error(kXMPErr_BadParam, "\"*\" must be given as both source namespace and root");
@@ -215,6 +216,7 @@ void WXMPUtils_ApplyTemplate_1(XMPMetaRef workingRef, XMPMetaRef templateRef, XM
   if (workingRef == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null working SXMPMeta pointer");
   XMPMetaImpl* working = MetaFromRef(workingRef);
   const XMPMetaImpl* templ = MetaFromRef(templateRef);
+  working->pins.Adopt(templ->pins);
   const bool includeInternal = (actions & kXMPTemplate_IncludeInternalProperties) != 0;
   std::vector<Node> templProps;  // a copy: working and template may be one tree
   for (const Node& schema : templ->root.children)

@@ -1,0 +1,22 @@
+#ifndef QELCHRONO_INTERCHANGE_IMPORTERROR_H
+#define QELCHRONO_INTERCHANGE_IMPORTERROR_H
+
+// How the interchange readers refuse a file: one XMP_Error
+// (kXMPErr_BadValue) whose message is "WHERE: WHY", WHERE a line or a JSON
+// path, so the caller can prefix the file name and print one line.
+
+#include <cstddef>
+#include <string>
+
+namespace qelchrono {
+namespace interchange {
+
+[[noreturn]] void ImportError(const std::string& where, const std::string& why);
+std::string LineWhere(std::size_t line);
+// A short, printable quote of a piece of input (at most 40 bytes).
+std::string Quote(const std::string& text);
+
+}  // namespace interchange
+}  // namespace qelchrono
+
+#endif

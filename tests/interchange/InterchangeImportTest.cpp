@@ -1,0 +1,247 @@
+// Reading markers back from interchange files: the reference files give the
+// markers their README lists, our exports round-trip names and times, and
+// the time mapping of nested items follows each format's rules.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <qelchrono/EDLExport.h>
+#include <qelchrono/FCPXMLExport.h>
+#include <qelchrono/InterchangeImport.h>
+#include <qelchrono/MarkerIO.h>
+#include <qelchrono/OTIOExport.h>
+
+#include "InterchangeTestSupport.h"
+
+namespace {
+
+using namespace interchange_test;
+using qelchrono::InterchangeImport;
+using qelchrono::InterchangeMarker;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+const InterchangeMarker* Named(const std::vector<InterchangeMarker>& markers, const std::string& name) {
+  for (const auto& marker : markers)
+    if (marker.name == name) return &marker;
+  return nullptr;
+}
+
+// How a format holds a time: exactly, or as the frame at 25 fps it starts in.
+enum class Precision { kExact, kFrame25, kMillisecond };
+std::int64_t Held(std::int64_t ticks, Precision precision) {
+  switch (precision) {
+    case Precision::kExact: return ticks;
+    case Precision::kFrame25: return ticks / (kTicks / 25) * (kTicks / 25);
+    case Precision::kMillisecond: return (ticks + kTicks / 2000) / (kTicks / 1000) * (kTicks / 1000);
+  }
+  return ticks;
+}
+
+TEST(InterchangeImport, ReferenceFilesGiveTheMarkersTheirReadmeLists) {
+  REQUIRE_INTERCHANGE_DIR();
+  // "- Name: 0.991000 s at 30000/1001": README names and clipped starts,
+  // checked against the collection, whose spans the files hold.
+  const std::regex item(R"(^- (.+): ([0-9]+\.[0-9]+) s at ([0-9]+)/([0-9]+)$)");
+  const auto collected = CollectMarkers(LoadSample());
+  std::vector<CollectedMarker> listed;
+  std::istringstream readme(cli_test::ReadFile(InterchangeDir() / "README.md"));
+  std::string line;
+  while (std::getline(readme, line)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, item)) continue;
+    auto it = std::find_if(collected.begin(), collected.end(), [&](const auto& c) { return c.name == match[1]; });
+    ASSERT_NE(it, collected.end()) << line;
+    EXPECT_EQ(it->clippedStart, Seconds(std::stod(match[2]))) << line;
+    listed.push_back(*it);
+  }
+  ASSERT_EQ(listed.size(), 12u);
+
+  const struct {
+    const char* file;
+    Precision precision;
+    bool upperCase;
+    bool durations;
+  } kFiles[] = {{"sequence.otio", Precision::kExact, false, true},
+                {"sequence-clip-markers.otio", Precision::kExact, false, true},
+                {"sequence.fcpxml", Precision::kExact, false, true},
+                {"sequence.edl", Precision::kFrame25, true, false}};
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.file);
+    const auto markers = InterchangeImport::Read(file.file, cli_test::ReadFile(InterchangeDir() / file.file));
+    EXPECT_EQ(markers.size(), listed.size());
+    for (const auto& expected : listed) {
+      const InterchangeMarker* marker = Named(markers, file.upperCase ? Upper(expected.name) : expected.name);
+      ASSERT_NE(marker, nullptr) << expected.name;
+      EXPECT_EQ(marker->start, Held(expected.spanStart, file.precision)) << expected.name;
+      if (file.durations) {
+        EXPECT_EQ(marker->duration, expected.spanLength) << expected.name;
+      }
+      EXPECT_EQ(marker->type, expected.type) << expected.name;  // from the colour
+    }
+  }
+}
+
+std::string RunExport(const char* format) {
+  const auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", format});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
+}
+
+TEST(InterchangeImport, ExportsRoundTripNamesAndTimes) {
+  const struct {
+    const char* format;
+    const char* fileName;
+    Precision precision;
+    bool durations;
+  } kFormats[] = {{"otio", "x.otio", Precision::kExact, true},
+                  {"fcpxml", "x.fcpxml", Precision::kExact, true},
+                  {"edl", "x.edl", Precision::kFrame25, false},
+                  {"webvtt", "x.vtt", Precision::kMillisecond, false}};
+  const auto collected = CollectMarkers(LoadSample());
+  for (const auto& format : kFormats) {
+    SCOPED_TRACE(format.format);
+    const auto markers = InterchangeImport::Read(format.fileName, RunExport(format.format));
+    ASSERT_EQ(markers.size(), collected.size());
+    for (const auto& expected : collected) {
+      const InterchangeMarker* marker = Named(markers, expected.name);
+      ASSERT_NE(marker, nullptr) << expected.name;
+      EXPECT_EQ(marker->start, Held(expected.spanStart, format.precision)) << expected.name;
+      if (format.durations) {
+        EXPECT_EQ(marker->duration, expected.spanLength) << expected.name;
+      }
+    }
+  }
+}
+
+// Through the XMP and back: each time exact at the rate it came at.
+TEST(InterchangeImport, WrittenTracksKeepEveryTimeExact) {
+  std::vector<InterchangeMarker> markers(4);
+  markers[0] = {"ntsc frame", "", "Cue", 8475667200 * 7, 8475667200, 30000, 1001, ""};
+  markers[1] = {"one tick", "", "Cue", 1, 0, kTicks, 1, "id-1"};
+  markers[2] = {"pal frame", "c", "Chapter", 3 * kTicks / 25, 0, 25, 1, ""};
+  markers[3] = {"caller rate", "", "Chapter", 12345, 0, 25, 1, ""};  // not a frame of 25: ticks
+  SXMPMeta meta;
+  InterchangeImport::WriteTracks(meta, markers);
+  std::vector<boost::shared_ptr<qelchrono::Marker>> back;
+  qelchrono::ReadAllMarkers(meta, back);
+  ASSERT_EQ(back.size(), markers.size());
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> times;
+  for (const auto& marker : back)
+    times[qelcore::utility::UTF16to8(marker->GetName())] = {marker->GetStartTime().GetTicks(),
+                                                               marker->GetDuration().GetTicks()};
+  for (const auto& marker : markers)
+    EXPECT_EQ(times[marker.name], std::make_pair(marker.start, marker.duration)) << marker.name;
+  EXPECT_EQ(meta.CountArrayItems(kXMP_NS_DM, "Tracks"), 2);
+  std::string rate;
+  meta.GetStructField(kXMP_NS_DM, "Tracks[1]", kXMP_NS_DM, "frameRate", &rate, nullptr);
+  EXPECT_EQ(rate, "f30000s1001");  // the frame rate, not the one-tick marker's
+}
+
+// range_in_parent by hand: a track's items follow one another (transitions
+// take no time), a stack's children all start at 0, and an item's markers
+// are in its source time, less its source_range start.
+TEST(InterchangeImport, OtioMarkersOfNestedItemsMapAsRangeInParent) {
+  auto time = [](double value, double rate) {
+    return "{\"OTIO_SCHEMA\":\"RationalTime.1\",\"rate\":" + std::to_string(rate) + ",\"value\":" +
+           std::to_string(value) + "}";
+  };
+  auto range = [&](double start, double duration, double rate) {
+    return "{\"OTIO_SCHEMA\":\"TimeRange.1\",\"start_time\":" + time(start, rate) + ",\"duration\":" +
+           time(duration, rate) + "}";
+  };
+  auto markerAt = [&](const char* name, double at) {
+    return std::string("{\"OTIO_SCHEMA\":\"Marker.2\",\"name\":\"") + name + "\",\"color\":\"BLUE\",\"marked_range\":" +
+           range(at, 0, 24) + "}";
+  };
+  const std::string otio =
+      "{\"OTIO_SCHEMA\":\"Timeline.1\",\"global_start_time\":" + time(86400, 24) +
+      ",\"tracks\":{\"OTIO_SCHEMA\":\"Stack.1\",\"children\":[{\"OTIO_SCHEMA\":\"Track.1\",\"children\":["
+      "{\"OTIO_SCHEMA\":\"Gap.1\",\"source_range\":" + range(0, 48, 24) + "},"
+      "{\"OTIO_SCHEMA\":\"Transition.1\",\"in_offset\":" + time(12, 24) + ",\"out_offset\":" + time(12, 24) + "},"
+      "{\"OTIO_SCHEMA\":\"Clip.2\",\"source_range\":" + range(240, 120, 24) + ",\"markers\":[" + markerAt("in clip", 264) +
+      "]},"
+      "{\"OTIO_SCHEMA\":\"Stack.1\",\"source_range\":" + range(24, 48, 24) + ",\"children\":["
+      "{\"OTIO_SCHEMA\":\"Track.1\",\"children\":[{\"OTIO_SCHEMA\":\"Clip.2\",\"media_references\":{\"DEFAULT_MEDIA\":"
+      "{\"OTIO_SCHEMA\":\"ExternalReference.1\",\"available_range\":" + range(1000, 100, 24) + "}},"
+      "\"markers\":[" + markerAt("in nested", 1030) + "]}]}]}"
+      "],\"markers\":[" + markerAt("on track", 12) + "]}],\"markers\":[" + markerAt("on stack", 1) + "]}}";
+  const auto markers = InterchangeImport::ReadOTIO(otio);
+  const std::map<std::string, std::int64_t> expected = {
+      {"on stack", kTicks / 24},
+      {"on track", kTicks / 2},
+      {"in clip", 3 * kTicks},  // 2 s of gap + (264 - 240) frames
+      // gap 2 s + clip 5 s, the stack trimmed by 1 s, the clip's media from 1000
+      {"in nested", 7 * kTicks - kTicks + 30 * kTicks / 24}};
+  ASSERT_EQ(markers.size(), expected.size());
+  for (const auto& marker : markers) {
+    EXPECT_EQ(marker.start, expected.at(marker.name)) << marker.name;
+    EXPECT_EQ(marker.type, "Comment");
+    EXPECT_EQ(marker.rateNumerator, 24) << marker.name;
+  }
+}
+
+TEST(InterchangeImport, FcpxmlMarkersOfConnectedClipsInSequenceTime) {
+  const std::string fcpxml = R"(<?xml version="1.0"?>
+<fcpxml version="1.9"><resources><format id="f" frameDuration="1001/30000s"/></resources>
+<library><event><project><sequence format="f" tcStart="3600s"><spine>
+  <gap offset="3600s" duration="10s"><chapter-marker start="1s" value="gap chapter"/></gap>
+  <asset-clip offset="3610s" start="100s" duration="20s">
+    <asset-clip lane="1" offset="105s" start="50s" duration="2s"><marker start="51s" duration="1001/30000s" value="connected" completed="1"/></asset-clip>
+    <marker start="102s" value="plain" note="n"/>
+  </asset-clip>
+</spine></sequence></project></event></library></fcpxml>)";
+  const auto markers = InterchangeImport::ReadFCPXML(fcpxml);
+  ASSERT_EQ(markers.size(), 3u);
+  EXPECT_EQ(markers[0].name, "gap chapter");
+  EXPECT_EQ(markers[0].start, kTicks);
+  EXPECT_EQ(markers[0].type, "Chapter");
+  EXPECT_EQ(markers[1].name, "connected");
+  EXPECT_EQ(markers[1].start, 16 * kTicks);  // 10 + (105 - 100) + (51 - 50)
+  EXPECT_EQ(markers[1].duration, 8475667200);
+  EXPECT_EQ(markers[1].type, "Cue");
+  EXPECT_EQ(markers[2].start, 12 * kTicks);
+  EXPECT_EQ(markers[2].comment, "n");
+  EXPECT_EQ(markers[2].type, "Comment");
+  EXPECT_EQ(markers[2].rateNumerator, kTicks);  // 12 s is no whole frame of 30000/1001
+  EXPECT_EQ(markers[1].rateNumerator, kTicks);
+}
+
+TEST(InterchangeImport, WebVttCuesBecomeChapters) {
+  const auto markers = InterchangeImport::ReadWebVTT(
+      "\xEF\xBB\xBFWEBVTT - chapters\r\nKind: chapters\r\n\r\nNOTE a --> comment\r\n\r\nintro\r\n"
+      "00:01.500 --> 00:02.000 align:start\r\nFish &amp; <i>chips</i>\r\nsecond line\r\n\r\n"
+      "01:00:00.001 --> 01:00:00.002\r\nlate\r\n");
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(markers[0].name, "Fish & <i>chips</i> second line");
+  EXPECT_EQ(markers[0].start, kTicks * 3 / 2);
+  EXPECT_EQ(markers[0].duration, kTicks / 2);
+  EXPECT_EQ(markers[0].type, "Chapter");
+  EXPECT_EQ(markers[1].start, 3600 * kTicks + kTicks / 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
+// writing them can never fail half-way.
+TEST(InterchangeImport, TextsXmpCannotHoldAreReplaced) {
+  const auto fcp = InterchangeImport::ReadFCPXML(
+      R"(<fcpxml><sequence><marker start="0s" value="a&#1;b" note="x&#0;y"/></sequence></fcpxml>)");
+  ASSERT_EQ(fcp.size(), 1u);
+  EXPECT_EQ(fcp[0].name, "a\xEF\xBF\xBD" "b");
+  const auto vtt = InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n");
+  ASSERT_EQ(vtt.size(), 1u);
+  EXPECT_EQ(vtt[0].name, "bad \xEF\xBF\xBD byte");
+  SXMPMeta meta;
+  std::vector<InterchangeMarker> both = fcp;
+  both.insert(both.end(), vtt.begin(), vtt.end());
+  EXPECT_NO_THROW(InterchangeImport::WriteTracks(meta, both));
+}
+
+}  // namespace
