@@ -1,6 +1,6 @@
 #include "interchange/ImportedList.h"
 
-#include <iterator>
+#include <functional>
 
 #include <utf8.h>
 
@@ -14,19 +14,17 @@ namespace interchange {
 
 namespace {
 
-// A text XMP can hold: bytes that are not UTF-8, NUL and the control
-// characters XML 1.0 cannot carry become U+FFFD (tab and line breaks stay).
-std::string XmpText(const std::string& text) {
-  std::string valid;
-  utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
-  std::string out;
-  out.reserve(valid.size());
-  for (char c : valid) {
+// Texts are taken whole or refused, never cut or patched: bytes that are not
+// UTF-8 and control characters XML 1.0 cannot carry are refused here, where
+// the place in the file is known. A NUL is left for the track writer, which
+// refuses it before any track changes.
+void CheckXmpText(const std::string& text, const char* field, const std::function<std::string()>& where) {
+  if (!utf8::is_valid(text.begin(), text.end())) ImportError(where(), std::string("the ") + field + " is not valid UTF-8");
+  for (char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') out += "\xEF\xBF\xBD";
-    else out += c;
+    if (byte != 0 && byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      ImportError(where(), std::string("the ") + field + " holds a control character XMP cannot carry");
   }
-  return out;
 }
 
 }  // namespace
@@ -45,10 +43,10 @@ void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& m
     marker.duration = -marker.duration;
   }
   if (marker.duration > INT64_MAX - 1 - (marker.start > 0 ? marker.start : 0)) ImportError(where(), "marker ends beyond the time range");
-  marker.name = XmpText(marker.name);
-  marker.comment = XmpText(marker.comment);
-  marker.type = XmpText(marker.type);
-  marker.markerID = XmpText(marker.markerID);
+  CheckXmpText(marker.name, "name", where);
+  CheckXmpText(marker.comment, "comment", where);
+  CheckXmpText(marker.type, "type", where);
+  CheckXmpText(marker.markerID, "marker ID", where);
   markers.push_back(std::move(marker));
 }
 

@@ -230,18 +230,24 @@ namespace {
 
 // Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
 // writing them can never fail half-way.
-TEST(InterchangeImport, TextsXmpCannotHoldAreReplaced) {
-  const auto fcp = InterchangeImport::ReadFCPXML(
-      R"(<fcpxml><sequence><marker start="0s" value="a&#1;b" note="x&#0;y"/></sequence></fcpxml>)");
-  ASSERT_EQ(fcp.size(), 1u);
-  EXPECT_EQ(fcp[0].name, "a\xEF\xBF\xBD" "b");
-  const auto vtt = InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n");
-  ASSERT_EQ(vtt.size(), 1u);
-  EXPECT_EQ(vtt[0].name, "bad \xEF\xBF\xBD byte");
-  SXMPMeta meta;
-  std::vector<InterchangeMarker> both = fcp;
-  both.insert(both.end(), vtt.begin(), vtt.end());
-  EXPECT_NO_THROW(InterchangeImport::WriteTracks(meta, both));
+TEST(InterchangeImport, TextsXmpCannotHoldAreRefusedWhole) {
+  // Never cut or patched: the file is refused with the place and the reason.
+  const auto refusal = [](auto read) -> std::string {
+    try {
+      read();
+    } catch (const XMP_Error& e) {
+      return e.GetErrMsg();
+    }
+    return "";
+  };
+  EXPECT_NE(refusal([] {
+              InterchangeImport::ReadFCPXML(
+                  R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)");
+            }).find("control character"),
+            std::string::npos);
+  EXPECT_NE(refusal([] { InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n"); })
+                .find("not valid UTF-8"),
+            std::string::npos);
 }
 
 }  // namespace
