@@ -216,7 +216,7 @@ void AddMarkersCommand(CLI::App& app) {
   CLI::App* set = cmd->add_subcommand(
       "set",
       "Replace all markers of the document with those of a marker file (json or csv as 'markers' or 'collect' "
-      "write them); the result goes to -o OUT or, with --in-place, back into FILE. Rows that name their track (trackName, trackType, "
+      "write them); the result goes into a media file of FILE's format, an XMP sidecar (-o OUT.xmp) or, with --in-place, back into FILE. Rows that name their track (trackName, trackType, "
       "trackRate) rebuild those tracks; others get one track per marker type.");
   set->add_option("FILE", s->file, "The document: XMP sidecar, file with an embedded packet, or -")->required();
   set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -; or an editorial interchange file by its extension: .otio, .edl, .fcpxml, .vtt")->required();
@@ -224,7 +224,7 @@ void AddMarkersCommand(CLI::App& app) {
                   "Frame rate of every new track, NUM/DEN; refused when a time is not a whole frame of it "
                   "(default: the rates the rows name, else the first track's rate when every time is a whole "
                   "frame of it, else ticks)");
-  set->add_option("-o,--output", s->out, "Output sidecar (written atomically; - for standard output)");
+  set->add_option("-o,--output", s->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
