@@ -228,20 +228,28 @@ TEST(InterchangeImport, WebVttCuesBecomeChapters) {
 
 namespace {
 
-// Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
-// writing them can never fail half-way.
-TEST(InterchangeImport, TextsXmpCannotHoldAreReplaced) {
-  const auto fcp = InterchangeImport::ReadFCPXML(
-      R"(<fcpxml><sequence><marker start="0s" value="a&#1;b" note="x&#0;y"/></sequence></fcpxml>)");
-  ASSERT_EQ(fcp.size(), 1u);
-  EXPECT_EQ(fcp[0].name, "a\xEF\xBF\xBD" "b");
-  const auto vtt = InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n");
-  ASSERT_EQ(vtt.size(), 1u);
-  EXPECT_EQ(vtt[0].name, "bad \xEF\xBF\xBD byte");
-  SXMPMeta meta;
-  std::vector<InterchangeMarker> both = fcp;
-  both.insert(both.end(), vtt.begin(), vtt.end());
-  EXPECT_NO_THROW(InterchangeImport::WriteTracks(meta, both));
+// Texts XMP cannot hold are refused whole: the import fails with one line
+// naming the interchange file, and nothing is written.
+TEST(InterchangeImport, TextsXmpCannotHoldAreRefused) {
+  const struct {
+    const char* file;
+    std::string text;
+  } kCases[] = {
+      {"control.fcpxml", R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)"},
+      {"utf8.vtt", "WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n"},
+      {"nul.edl", std::string("001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n* LOC: 00:00:00:00 RED a\0b\n", 86)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    cli_test::TempDir dir;
+    cli_test::WriteFile(dir / c.file, c.text);
+    const auto run = cli_test::RunTool({"markers", "set", cli_test::SamplePath(), "--from", (dir / c.file).string(),
+                                        "-o", (dir / "out.xmp").string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.xmp"));
+  }
 }
 
 }  // namespace
