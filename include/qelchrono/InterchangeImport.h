@@ -52,9 +52,9 @@ class QELCHRONO_API InterchangeImport {
   static std::vector<InterchangeMarker> Read(const std::string& fileName, const std::string& text);
 
   // Replaces the document's tracks by one track per marker type (in order
-  // of first appearance, named after it), each at the rate all of its
-  // markers are whole frames of (ticks otherwise), so every time stays
-  // exact; notes the change and prepares the metadata for saving. A text
+  // of first appearance, named after it), each at the frame rate most of
+  // its markers came at; a marker whose times are not whole frames of its
+  // own rate carries the tick rate, so every time stays exact; notes the change and prepares the metadata for saving. A text
   // with a NUL is refused before anything changes (XMP_Error 205
   // "interchange marker N: the FIELD holds a NUL character"), invalid UTF-8
   // and control characters XML cannot carry as the tracks are written
