@@ -1,7 +1,8 @@
 // The otio marker reader over arbitrary text: it returns markers or refuses
 // the text with XMP_Error, nothing else. What it returns is written as
-// tracks (one per type, each marker at the rate it is exact at) and read
-// back: every start and duration must come back to the tick.
+// tracks (one per type, each marker at the rate it is exact at; a text XMP
+// cannot hold is refused with XMP_Error) and read back: every start and
+// duration must come back to the tick.
 // fuzz-dictionaries: json
 #include <qelchrono/InterchangeImport.h>
 #include <qelchrono/MarkerIO.h>
@@ -23,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   SXMPMeta meta;
-  qelchrono::InterchangeImport::WriteTracks(meta, markers);
+  try {
+    qelchrono::InterchangeImport::WriteTracks(meta, markers);
+  } catch (const XMP_Error&) {
+    return 0;
+  }
   std::vector<boost::shared_ptr<qelchrono::Marker>> back;
   qelchrono::ReadAllMarkers(meta, back);
   if (back.size() != markers.size()) std::abort();

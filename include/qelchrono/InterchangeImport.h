@@ -7,9 +7,8 @@
 // Every reader takes the whole file text and returns its markers on the
 // top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
 // message says where ("line 12", "JSON /tracks/children/0/markers/3") and
-// why. Texts XMP cannot hold (bytes that are not UTF-8, NUL, control
-// characters other than tab and line breaks) are returned with U+FFFD in
-// place of the bad bytes. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
+// why. Texts are returned as the file holds them; WriteTracks refuses
+// those XMP cannot hold. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
 // of nesting and kMaxMarkers markers.
 
 #include <cstddef>
@@ -53,12 +52,13 @@ class QELCHRONO_API InterchangeImport {
   static std::vector<InterchangeMarker> Read(const std::string& fileName, const std::string& text);
 
   // Replaces the document's tracks by one track per marker type (in order
-  // of first appearance, named after it), each at the rate all of its
-  // markers are whole frames of (ticks otherwise), so every time stays
-  // exact; notes the change and prepares the metadata for saving. A text
+  // of first appearance, named after it), each at the frame rate most of
+  // its markers came at; a marker whose times are not whole frames of its
+  // own rate carries the tick rate, so every time stays exact; notes the change and prepares the metadata for saving. A text
   // with a NUL is refused before anything changes (XMP_Error 205
   // "interchange marker N: the FIELD holds a NUL character"), invalid UTF-8
-  // as the tracks are written (205): no text is cut.
+  // and control characters XML cannot carry as the tracks are written
+  // (the toolkit's error): no text is cut or altered.
   static void WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers);
 };
 

@@ -18,7 +18,8 @@ struct InterchangeMarker {
   // >= 0 (a marker that ran backwards is read as the span it covers).
   std::int64_t start = 0;
   std::int64_t duration = 0;
-  // The rate its times are whole frames of (254016000000/1 when none).
+  // The frame rate it came at (the file's, or its own); a time that is not
+  // a whole frame of it is written in ticks (254016000000/1 when none).
   std::int64_t rateNumerator = 254016000000;
   std::int64_t rateDenominator = 1;
   // Kept from a file this library wrote; empty gives a new identifier.

@@ -88,10 +88,6 @@ std::vector<InterchangeMarker> InterchangeImport::ReadEDL(const std::string& tex
     marker.start = interchange::TicksOfFrames(recordIn + frame - sourceIn, rate);
     marker.rateNumerator = rate.numerator;
     marker.rateDenominator = rate.denominator;
-    if (!interchange::IsWholeFrames(marker.start, rate)) {
-      marker.rateNumerator = interchange::kTicksPerSecond;
-      marker.rateDenominator = 1;
-    }
     interchange::AppendMarker(markers, std::move(marker), where);
   }
   return markers;

@@ -131,12 +131,8 @@ class Reader {
     // The README's table: chapter-markers are chapters, completed to-dos
     // cues, open to-dos chapters (red), plain markers comments.
     marker.type = chapter || completed == "0" ? "Chapter" : completed == "1" ? "Cue" : "Comment";
-    const FrameRate chosen = interchange::IsWholeFrames(marker.start, rate) &&
-                                     interchange::IsWholeFrames(marker.duration, rate)
-                                 ? rate
-                                 : interchange::kTickRate;
-    marker.rateNumerator = chosen.numerator;
-    marker.rateDenominator = chosen.denominator;
+    marker.rateNumerator = rate.numerator;
+    marker.rateDenominator = rate.denominator;
     interchange::AppendMarker(markers, std::move(marker), [&] { return Where(node); });
   }
 };

@@ -54,7 +54,7 @@ void InterchangeImport::WriteTracks(SXMPMeta& document, const std::vector<Interc
       }
     }
   }
-  // Per type, the frame rate most of its markers are whole frames of: the track's.
+  // Per type, the frame rate most of its markers came at: the track's.
   std::vector<std::string> types;
   std::map<std::string, std::map<std::pair<std::int64_t, std::int64_t>, std::size_t>> rateVotes;
   for (const auto& marker : markers) {

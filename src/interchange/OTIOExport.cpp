@@ -87,17 +87,28 @@ ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
   return item;
 }
 
-ordered_json Marker(const interchange::CollectedMarker& marker) {
-  ordered_json metadata;
-  metadata["qelchrono"] = ordered_json::parse(marker.recordJSON);
+// One marker's text as an element of the stack's "markers" (three levels
+// deep). Its record goes in as the text CollectedRecordJSON wrote, spliced
+// rather than parsed again: in a large export nearly everything is markers,
+// and a record has two dozen fields.
+void AppendMarker(std::string& out, const interchange::CollectedMarker& marker) {
   ordered_json item;
   item["OTIO_SCHEMA"] = "Marker.2";
-  item["metadata"] = std::move(metadata);
+  item["metadata"] = ordered_json::object();
   item["name"] = marker.name;
   item["color"] = interchange::MarkerColor(marker.type);
   item["marked_range"] = TimeRange(marker.spanStart, marker.spanLength, marker.rate);
   item["comment"] = marker.comment;
-  return item;
+  std::string text = item.dump(4, ' ', false, ordered_json::error_handler_t::replace);
+  // The first "metadata" of the text is the marker's own: only
+  // "OTIO_SCHEMA" comes before it.
+  static const std::string kEmpty = "\"metadata\": {}";
+  text.replace(text.find(kEmpty), kEmpty.size(), "\"metadata\": {\"qelchrono\": " + marker.recordJSON + "}");
+  out += "            ";
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "            ";  // strings hold no raw line breaks
+  }
 }
 
 }  // namespace
@@ -106,7 +117,6 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
   const interchange::Composition composition = interchange::GatherComposition(document, request);
 
   ordered_json stack = Item("Stack.1", "tracks", ordered_json::object(), nullptr);
-  for (const auto& marker : composition.markers) stack["markers"].push_back(Marker(marker));
   stack["children"] = ordered_json::array();
   for (int lane = 0; lane < composition.laneCount; ++lane) {
     ordered_json track = Item("Track.1", "V" + std::to_string(lane + 1), ordered_json::object(), nullptr);
@@ -134,7 +144,20 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
   timeline["name"] = composition.title;
   timeline["global_start_time"] = RationalTime(0, composition.rate);
   timeline["tracks"] = std::move(stack);
-  return timeline.dump(4, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+  std::string text = timeline.dump(4, ' ', false, ordered_json::error_handler_t::replace);
+  if (composition.markers.empty()) return text + "\n";
+  // The stack's markers go where its empty list stands: the first
+  // "markers" key of the document (names are escaped, so no text before it
+  // can hold that key).
+  std::string markers = "\"markers\": [\n";
+  for (std::size_t i = 0; i < composition.markers.size(); ++i) {
+    if (i > 0) markers += ",\n";
+    AppendMarker(markers, composition.markers[i]);
+  }
+  markers += "\n        ]";
+  static const std::string kEmptyMarkers = "\"markers\": []";
+  text.replace(text.find(kEmptyMarkers), kEmptyMarkers.size(), markers);
+  return text + "\n";
 }
 
 }  // namespace qelchrono

@@ -205,14 +205,21 @@ class Reader {
           denominator > 0)
         ownRate = FrameRate{numerator, denominator};
     }
-    // The coarsest rate both times are whole frames of.
+    // The first of the marker's rates both times are whole frames of, else
+    // its first frame rate (the writer then keeps its times in ticks).
     FrameRate chosen = interchange::kTickRate;
-    for (const FrameRate& candidate : {ownRate, start.rate, duration.rate})
-      if (candidate.numerator > 0 && interchange::IsWholeFrames(out.start, candidate) &&
-          interchange::IsWholeFrames(out.duration, candidate)) {
+    bool whole = false;
+    for (const FrameRate& candidate : {ownRate, start.rate, duration.rate}) {
+      if (candidate.numerator <= 0 || candidate == interchange::kTickRate) continue;
+      const bool fits = interchange::IsWholeFrames(out.start, candidate) &&
+                        interchange::IsWholeFrames(out.duration, candidate);
+      if (fits && !whole) {
         chosen = candidate;
-        break;
+        whole = true;
+      } else if (!whole && chosen == interchange::kTickRate) {
+        chosen = candidate;
       }
+    }
     out.rateNumerator = chosen.numerator;
     out.rateDenominator = chosen.denominator;
     interchange::AppendMarker(markers, std::move(out), "JSON " + path);

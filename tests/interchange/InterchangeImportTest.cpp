@@ -87,10 +87,8 @@ TEST(InterchangeImport, ReferenceFilesGiveTheMarkersTheirReadmeLists) {
 }
 
 std::string RunExport(const char* format) {
-  // WebVTT chapters hold the Chapter markers unless told otherwise.
-  std::vector<std::string> args = {"collect", cli_test::SamplePath(), "--format", format};
-  if (std::string(format) == "webvtt") args.insert(args.end(), {"--types", "all"});
-  const auto run = cli_test::RunTool(args);
+  // Every marker, not only the chapters the chapter formats keep by default.
+  const auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", format, "--types", "all"});
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }
@@ -210,8 +208,7 @@ TEST(InterchangeImport, FcpxmlMarkersOfConnectedClipsInSequenceTime) {
   EXPECT_EQ(markers[2].start, 12 * kTicks);
   EXPECT_EQ(markers[2].comment, "n");
   EXPECT_EQ(markers[2].type, "Comment");
-  EXPECT_EQ(markers[2].rateNumerator, kTicks);  // 12 s is no whole frame of 30000/1001
-  EXPECT_EQ(markers[1].rateNumerator, kTicks);
+  EXPECT_EQ(markers[2].rateNumerator, 30000);  // the sequence's rate, though 12 s is no whole frame of it
 }
 
 TEST(InterchangeImport, WebVttCuesBecomeChapters) {
@@ -231,26 +228,28 @@ TEST(InterchangeImport, WebVttCuesBecomeChapters) {
 
 namespace {
 
-// Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
-// writing them can never fail half-way.
-TEST(InterchangeImport, TextsXmpCannotHoldAreRefusedWhole) {
-  // Never cut or patched: the file is refused with the place and the reason.
-  const auto refusal = [](auto read) -> std::string {
-    try {
-      read();
-    } catch (const XMP_Error& e) {
-      return e.GetErrMsg();
-    }
-    return "";
+// Texts XMP cannot hold are refused whole: the import fails with one line
+// naming the interchange file, and nothing is written.
+TEST(InterchangeImport, TextsXmpCannotHoldAreRefused) {
+  const struct {
+    const char* file;
+    std::string text;
+  } kCases[] = {
+      {"control.fcpxml", R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)"},
+      {"utf8.vtt", "WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n"},
+      {"nul.edl", std::string("001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n* LOC: 00:00:00:00 RED a\0b\n", 86)},
   };
-  EXPECT_NE(refusal([] {
-              InterchangeImport::ReadFCPXML(
-                  R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)");
-            }).find("control character"),
-            std::string::npos);
-  EXPECT_NE(refusal([] { InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n"); })
-                .find("not valid UTF-8"),
-            std::string::npos);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    cli_test::TempDir dir;
+    cli_test::WriteFile(dir / c.file, c.text);
+    const auto run = cli_test::RunTool({"markers", "set", cli_test::SamplePath(), "--from", (dir / c.file).string(),
+                                        "-o", (dir / "out.xmp").string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.xmp"));
+  }
 }
 
 }  // namespace
