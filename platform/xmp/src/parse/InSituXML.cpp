@@ -11,8 +11,15 @@
 #include <utility>
 #include <vector>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace xmptk {
 namespace {
+
+// Packets from this size on are followed by a trim of the heap.
+constexpr size_t kTrimAfter = size_t(4) << 20;
 
 constexpr char kSeparator = '\x01';  // as in expat's expanded names
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
@@ -370,10 +377,7 @@ class InSituReader {
   std::vector<const char*> m_attributeArray;
 };
 
-}  // namespace
-
-bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
-  if (packet.size() > kMaxInSituPacket || !PlainBytes(packet)) return false;
+bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // A copy for pugixml to parse in place, with the terminating NUL counted
   // in its size so that the last byte survives fragment parsing.
   std::unique_ptr<char[]> buffer(new char[packet.size() + 1]);
@@ -407,6 +411,20 @@ bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
   }
   if (!root) return false;
   return InSituReader(sink).Walk(root);
+}
+
+}  // namespace
+
+bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
+  if (packet.size() > kMaxInSituPacket || !PlainBytes(packet)) return false;
+  const bool read = ReadPlain(packet, sink);
+#ifdef __GLIBC__
+  // pugixml's pages lay between the tree's blocks: hand the pages they
+  // leave free back to the system, so that a large packet's tree is not
+  // followed by as much memory again that nothing uses.
+  if (packet.size() >= kTrimAfter) malloc_trim(0);
+#endif
+  return read;
 }
 
 }  // namespace xmptk
