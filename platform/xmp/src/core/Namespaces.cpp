@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +28,34 @@ struct NamespaceEntry : Namespace {
 struct PrefixBase {
   unsigned long long next = 1;
   size_t live = 0;
+};
+
+// A thread's own index of names in permanent namespaces; keys view the
+// names' own texts, which never move. Bounded: it starts over when full.
+class PermanentNameCache {
+ public:
+  const QName* Find(const Namespace* ns, std::string_view local) const {
+    auto it = m_names.find(Key{ns, local});
+    return it == m_names.end() ? nullptr : it->second;
+  }
+  void Add(const QName* name) {
+    if (m_names.size() >= kCapacity) m_names.clear();
+    m_names.emplace(Key{name->ns, name->local}, name);
+  }
+
+ private:
+  static constexpr size_t kCapacity = 4096;
+  struct Key {
+    const Namespace* ns;
+    std::string_view local;
+    bool operator==(const Key& other) const { return ns == other.ns && local == other.local; }
+  };
+  struct KeyHash {
+    size_t operator()(const Key& key) const {
+      return std::hash<std::string_view>()(key.local) ^ (std::hash<const void*>()(key.ns) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  std::unordered_map<Key, const QName*, KeyHash> m_names;
 };
 
 }  // namespace
@@ -102,45 +131,73 @@ class Registry {
     m_known.rdfValue = InternLocked(m_known.rdf, "value");
   }
 
-  const Namespace* ByURI(std::string_view uri) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_byURI.find(uri);
-    return it == m_byURI.end() ? nullptr : MakePermanent(it->second);
-  }
-  const Namespace* ByPrefix(std::string_view prefix) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_byPrefix.find(prefix);
-    return it == m_byPrefix.end() ? nullptr : MakePermanent(it->second);
-  }
+  // Lookups of names and namespaces that exist (nearly every call once a
+  // document's names are known) share the lock, so threads working on
+  // separate documents do not queue behind each other; only a first
+  // registration or a namespace's first permanent use takes it alone.
+  const Namespace* ByURI(std::string_view uri) { return FindPermanent(m_byURI, uri); }
+  const Namespace* ByPrefix(std::string_view prefix) { return FindPermanent(m_byPrefix, prefix); }
   const Namespace* RegisterPermanent(std::string_view uri, std::string_view prefix, bool* tookSuggested) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
     return Register(uri, prefix, true, nullptr, tookSuggested);
   }
   const Namespace* RegisterParsed(std::string_view uri, std::string_view prefix, NamespacePins* pins) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    {
+      // A namespace every packet uses is permanent: no pin, nothing to add.
+      std::shared_lock<std::shared_mutex> lock(m_mutex);
+      auto it = m_byURI.find(uri);
+      if (it != m_byURI.end() && it->second->permanent) return it->second;
+    }
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
     bool ignored = false;
     return Register(uri, prefix, false, pins, &ignored);
   }
   const QName* Intern(const Namespace* ns, std::string_view local) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return InternLocked(ns, local);
+    // Names of permanent namespaces live as long as the process, so each
+    // thread remembers those it has used and finds them again without
+    // touching the lock: the names of a document's every path step.
+    thread_local PermanentNameCache cache;
+    if (const QName* cached = cache.Find(ns, local)) return cached;
+    const QName* name = nullptr;
+    bool permanent = false;
+    {
+      std::shared_lock<std::shared_mutex> lock(m_mutex);
+      name = FindName(ns, local);
+      permanent = Entry(ns)->permanent;
+    }
+    if (name == nullptr) {
+      std::unique_lock<std::shared_mutex> lock(m_mutex);
+      name = InternLocked(ns, local);
+      permanent = Entry(ns)->permanent;
+    }
+    if (permanent) cache.Add(name);
+    return name;
   }
   const QName* Qualified(std::string_view qualified) {
     const size_t colon = qualified.find(':');
     if (colon == std::string_view::npos) return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto ns = m_byPrefix.find(qualified.substr(0, colon));
+    const std::string_view prefix = qualified.substr(0, colon);
+    const std::string_view local = qualified.substr(colon + 1);
+    {
+      std::shared_lock<std::shared_mutex> lock(m_mutex);
+      auto ns = m_byPrefix.find(prefix);
+      if (ns == m_byPrefix.end()) return nullptr;
+      if (ns->second->permanent)
+        if (const QName* known = FindName(ns->second, local)) return known;
+    }
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    auto ns = m_byPrefix.find(prefix);
     if (ns == m_byPrefix.end()) return nullptr;
-    return InternLocked(MakePermanent(ns->second), qualified.substr(colon + 1));
+    return InternLocked(MakePermanent(ns->second), local);
   }
   void Adopt(NamespacePins* into, const NamespacePins& from) {
     if (from.m_pinned.empty() || into == &from) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
     for (const Namespace* ns : from.m_pinned) Pin(into, Entry(ns));
   }
   void Release(NamespacePins* pins) {
     if (pins->m_pinned.empty()) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
     for (const Namespace* ns : pins->m_pinned) {
       NamespaceEntry* entry = Entry(ns);
       if (--entry->pins == 0 && !entry->permanent) Remove(entry);
@@ -148,7 +205,7 @@ class Registry {
     pins->m_pinned.clear();
   }
   RegistryCounts Counts() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
     RegistryCounts counts{m_byURI.size(), 0, 0};
     for (const auto& item : m_byURI) {
       if (!item.second->permanent) ++counts.implicit;
@@ -215,6 +272,28 @@ class Registry {
     delete entry;
   }
 
+  // A namespace found by URI or prefix becomes permanent; that write takes
+  // the lock alone, and happens once per namespace.
+  template <typename Map>
+  const Namespace* FindPermanent(Map& map, std::string_view key) {
+    {
+      std::shared_lock<std::shared_mutex> lock(m_mutex);
+      auto it = map.find(key);
+      if (it == map.end()) return nullptr;
+      if (it->second->permanent) return it->second;
+    }
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : MakePermanent(it->second);
+  }
+
+  // Caller holds the lock, shared or alone.
+  static const QName* FindName(const Namespace* ns, std::string_view local) {
+    const NamespaceEntry* entry = static_cast<const NamespaceEntry*>(ns);
+    auto it = entry->byLocal.find(local);
+    return it == entry->byLocal.end() ? nullptr : it->second;
+  }
+
   const QName* InternLocked(const Namespace* ns, std::string_view local) {
     NamespaceEntry* entry = Entry(ns);
     auto it = entry->byLocal.find(local);
@@ -225,7 +304,7 @@ class Registry {
     return q;
   }
 
-  std::mutex m_mutex;
+  std::shared_mutex m_mutex;
   // The maps own the entries (removed entries are deleted); keys view the
   // entries' own texts.
   std::unordered_map<std::string_view, NamespaceEntry*> m_byURI;
