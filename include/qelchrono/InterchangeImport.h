@@ -7,10 +7,11 @@
 // Every reader takes the whole file text and returns its markers on the
 // top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
 // message says where ("line 12", "JSON /tracks/children/0/markers/3") and
-// why. Texts XMP cannot hold (bytes that are not UTF-8, NUL, control
-// characters other than tab and line breaks) are returned with U+FFFD in
-// place of the bad bytes. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
-// of nesting and kMaxMarkers markers.
+// why. Texts XMP cannot hold are refused, never cut or patched: bytes that
+// are not UTF-8 and control characters other than tab and line breaks by
+// the readers (kXMPErr_BadValue, with the place), a NUL by WriteTracks
+// (kXMPErr_BadUnicode). Input is bounded: at most kMaxInputBytes of text,
+// kMaxDepth levels of nesting and kMaxMarkers markers.
 
 #include <cstddef>
 #include <string>

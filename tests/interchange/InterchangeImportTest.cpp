@@ -228,8 +228,8 @@ TEST(InterchangeImport, WebVttCuesBecomeChapters) {
 
 namespace {
 
-// Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
-// writing them can never fail half-way.
+// Texts XMP cannot hold are refused by the readers, with the place, so that
+// writing them can never fail half-way (a NUL is WriteTracks' to refuse).
 TEST(InterchangeImport, TextsXmpCannotHoldAreRefusedWhole) {
   // Never cut or patched: the file is refused with the place and the reason.
   const auto refusal = [](auto read) -> std::string {
