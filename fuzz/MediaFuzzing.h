@@ -27,6 +27,23 @@ inline const std::string& SmallPacket() {
   return packet;
 }
 
+// A packet too large for one JPEG segment (and beyond any padding), in
+// several top-level properties, so that Extended XMP and the growing
+// rewrites are exercised too.
+inline const std::string& LargePacket() {
+  static const std::string packet = [] {
+    std::string text =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" dc:format=\"fuzz/written\">";
+    text += "<dc:source>" + std::string(40000, 's') + "</dc:source>";
+    text += "<xmp:Label>" + std::string(30000, 'l') + "</xmp:Label>";
+    text += "<xmp:Nickname>" + std::string(20000, 'n') + "</xmp:Nickname>";
+    return text + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  }();
+  return packet;
+}
+
 // `inFamily` says whether a detected format belongs to the target's family;
 // other inputs are left to the other targets.
 template <class InFamily>
@@ -42,7 +59,7 @@ int RunMediaInput(const std::uint8_t* data, std::size_t size, InFamily inFamily)
   try {
     qelmedia::WriteOptions options;
     options.padding = size % 3 == 0 ? 0 : 64;  // both: exact fits and padded rewrites
-    written = qelmedia::ReplaceXmpPacketInBytes(bytes, SmallPacket(), options);
+    written = qelmedia::ReplaceXmpPacketInBytes(bytes, size % 16 == 1 ? LargePacket() : SmallPacket(), options);
   } catch (const qelmedia::MediaError&) {
     return 0;
   }

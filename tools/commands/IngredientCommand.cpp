@@ -116,7 +116,7 @@ void AddIngredientCommand(CLI::App& app) {
   CLI::App* add = cmd->add_subcommand(
       "add",
       "Record CHILD as an ingredient of PARENT: the stretch --from of CHILD placed at --to of PARENT, with a copy "
-      "of CHILD's XMP (and its pantry) in PARENT's pantry. The result is written as an XMP sidecar.");
+      "of CHILD's XMP (and its pantry) in PARENT's pantry. The result goes into a media file of PARENT's format, or an XMP sidecar (-o OUT.xmp).");
   add->add_option("PARENT", a->parent, "The composed document (sidecar, file with an embedded packet, or -)")->required();
   add->add_option("CHILD", a->child, "The ingredient document (sidecar, file with an embedded packet, or -)")->required();
   add->add_option("--to", a->to, "Where the stretch goes in PARENT: START[+DURATION]")->required();
@@ -125,7 +125,7 @@ void AddIngredientCommand(CLI::App& app) {
   add->add_flag("--mask", a->mask, "Hide CHILD's markers, and those of everything nested in it (maskMarkers All)");
   add->add_flag("--nested", a->nested,
                 "Copy only those of CHILD's nested documents whose stretch overlaps the used one");
-  add->add_option("-o,--output", a->out, "Output sidecar (written atomically; - for standard output)");
+  add->add_option("-o,--output", a->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   add->add_flag("--in-place", a->inPlace, "Rewrite PARENT itself (a sidecar, or the XMP inside a media file)");
   add->callback([a] { RunAdd(*a); });
 
@@ -140,7 +140,7 @@ void AddIngredientCommand(CLI::App& app) {
                 "ingredient uses it, its pantry entry.");
   remove->add_option("FILE", r->file, "XMP sidecar, file with an embedded packet, or -")->required();
   remove->add_option("INDEX", r->index, "Ingredient number, from 1")->required();
-  remove->add_option("-o,--output", r->out, "Output sidecar (written atomically; - for standard output)");
+  remove->add_option("-o,--output", r->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   remove->add_flag("--in-place", r->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   remove->callback([r] { RunRemove(*r); });
 }
