@@ -133,9 +133,9 @@ TEST(MarkerIOText, TrackListRecordsRefuseANulToo) {
   }
 }
 
-// Interchange markers handed to WriteTracks directly (its readers have
-// already made their texts storable): a NUL is refused before the tracks
-// change.
+// Interchange markers reach WriteTracks with their NULs (the readers refuse
+// only bad UTF-8 and other control characters): a NUL is refused there,
+// before the tracks change.
 TEST(MarkerIOText, InterchangeTracksRefuseANulBeforeAnyChange) {
   SXMPMeta xmp;
   qelchrono::WriteAllMarkers({boost::make_shared<Marker>()}, xmp, 25, 1);
