@@ -87,7 +87,10 @@ TEST(InterchangeImport, ReferenceFilesGiveTheMarkersTheirReadmeLists) {
 }
 
 std::string RunExport(const char* format) {
-  const auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", format});
+  // WebVTT chapters hold the Chapter markers unless told otherwise.
+  std::vector<std::string> args = {"collect", cli_test::SamplePath(), "--format", format};
+  if (std::string(format) == "webvtt") args.insert(args.end(), {"--types", "all"});
+  const auto run = cli_test::RunTool(args);
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }
