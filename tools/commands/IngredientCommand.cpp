@@ -14,7 +14,6 @@
 #include "format/Formats.h"
 #include "output/AtomicFile.h"
 #include "output/EditedXmpOutput.h"
-#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
