@@ -2,10 +2,10 @@
 # Debian package of everything the install rules put under the prefix: the
 # shared libraries, the public headers, the CMake and pkg-config files, the
 # qelchrono tool and its man page. Further parts join the package by having
-# install() rules of their own with a DESTINATION relative to the prefix:
-# the Python bindings (option QELCHRONO_PYTHON) belong under
-# ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages, and need python3 added to
-# CPACK_DEBIAN_PACKAGE_DEPENDS below.
+# install() rules of their own with a DESTINATION relative to the prefix;
+# the Python package (-DQELCHRONO_PYTHON=ON, e.g. `scripts/package
+# -DQELCHRONO_PYTHON=ON`) installs into lib/python3/dist-packages and adds
+# the interpreter it was built for to the dependencies below.
 set(CPACK_PACKAGE_NAME qelchrono)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -27,6 +27,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+if(QELCHRONO_PYTHON)
+  # An extension module works with the Python minor version it was built for.
+  find_package(Python COMPONENTS Interpreter REQUIRED)
+  math(EXPR next_minor "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${next_minor})")
+endif()
 # Building against the headers needs Boost's headers and libboost_thread.so
 # (named by qelchrono.pc and the CMake package), which only the -dev
 # packages bring.

@@ -7,7 +7,9 @@
 // Every reader takes the whole file text and returns its markers on the
 // top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
 // message says where ("line 12", "JSON /tracks/children/0/markers/3") and
-// why. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
+// why. Texts XMP cannot hold (bytes that are not UTF-8, NUL, control
+// characters other than tab and line breaks) are returned with U+FFFD in
+// place of the bad bytes. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
 // of nesting and kMaxMarkers markers.
 
 #include <cstddef>
@@ -22,7 +24,7 @@ namespace qelchrono {
 
 class QELCHRONO_API InterchangeImport {
  public:
-  static constexpr std::size_t kMaxInputBytes = 64u << 20;
+  static constexpr std::size_t kMaxInputBytes = 256u << 20;
   static constexpr std::size_t kMaxDepth = 64;
   static constexpr std::size_t kMaxMarkers = 1000000;
 
@@ -53,7 +55,10 @@ class QELCHRONO_API InterchangeImport {
   // Replaces the document's tracks by one track per marker type (in order
   // of first appearance, named after it), each at the rate all of its
   // markers are whole frames of (ticks otherwise), so every time stays
-  // exact; notes the change and prepares the metadata for saving.
+  // exact; notes the change and prepares the metadata for saving. A text
+  // with a NUL is refused before anything changes (XMP_Error 205
+  // "interchange marker N: the FIELD holds a NUL character"), invalid UTF-8
+  // as the tracks are written (205): no text is cut.
   static void WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers);
 };
 

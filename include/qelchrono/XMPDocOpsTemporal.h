@@ -309,7 +309,9 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // first one filed stays): the documents nested in the ingredient come
   // along as entries of their own, all of its pantry items without `nested`,
   // with `nested` only those whose stretch, mapped through the parts of the
-  // ingredient chain, overlaps the used part of the ingredient. The nested
+  // ingredient chain (each read as Placement::FromParts reads it: a from part
+  // of zero length maps one to one), overlaps the used part of the
+  // ingredient. The nested
   // walk has no recursion depth limit (it keeps its own stack), does not
   // descend again into a document already on the current chain (cycles
   // end), descends at most kNestedWalkDescentBase plus

@@ -28,6 +28,10 @@ namespace qelchrono {
 // walk: a document's report, its markers (tracks and markers in array order),
 // then its ingredients' records in ingredient order, depth first.
 //
+// Each ingredient is placed as Placement::FromParts reads its parts (a from
+// part of zero length stands for the to part's length of source time, one
+// to one).
+//
 // INT64_MAX is the unspecified time throughout; every sum and scaling
 // saturates at INT64_MIN / INT64_MAX, and a time clamped to INT64_MAX reads
 // as unspecified. An ingredient chain that leads back to a document already

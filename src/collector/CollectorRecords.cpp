@@ -6,7 +6,6 @@
 #include <string_view>
 #include <utility>
 
-#include "collector/CollectorNames.h"
 #include "collector/CollectorWalk.h"
 #include "collector/TimeMapping.h"
 #include "document/TrackRecords.h"
@@ -19,6 +18,10 @@ namespace qelchrono {
 using collector::DocumentVisit;
 
 namespace {
+
+// The names of the two report records.
+constexpr const char kBaseDocumentName[] = "Base Document";
+constexpr const char kComponentMetadataName[] = "ComponentMetadata";
 
 // A text of a bulk-read record, up to an embedded NUL if there is one.
 std::string_view TextUpToNul(const XMP_MarkerText& text) {
@@ -44,12 +47,12 @@ void XMPTemporalMetadataCollector::Walk::Report(const DocumentVisit& visit) {
     if ((visit.options & kCollectBaseDocumentReport) == 0) {
       return;
     }
-    name = collector::kBaseDocumentName;
+    name = kBaseDocumentName;
   } else {
     if ((visit.options & kCollectComponentReports) == 0) {
       return;
     }
-    name = collector::kComponentMetadataName;
+    name = kComponentMetadataName;
     // Only a record that actually runs backwards is turned round; a
     // reversed ingredient placed forwards already has a positive duration.
     if ((visit.options & kCollectNormalizeReversed) != 0 && clippedDuration < 0) {

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "collector/CollectorNames.h"
 #include "collector/TimeMapping.h"
 #include "core/CompositionNames.h"
 
@@ -18,6 +17,9 @@ namespace qelchrono {
 using collector::DocumentVisit;
 
 namespace {
+
+// The top document's visit key is its instance ID with this suffix.
+constexpr const char kNoQualifierSuffix[] = "/-noqualifier-";
 
 constexpr unsigned char kDescendingOptions =
     XMPTemporalMetadataCollector::kCollectComponentReports | XMPTemporalMetadataCollector::kCollectNestedMarkers;
@@ -81,7 +83,7 @@ bool XMPTemporalMetadataCollector::Walk::Enter(DocumentVisit* visit) {
   visit->ownRange = TickSpan::Between(visit->DstStart(), visit->dstEnd);
 
   if ((visit->options & kCollectDAGOpt) != 0) {
-    std::string key = visit->qualifier.empty() ? visit->instanceID + collector::kNoQualifierSuffix
+    std::string key = visit->qualifier.empty() ? visit->instanceID + kNoQualifierSuffix
                                                : std::move(visit->qualifier);
     if (!m_collector.m_visitedKeys.insert(std::move(key)).second) {
       return false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include <qelchrono/XMPComposition.h>
 #include <xmptoolkit/XMP.h>
 
 namespace qelchrono {
@@ -20,14 +21,8 @@ struct TrackArray {
   XMP_Index count = 0;
 };
 
-struct TrackHeader {
-  std::string name;
-  std::string type;
-  // xmpDM:frameRate read as a rate; 1/1 when the track states none.
-  std::int64_t rateNumerator = 1;
-  std::int64_t rateDenominator = 1;
-  bool hasFrameRate = false;
-};
+// Name, type and rate of a track (the marker count is left as it is).
+using TrackHeader = XMPComposition::Track;
 
 // The tracks of the document itself (null) or of a pantry item.
 void FindTracks(const SXMPMeta& xmp, const std::string* pantryItemPath, TrackArray* out);

@@ -14,16 +14,10 @@ void ReadTracks(const SXMPMeta& xmp, const std::string* pantryItemPath, std::vec
   std::string trackPath;
   std::string markersPath;
   std::string frameRateText;
-  core::TrackHeader header;
   for (XMP_Index index = 1; index <= tracks.count; ++index) {
-    core::ReadTrackHeader(xmp, tracks, index, &trackPath, &header, &frameRateText);
-    SXMPUtils::ComposeStructFieldPath(tracks.structNS, trackPath.c_str(), kXMP_NS_DM, core::kMarkers, &markersPath);
     XMPComposition::Track track;
-    track.name = header.name;
-    track.type = header.type;
-    track.rateNumerator = header.rateNumerator;
-    track.rateDenominator = header.rateDenominator;
-    track.hasFrameRate = header.hasFrameRate;
+    core::ReadTrackHeader(xmp, tracks, index, &trackPath, &track, &frameRateText);
+    SXMPUtils::ComposeStructFieldPath(tracks.structNS, trackPath.c_str(), kXMP_NS_DM, core::kMarkers, &markersPath);
     track.markerCount = xmp.CountArrayItems(tracks.structNS, markersPath.c_str());
     out->push_back(std::move(track));
   }

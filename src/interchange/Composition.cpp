@@ -4,6 +4,7 @@
 #include <map>
 
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
@@ -88,8 +89,8 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
       clip.instanceID = id;
       clip.partMapping = Text(info, XMPTemporalMetadataInfo::kInfoField_ReportedPartMapping);
       clip.reversed = clip.partMapping == "linear-reversed";
-      clip.place = duration < 0 && duration != CollectRequest::kTimeUnspecified ? start + duration : start;
-      clip.length = duration < 0 ? -duration : duration;
+      clip.place = duration < 0 ? ticks::SaturatingAdd(start, duration) : start;
+      clip.length = duration < 0 ? ticks::SaturatingNegate(duration) : duration;
       if (const XMPComposition::Ingredient* record = facts.FindIngredient(id)) {
         clip.parentInstanceID = record->parentInstanceID;
         clip.filePath = record->filePath;
@@ -113,8 +114,8 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     marker.clippedStart = start;
     marker.clippedDuration = duration;
     const bool open = duration == CollectRequest::kTimeUnspecified;
-    marker.spanLength = open ? 0 : (duration < 0 ? -duration : duration);
-    marker.spanStart = !open && duration < 0 ? start + duration : start;
+    marker.spanLength = open ? 0 : (duration < 0 ? ticks::SaturatingNegate(duration) : duration);
+    marker.spanStart = !open && duration < 0 ? ticks::SaturatingAdd(start, duration) : start;
     if (info.GetStartTimeFrameRateNumerator() > 0 && info.GetStartTimeFrameRateDenominator() > 0)
       marker.rate = FrameRate{info.GetStartTimeFrameRateNumerator(), info.GetStartTimeFrameRateDenominator()};
     marker.name = Text(info, XMPTemporalMetadataInfo::kInfoField_Name);

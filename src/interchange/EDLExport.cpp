@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <qelchrono/SaturatingTicks.h>
+
 #include "interchange/Composition.h"
 #include "interchange/LineText.h"
 #include "interchange/Timecode.h"
@@ -57,7 +59,7 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
     if (!clip.filePath.empty()) event.url = interchange::FileUrl(clip.filePath);
     event.sourceIn = interchange::FramesFloor(clip.fromStart, rate);
     event.recordIn = interchange::FramesFloor(clip.place, rate);
-    event.recordOut = interchange::FramesFloor(clip.place + clip.length, rate);
+    event.recordOut = interchange::FramesFloor(ticks::SaturatingAdd(clip.place, clip.length), rate);
     if (event.recordOut > event.recordIn) events.push_back(std::move(event));
   }
   std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.recordIn < b.recordIn; });

@@ -33,7 +33,7 @@ std::string TrimmedLeft(const std::string& text) {
 
 std::vector<InterchangeMarker> InterchangeImport::ReadEDL(const std::string& text, std::int64_t rateNumerator,
                                                           std::int64_t rateDenominator) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 64 MiB");
+  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
   const bool rateGiven = rateNumerator != 0 || rateDenominator != 0;
   if (rateGiven && (rateNumerator <= 0 || rateDenominator <= 0))
     interchange::ImportError("line 1", "EDL rate must be positive");

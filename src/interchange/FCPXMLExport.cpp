@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <qelchrono/SaturatingTicks.h>
+
 #include "interchange/Composition.h"
 #include "interchange/Timecode.h"
 #include "interchange/UrlText.h"
@@ -59,7 +61,7 @@ std::string FCPXMLExport::Write(const SXMPMeta& document, const CollectRequest& 
     ClipTimes t;
     t.offset = OnFrame(clip.place, rate);
     t.start = OnFrame(clip.fromStart, rate);
-    t.duration = std::max(UpToFrame(clip.place + clip.length, rate) - t.offset, frame);
+    t.duration = std::max(ticks::SaturatingSubtract(UpToFrame(ticks::SaturatingAdd(clip.place, clip.length), rate), t.offset), frame);
     end = std::max(end, t.offset + t.duration);
     times.push_back(t);
   }
@@ -116,7 +118,7 @@ std::string FCPXMLExport::Write(const SXMPMeta& document, const CollectRequest& 
     }
     out += ">\n";
     for (const auto* marker : clipMarkers[i])
-      out += MarkerElement(*marker, times[i].start + (marker->spanStart - times[i].offset), inner + "    ");
+      out += MarkerElement(*marker, ticks::SaturatingAdd(times[i].start, ticks::SaturatingSubtract(marker->spanStart, times[i].offset)), inner + "    ");
     out += inner + "</asset-clip>\n";
   }
   for (const auto* marker : gapMarkers) out += MarkerElement(*marker, marker->spanStart, inner);

@@ -97,8 +97,9 @@ class Reader {
     return scaled / fraction.denominator;  // sub-tick parts of a second are dropped
   }
 
-  static std::int64_t Checked(ticks::Wide value, const std::string& where) {
-    if (value > ticks::kInt64Max - 1 || value < -ticks::kInt64Max) interchange::ImportError(where, "time out of range");
+  // Where() counts lines up to the node: only worth it for an error.
+  std::int64_t Checked(ticks::Wide value, const pugi::xml_node& node) const {
+    if (value > ticks::kInt64Max - 1 || value < -ticks::kInt64Max) interchange::ImportError(Where(node), "time out of range");
     return static_cast<std::int64_t>(value);
   }
 
@@ -114,7 +115,7 @@ class Reader {
       }
       ticks::Wide childShift = shift;
       if (child.attribute("offset")) childShift = shift + Time(child, "offset") - Time(child, "start");
-      Checked(childShift, Where(child));
+      Checked(childShift, child);
       Children(child, childShift, depth + 1);
     }
   }
@@ -124,8 +125,8 @@ class Reader {
     InterchangeMarker marker;
     marker.name = node.attribute("value").value();
     marker.comment = node.attribute("note").value();
-    marker.start = Checked(shift + Time(node, "start"), Where(node));
-    marker.duration = Checked(Time(node, "duration"), Where(node));
+    marker.start = Checked(shift + Time(node, "start"), node);
+    marker.duration = Checked(Time(node, "duration"), node);
     const std::string completed = node.attribute("completed").value();
     // The README's table: chapter-markers are chapters, completed to-dos
     // cues, open to-dos chapters (red), plain markers comments.
@@ -136,14 +137,14 @@ class Reader {
                                  : interchange::kTickRate;
     marker.rateNumerator = chosen.numerator;
     marker.rateDenominator = chosen.denominator;
-    interchange::AppendMarker(markers, std::move(marker), Where(node));
+    interchange::AppendMarker(markers, std::move(marker), [&] { return Where(node); });
   }
 };
 
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadFCPXML(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 64 MiB");
+  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
   pugi::xml_document document;
   // No DOCTYPE processing: pugixml knows no entity declarations, so a
   // document cannot expand into more than its own text.

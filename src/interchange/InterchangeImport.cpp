@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTrack.h>
@@ -38,6 +40,20 @@ std::vector<InterchangeMarker> InterchangeImport::Read(const std::string& fileNa
 }
 
 void InterchangeImport::WriteTracks(SXMPMeta& document, const std::vector<InterchangeMarker>& markers) {
+  // Texts are written whole or refused, before anything changes: the track
+  // records are built from C texts, which would end at a NUL.
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const std::pair<const char*, const std::string*> texts[] = {
+        {"name", &markers[i].name}, {"comment", &markers[i].comment}, {"type", &markers[i].type},
+        {"marker ID", &markers[i].markerID}};
+    for (const auto& [field, text] : texts) {
+      if (text->find('\0') != std::string::npos) {
+        const std::string message =
+            "interchange marker " + std::to_string(i + 1) + ": the " + field + " holds a NUL character";
+        throw XMP_Error(kXMPErr_BadUnicode, message.c_str());
+      }
+    }
+  }
   // Per type, the frame rate most of its markers are whole frames of: the track's.
   std::vector<std::string> types;
   std::map<std::string, std::map<std::pair<std::int64_t, std::int64_t>, std::size_t>> rateVotes;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <qelchrono/SaturatingTicks.h>
+
 #include "interchange/Composition.h"
 #include "interchange/UrlText.h"
 
@@ -115,9 +117,9 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
     std::stable_sort(clips.begin(), clips.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
     std::int64_t cursor = 0;
     for (const auto* clip : clips) {
-      if (clip->place > cursor) track["children"].push_back(Gap(clip->place - cursor, composition.rate));
+      if (clip->place > cursor) track["children"].push_back(Gap(ticks::SaturatingSubtract(clip->place, cursor), composition.rate));
       track["children"].push_back(Clip(*clip, composition.rate));
-      cursor = clip->place + clip->length;
+      cursor = ticks::SaturatingAdd(clip->place, clip->length);
     }
     track["kind"] = "Video";
     stack["children"].push_back(std::move(track));

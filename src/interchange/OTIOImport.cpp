@@ -243,7 +243,7 @@ std::size_t NestingDepth(const std::string& text) {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadOTIO(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("JSON /", "file larger than 64 MiB");
+  if (text.size() > kMaxInputBytes) interchange::ImportError("JSON /", "file larger than 256 MiB");
   if (NestingDepth(text) > kMaxDepth) interchange::ImportError("JSON /", "nested deeper than 64 levels");
   json root;
   try {

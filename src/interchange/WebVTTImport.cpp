@@ -41,8 +41,11 @@ bool ParseTimestamp(const std::string& text, std::size_t& pos, std::int64_t* tic
   }
   const std::int64_t hours = count == 3 ? fields[0] : 0;
   const std::int64_t minutes = fields[count - 2], seconds = fields[count - 1];
-  if (minutes > 59 || seconds > 59 || (count == 3 && digits > 2) || hours > 1000000) return false;
-  *ticks = (((hours * 60 + minutes) * 60 + seconds) * 1000 + millis) * kTicksPerMillisecond;
+  if (minutes > 59 || seconds > 59) return false;
+  // Ten digits of hours at most, so the milliseconds fit; the ticks must too.
+  const std::int64_t totalMillis = ((hours * 60 + minutes) * 60 + seconds) * 1000 + millis;
+  if (totalMillis > (INT64_MAX - 1) / kTicksPerMillisecond) return false;
+  *ticks = totalMillis * kTicksPerMillisecond;
   return true;
 }
 
@@ -72,7 +75,7 @@ std::string CueText(const std::string& text) {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 64 MiB");
+  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
   std::vector<std::string> lines;
   std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start <= text.size()) {

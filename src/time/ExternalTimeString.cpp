@@ -19,20 +19,31 @@ std::int64_t UsableTicksPerSecond(std::int64_t ticksPerSecond) {
   return ticksPerSecond > 0 ? ticksPerSecond : XMPDocOpsTemporal::kTicksPerSecond;
 }
 
+// tps ticks per num frames (both positive), in the form every stored time
+// was converted with: 1 per 1 when equal, a whole number of ticks per frame
+// when num divides tps, else as given.
+struct TicksPerFrames {
+  std::int64_t ticks;
+  std::int64_t frames;
+};
+TicksPerFrames ReducedTicksPerFrames(std::int64_t ticksPerSecond, std::int64_t num) {
+  if (ticksPerSecond == num) {
+    return TicksPerFrames{1, 1};
+  }
+  if (num != 1 && ticksPerSecond != 1 && ticksPerSecond % num == 0) {
+    return TicksPerFrames{ticksPerSecond / num, 1};
+  }
+  return TicksPerFrames{ticksPerSecond, num};
+}
+
 // frames x (den x tps / num) for a frame count of magnitude `magnitude`,
 // rounded to the nearest tick with halves away from zero; the fast paths are
 // the integer steps the stored times were always converted with.
 std::uint64_t FramesToTickMagnitude(std::uint64_t magnitude, std::int64_t num, std::int64_t den,
                                     std::int64_t ticksPerSecond) {
-  std::int64_t mult = ticksPerSecond;
-  std::int64_t div = num;
-  if (mult == div) {
-    mult = 1;
-    div = 1;
-  } else if (div != 1 && mult != 1 && mult % div == 0) {
-    mult = mult / div;
-    div = 1;
-  }
+  const TicksPerFrames reduced = ReducedTicksPerFrames(ticksPerSecond, num);
+  std::int64_t mult = reduced.ticks;
+  std::int64_t div = reduced.frames;
 
   if (magnitude > static_cast<std::uint64_t>(kInt64Max / mult)) {
     // Large counts switch to a whole number of ticks per frame, rounded. For
@@ -76,15 +87,9 @@ std::uint64_t FramesToTickMagnitude(std::uint64_t magnitude, std::int64_t num, s
 // written with.
 std::uint64_t TicksToFrameMagnitude(std::uint64_t magnitude, std::int64_t num, std::int64_t den,
                                     std::int64_t ticksPerSecond) {
-  std::int64_t mul = num;
-  std::int64_t dv = ticksPerSecond;
-  if (num == ticksPerSecond) {
-    mul = 1;
-    dv = 1;
-  } else if (num != 1 && ticksPerSecond % num == 0) {
-    dv = ticksPerSecond / num;
-    mul = 1;
-  }
+  const TicksPerFrames reduced = ReducedTicksPerFrames(ticksPerSecond, num);
+  const std::int64_t mul = reduced.frames;
+  const std::int64_t dv = reduced.ticks;
 
   // den x dv overflows int64 for huge denominators or tick rates, and the
   // magnitude of INT64_MIN does not fit in int64: both stay exact in 128

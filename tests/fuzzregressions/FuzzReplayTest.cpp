@@ -26,9 +26,14 @@ extern "C" int fuzz_interchange_edl_TestOneInput(const std::uint8_t* data, std::
 extern "C" int fuzz_interchange_fcpxml_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_interchange_otio_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_interchange_webvtt_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_id3_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_isobmff_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_jpeg_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_png_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_riff_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_tool_time_arguments_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_tool_marker_input_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_tool_packet_scanner_TestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" int fuzz_tool_time_arguments_TestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
 
@@ -50,9 +55,14 @@ const Harness kHarnesses[] = {
     {"fuzz_interchange_fcpxml", fuzz_interchange_fcpxml_TestOneInput},
     {"fuzz_interchange_otio", fuzz_interchange_otio_TestOneInput},
     {"fuzz_interchange_webvtt", fuzz_interchange_webvtt_TestOneInput},
+    {"fuzz_media_id3", fuzz_media_id3_TestOneInput},
+    {"fuzz_media_isobmff", fuzz_media_isobmff_TestOneInput},
+    {"fuzz_media_jpeg", fuzz_media_jpeg_TestOneInput},
+    {"fuzz_media_png", fuzz_media_png_TestOneInput},
+    {"fuzz_media_riff", fuzz_media_riff_TestOneInput},
+    {"fuzz_tool_time_arguments", fuzz_tool_time_arguments_TestOneInput},
     {"fuzz_tool_marker_input", fuzz_tool_marker_input_TestOneInput},
     {"fuzz_tool_packet_scanner", fuzz_tool_packet_scanner_TestOneInput},
-    {"fuzz_tool_time_arguments", fuzz_tool_time_arguments_TestOneInput},
 };
 
 std::string ReadFile(const fs::path& path) {

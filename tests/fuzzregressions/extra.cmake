@@ -10,7 +10,7 @@ foreach(harness IN LISTS FUZZ_HARNESSES)
 endforeach()
 target_include_directories(test_${area} PRIVATE ${UTFCPP_INCLUDE_DIR})
 # The fuzz_tool_* harnesses drive the command-line tool's readers.
-target_link_libraries(test_${area} PRIVATE qelchrono_tool)
+target_link_libraries(test_${area} PRIVATE qelchrono_tool qelmedia)
 # The XML-layer harness compiles the toolkit's in-place reader itself.
 find_package(pugixml REQUIRED)
 target_sources(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/InSituXML.cpp)

@@ -141,7 +141,8 @@ TEST(ToolArithmetic, ExtremeTimeOptionsGetAClearMessage) {
     const cli_test::RunResult add = RunTool({"ingredient", "add", cli_test::SamplePath(), cli_test::SamplePath(),
                                              "--to", range, "--from", range, "-o", (dir / "out.xmp").string()});
     EXPECT_EQ(add.status, 0) << range << "\n" << add.err;
-    EXPECT_EQ(RunTool({"collect", "--format", "table", (dir / "out.xmp").string()}).status, 0) << range;
+    for (const char* format : {"table", "svg", "webvtt", "ffmetadata"})
+      EXPECT_EQ(RunTool({"collect", "--format", format, (dir / "out.xmp").string()}).status, 0) << range << " " << format;
   }
 }
 

@@ -115,3 +115,19 @@ TEST(EDLExport, MarkersOutsideEveryEventGoUnderAFillerEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool's hook: --rate picks the EDL's rate, --timecode-start is read
+// at it (as drop-frame at a drop-frame rate).
+TEST(EDLExport, ToolRateAndTimecodeStartOptions) {
+  auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--rate", "30000/1001",
+                                "--timecode-start", "01:00:00:00"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("00:00:01;29 00:00:09;28 01:00:00;00 01:00:07;29"), std::string::npos) << run.out;
+  run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--timecode-start", "-00:00:01:00"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;
+}
+
+}  // namespace

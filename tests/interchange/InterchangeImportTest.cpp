@@ -228,3 +228,29 @@ TEST(InterchangeImport, WebVttCuesBecomeChapters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts XMP cannot hold come back with U+FFFD in place of the bad bytes, so
+// writing them can never fail half-way.
+TEST(InterchangeImport, TextsXmpCannotHoldAreRefusedWhole) {
+  // Never cut or patched: the file is refused with the place and the reason.
+  const auto refusal = [](auto read) -> std::string {
+    try {
+      read();
+    } catch (const XMP_Error& e) {
+      return e.GetErrMsg();
+    }
+    return "";
+  };
+  EXPECT_NE(refusal([] {
+              InterchangeImport::ReadFCPXML(
+                  R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)");
+            }).find("control character"),
+            std::string::npos);
+  EXPECT_NE(refusal([] { InterchangeImport::ReadWebVTT("WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n"); })
+                .find("not valid UTF-8"),
+            std::string::npos);
+}
+
+}  // namespace

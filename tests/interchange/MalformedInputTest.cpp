@@ -45,6 +45,7 @@ TEST(InterchangeMalformedInput, OneErrorLineAndExitTwo) {
        "line 2: bad time start='1/0s'"},
       {"header.vtt", "WEBVTTX\n\n00:00.000 --> 00:01.000\nx\n", "line 1: no WEBVTT header"},
       {"cue.vtt", "WEBVTT\n\n00:00.000 --> 00:61.000\nx\n", "line 3: bad cue end"},
+      {"hours.vtt", "WEBVTT\n\n00:00.000 --> 100100:00:10.000\nx\n", "line 3: bad cue end"},
       {"backwards.vtt", "WEBVTT\n\n00:02.000 --> 00:01.000\nx\n", "line 3: cue ends before it starts"},
   };
   for (const auto& c : kCases) {

@@ -13,6 +13,8 @@
 #include <map>
 #include <tuple>
 
+#include <qelchrono/SaturatingTicks.h>
+
 #include "format/Formats.h"
 #include "format/XmlText.h"
 #include "model/ShownKeywords.h"
@@ -106,7 +108,8 @@ std::string Axis(const TimeScale& scale, double laneBottom) {
          "\" y2=\"" + Num(kAxisY) + "\" stroke=\"#333\"/>\n";
   double first = std::ceil(static_cast<double>(scale.Start()) / kTicksPerSecond / step) * step;
   for (double s = first; s * kTicksPerSecond <= static_cast<double>(scale.End()) + 1; s += step) {
-    double x = scale.X(static_cast<std::int64_t>(std::llround(s * kTicksPerSecond)));
+    // The last tick may lie at 2^63 ticks, beyond what llround can return.
+    double x = scale.X(ticks::SaturatingCast(std::round(s * kTicksPerSecond)));
     out += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(kAxisY) + "\" x2=\"" + Num(x) + "\" y2=\"" + Num(laneBottom) +
            "\" stroke=\"#ddd\"/>\n";
     out += "<line x1=\"" + Num(x) + "\" y1=\"" + Num(kAxisY - 5) + "\" x2=\"" + Num(x) + "\" y2=\"" + Num(kAxisY) +

@@ -4,11 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/TickRange.h>
 #include <qelcore/UTF.h>
 
 #include "format/Formats.h"
-#include <qelchrono/SaturatingTicks.h>
 #include "format/TextTable.h"
 #include "model/ShownKeywords.h"
 

@@ -113,7 +113,10 @@ class TemporaryFile {
       std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
       for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
         std::string candidate = m_folder + "/." + m_name + std::string(kMarker) + RandomSuffix();
-        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        int linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc, linking the descriptor itself (needs privilege).
+        if (linked != 0 && errno == ENOENT) linked = ::linkat(m_fd, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH);
+        if (linked == 0)
           m_path = candidate;
         else if (errno != EEXIST)
           Fail(m_shown, "link the new file into its folder", errno);

@@ -22,6 +22,24 @@ constexpr std::string_view kXmpUuidView(kXmpUuid, 16);
 // box; beyond this many boxes in one container the file is refused.
 constexpr std::size_t kMaxBoxesPerContainer = 1'000'000;
 
+// A box type as an error message shows it: bytes outside printable ASCII
+// as \xNN.
+std::string Printable(std::string_view type) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : type) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && c != '\\') {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown;
+}
+
 struct Box {
   std::uint64_t offset = 0;
   std::uint64_t headerSize = 0;
@@ -63,10 +81,10 @@ std::vector<Box> ListBoxes(const ByteSource& source, std::uint64_t begin, std::u
       box.toEnd = true;
     }
     if (size < box.headerSize)
-      source.Fail("box '" + box.type + "' at byte " + std::to_string(pos) + " has an impossible size " +
+      source.Fail("box '" + Printable(box.type) + "' at byte " + std::to_string(pos) + " has an impossible size " +
                   std::to_string(size));
     if (size > end - pos)
-      source.Fail("box '" + box.type + "' at byte " + std::to_string(pos) + " runs past the end of " +
+      source.Fail("box '" + Printable(box.type) + "' at byte " + std::to_string(pos) + " runs past the end of " +
                   (nested ? "its parent box" : "the file"));
     box.size = size;
     if (box.type == "uuid" && size >= box.headerSize + 16) {
@@ -90,11 +108,21 @@ struct Layout {
   bool quickTime = false;
   std::vector<Box> top;
   std::optional<Box> uuidXmp;
+  std::vector<Box> moreUuidXmp;  // further XMP uuid boxes: blanked by a write
   std::optional<Box> moov;
   std::optional<Box> udta;
   std::optional<Box> xmpAtom;
-  std::uint64_t udtaChildrenEnd = 0;  // where a new child of udta goes
+  std::uint64_t moovChildrenEnd = 0;  // where a new child of moov goes (before left-over bytes)
+  std::uint64_t udtaChildrenEnd = 0;  // where a new child of udta goes (before QuickTime's zero terminator)
+  // A last child of size 0 ("to the end of its parent") would take in a box
+  // appended after it: it is given its size first.
+  std::optional<Box> moovOpenChild, udtaOpenChild;
 };
+
+std::optional<Box> OpenLastChild(const std::vector<Box>& children) {
+  if (!children.empty() && children.back().toEnd) return children.back();
+  return std::nullopt;
+}
 
 Layout Survey(const ByteSource& source) {
   Layout layout;
@@ -104,14 +132,22 @@ Layout Survey(const ByteSource& source) {
                      (layout.top.front().ContentSize() >= 4 &&
                       source.Read(layout.top.front().ContentOffset(), 4, "brand") == "qt  ");
   for (const auto& box : layout.top) {
-    if (box.xmpUuid && !layout.uuidXmp) layout.uuidXmp = box;
+    if (box.xmpUuid) {
+      if (layout.uuidXmp)
+        layout.moreUuidXmp.push_back(box);
+      else
+        layout.uuidXmp = box;
+    }
     if (box.type == "moov" && !layout.moov) layout.moov = box;
   }
   if (layout.moov) {
     std::vector<Box> moovChildren = ListBoxes(source, layout.moov->ContentOffset(), layout.moov->End(), true);
+    layout.moovOpenChild = OpenLastChild(moovChildren);
+    layout.moovChildrenEnd = moovChildren.empty() ? layout.moov->ContentOffset() : moovChildren.back().End();
     if (const Box* udta = FindBox(moovChildren, "udta")) {
       layout.udta = *udta;
       std::vector<Box> udtaChildren = ListBoxes(source, udta->ContentOffset(), udta->End(), true);
+      layout.udtaOpenChild = OpenLastChild(udtaChildren);
       layout.udtaChildrenEnd = udtaChildren.empty() ? udta->ContentOffset() : udtaChildren.back().End();
       if (const Box* atom = FindBox(udtaChildren, "XMP_")) layout.xmpAtom = *atom;
     }
@@ -144,8 +180,14 @@ void GrowBoxSize(std::string& bytes, std::size_t at, std::uint64_t delta, const 
   }
   std::uint64_t size = small == 0 ? bytes.size() - at - delta : small;  // size 0: ran to the end
   if (size + delta > 0xFFFFFFFFu)
-    source.Fail("box '" + bytes.substr(at + 4, 4) + "' would outgrow its 32-bit size field");
+    source.Fail("box '" + Printable(bytes.substr(at + 4, 4)) + "' would outgrow its 32-bit size field");
   bytes.replace(at, 4, PutBe32(std::uint32_t(size + delta)));
+}
+
+// Writes the real size into the header of a box of size 0.
+void CloseOpenBox(std::string& bytes, std::size_t at, const Box& box, const ByteSource& source) {
+  if (box.size > 0xFFFFFFFFu) source.Fail("box '" + Printable(box.type) + "' of size 0 is too large to be given its size");
+  bytes.replace(at, 4, PutBe32(std::uint32_t(box.size)));
 }
 
 bool IsMediaBox(const Box& box) { return box.type == "mdat" || box.type == "moof"; }
@@ -199,6 +241,8 @@ struct Edits {
 
 void EditUuid(const Layout& layout, std::string_view packet, const WriteOptions& options,
               std::uint64_t lastMediaStart, bool hasMedia, Edits& edits) {
+  // Readers differ in which of several XMP boxes they take: only one is left.
+  for (const auto& extra : layout.moreUuidXmp) edits.replaced[extra.offset] = {extra.size, FreeBoxLike(extra)};
   if (layout.uuidXmp) {
     const Box& old = *layout.uuidXmp;
     if (auto fitted = PacketOfSize(packet, old.ContentSize())) {
@@ -236,12 +280,14 @@ void EditMoov(const ByteSource& source, const Layout& layout, std::string_view p
     delta = atom.size() - layout.xmpAtom->size;
     GrowBoxSize(moov, rel(layout.udta->offset), delta, source);
   } else if (layout.udta) {
+    if (layout.udtaOpenChild) CloseOpenBox(moov, rel(layout.udtaOpenChild->offset), *layout.udtaOpenChild, source);
     moov.insert(rel(layout.udtaChildrenEnd), atom);
     delta = atom.size();
     GrowBoxSize(moov, rel(layout.udta->offset), delta, source);
   } else {
+    if (layout.moovOpenChild) CloseOpenBox(moov, rel(layout.moovOpenChild->offset), *layout.moovOpenChild, source);
     std::string udta = MakeBox("udta", atom);
-    moov += udta;
+    moov.insert(rel(layout.moovChildrenEnd), udta);
     delta = udta.size();
   }
   GrowBoxSize(moov, 0, delta, source);

@@ -168,6 +168,8 @@ struct Property {
 
 std::vector<Property> TopLevelProperties(const SXMPMeta& meta) {
   std::vector<Property> properties;
+  // What a packet of one property costs beyond the property itself.
+  const std::size_t wrapper = Serialize(SXMPMeta()).size();
   SXMPIterator it(meta);
   std::string ns, path;
   XMP_OptionBits options = 0;
@@ -175,7 +177,8 @@ std::vector<Property> TopLevelProperties(const SXMPMeta& meta) {
     if (options & kXMP_SchemaNode) continue;
     SXMPMeta single;
     SXMPUtils::DuplicateSubtree(meta, &single, ns.c_str(), path.c_str());
-    properties.push_back({ns, path, Serialize(single).size()});
+    const std::size_t size = Serialize(single).size();
+    properties.push_back({ns, path, size > wrapper ? size - wrapper : size});
     it.Skip(kXMP_IterSkipSubtree);
   }
   return properties;
@@ -191,10 +194,24 @@ std::string SplitIntoSegments(std::string_view packet, const ByteSource& source,
                    [](const Property& a, const Property& b) { return a.size > b.size; });
   // Room for xmpNote:HasExtendedXMP and its namespace.
   constexpr std::size_t kNoteRoom = 200;
-  for (const auto& property : properties) {
-    if (MinimalPacketSize(Serialize(standard)) + kNoteRoom <= kMaxStandardPacket) break;
+  // Moving by the sizes measured once keeps this linear in the packet; the
+  // standard part is serialized again only to confirm that it fits.
+  std::uint64_t estimate = MinimalPacketSize(packet);
+  std::size_t next = 0;
+  auto moveNext = [&] {
+    const Property& property = properties[next++];
     SXMPUtils::DuplicateSubtree(standard, &extended, property.ns.c_str(), property.path.c_str());
     standard.DeleteProperty(property.ns.c_str(), property.path.c_str());
+    estimate = estimate > property.size ? estimate - property.size : 0;
+  };
+  while (next < properties.size() && estimate + kNoteRoom > kMaxStandardPacket) moveNext();
+  // Where the estimate was too kind: move at least the excess, then measure.
+  while (next < properties.size()) {
+    const std::uint64_t actual = MinimalPacketSize(Serialize(standard)) + kNoteRoom;
+    if (actual <= kMaxStandardPacket) break;
+    const std::uint64_t target = estimate > actual - kMaxStandardPacket ? estimate - (actual - kMaxStandardPacket) : 0;
+    do moveNext();
+    while (next < properties.size() && estimate > target);
   }
   const std::string extendedText = Serialize(extended);
   const std::string guid = Md5Hex(extendedText);
@@ -244,13 +261,15 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
   Layout layout = Survey(source);
   const Segment* standard = nullptr;
   bool hadExtension = false;
+  int standards = 0;
   for (const auto& segment : layout.segments) {
     if (segment.kind == Segment::kStandardXmp && !standard) standard = &segment;
+    if (segment.kind == Segment::kStandardXmp) ++standards;
     if (segment.kind == Segment::kExtendedXmp) hadExtension = true;
   }
   OutputPlan plan;
   const std::uint64_t minimal = MinimalPacketSize(packet);
-  if (standard && !hadExtension && minimal <= kMaxStandardPacket) {
+  if (standard && standards == 1 && !hadExtension && minimal <= kMaxStandardPacket) {
     if (auto fitted = PacketOfSize(packet, standard->dataLength)) {
       plan.Copy(0, standard->dataOffset);
       plan.Insert(*fitted);
@@ -266,7 +285,8 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
           : SplitIntoSegments(packet, source, options.padding);
 
   // The new segments replace the old standard one, else follow the leading
-  // JFIF/Exif segments; old Extended XMP segments are dropped.
+  // JFIF/Exif segments; old Extended XMP segments, and further standard ones
+  // (readers differ in which they take), are dropped.
   std::uint64_t insertAt = 2;
   if (standard) {
     insertAt = standard->offset;
@@ -279,7 +299,7 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
   std::uint64_t pos = 0;
   bool inserted = false;
   for (const auto& segment : layout.segments) {
-    bool drop = &segment == standard || segment.kind == Segment::kExtendedXmp;
+    bool drop = segment.kind == Segment::kStandardXmp || segment.kind == Segment::kExtendedXmp;
     if (!inserted && segment.offset >= insertAt) {
       plan.Copy(pos, insertAt - pos);
       plan.Insert(segments);

@@ -26,7 +26,8 @@ struct Chunk {
 
 struct Layout {
   std::vector<Chunk> chunks;
-  std::optional<Chunk> xmp;
+  std::optional<Chunk> xmp;     // the first XMP chunk: the one read
+  std::vector<Chunk> allXmp;     // every XMP chunk: a write leaves one
   std::uint64_t textOffset = 0;  // of the packet inside the XMP chunk
   std::uint64_t firstIdat = 0;
 };
@@ -46,6 +47,9 @@ Layout Survey(const ByteSource& source) {
       source.Fail("truncated: PNG chunk '" + chunk.type + "' at byte " + std::to_string(pos) +
                   " runs past the end of the file");
     if (chunk.type == "IDAT" && !layout.firstIdat) layout.firstIdat = pos;
+    if (chunk.type == "iTXt" && layout.xmp && chunk.length >= kKeyword.size() &&
+        source.Read(pos + 8, kKeyword.size(), "iTXt keyword") == kKeyword)
+      layout.allXmp.push_back(chunk);
     if (chunk.type == "iTXt" && !layout.xmp && chunk.length >= kKeyword.size() + 4 &&
         source.Read(pos + 8, kKeyword.size(), "iTXt keyword") == kKeyword) {
       std::string flags = source.Read(pos + 8 + kKeyword.size(), 2, "iTXt flags");
@@ -59,6 +63,7 @@ Layout Survey(const ByteSource& source) {
         at += nul + 1;
       }
       layout.xmp = chunk;
+      layout.allXmp.push_back(chunk);
       layout.textOffset = at;
     }
     layout.chunks.push_back(chunk);
@@ -95,7 +100,8 @@ OutputPlan WritePng(const ByteSource& source, std::string_view packet, const Wri
   Layout layout = Survey(source);
   OutputPlan plan;
   const bool beforeImage = layout.xmp && (!layout.firstIdat || layout.xmp->offset < layout.firstIdat);
-  if (beforeImage && layout.textOffset == layout.xmp->offset + 8 + kKeyword.size() + 4) {
+  if (beforeImage && layout.allXmp.size() == 1 &&
+      layout.textOffset == layout.xmp->offset + 8 + kKeyword.size() + 4) {
     // The same chunk length: header and everything else stay, the text and
     // the CRC change.
     if (auto fitted = PacketOfSize(packet, layout.xmp->length - kKeyword.size() - 4)) {
@@ -108,20 +114,23 @@ OutputPlan WritePng(const ByteSource& source, std::string_view packet, const Wri
   }
   const std::string text = PacketWithPadding(packet, options.padding);
   if (text.size() + kKeyword.size() + 4 > kMaxChunkLength) source.Fail("XMP packet too large for a PNG chunk");
-  const std::string chunk = MakeChunk("iTXt", XmpChunkData(text));
   if (!layout.firstIdat) source.Fail("PNG without image data");
+  // Every old XMP chunk goes (readers differ in which of several they take);
+  // the new one goes right before the image data.
   std::uint64_t pos = 0;
-  if (layout.xmp && layout.xmp->offset < layout.firstIdat) {
-    plan.Copy(0, layout.xmp->offset);
-    pos = layout.xmp->offset + layout.xmp->Stored();
+  bool inserted = false;
+  auto insertBeforeImage = [&] {
+    plan.Copy(pos, layout.firstIdat - pos);
+    plan.Insert(MakeChunk("iTXt", XmpChunkData(text)));
+    pos = layout.firstIdat;
+    inserted = true;
+  };
+  for (const auto& old : layout.allXmp) {
+    if (!inserted && old.offset > layout.firstIdat) insertBeforeImage();
+    plan.Copy(pos, old.offset - pos);
+    pos = old.offset + old.Stored();
   }
-  plan.Copy(pos, layout.firstIdat - pos);
-  plan.Insert(chunk);
-  pos = layout.firstIdat;
-  if (layout.xmp && layout.xmp->offset > layout.firstIdat) {
-    plan.Copy(pos, layout.xmp->offset - pos);
-    pos = layout.xmp->offset + layout.xmp->Stored();
-  }
+  if (!inserted) insertBeforeImage();
   plan.Copy(pos, source.Size() - pos);
   return plan;
 }

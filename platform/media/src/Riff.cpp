@@ -27,6 +27,7 @@ struct Layout {
   std::uint64_t formEnd = 0;
   std::vector<Chunk> chunks;
   std::optional<Chunk> xmp;
+  std::vector<Chunk> moreXmp;  // further _PMX chunks: blanked by a write
 };
 
 Layout Survey(const ByteSource& source) {
@@ -61,7 +62,12 @@ Layout Survey(const ByteSource& source) {
       source.Fail("chunk '" + chunk.id + "' at byte " + std::to_string(pos) + " runs past the end of the RIFF form");
     chunk.stored = 8 + chunk.size;
     if ((chunk.size & 1) && pos + chunk.stored < layout.formEnd) ++chunk.stored;  // the pad byte
-    if (chunk.id == "_PMX" && !layout.xmp) layout.xmp = chunk;
+    if (chunk.id == "_PMX") {
+      if (layout.xmp)
+        layout.moreXmp.push_back(chunk);
+      else
+        layout.xmp = chunk;
+    }
     layout.chunks.push_back(chunk);
     pos += chunk.stored;
   }
@@ -72,6 +78,13 @@ std::string MakeChunk(std::string_view id, std::string_view data) {
   std::string chunk = std::string(id) + PutLe32(static_cast<std::uint32_t>(data.size())) + std::string(data);
   if (data.size() & 1) chunk += '\0';
   return chunk;
+}
+
+// A chunk of the same stored size that readers skip.
+std::string Junk(const Chunk& chunk) {
+  std::string junk = MakeChunk("JUNK", std::string(static_cast<std::size_t>(chunk.size), '\0'));
+  junk.resize(static_cast<std::size_t>(chunk.stored), '\0');  // no pad byte when the form had none
+  return junk;
 }
 
 }  // namespace
@@ -91,12 +104,20 @@ OutputPlan WriteRiff(const ByteSource& source, std::string_view packet, const Wr
   Layout layout = Survey(source);
   if (layout.wide) source.Fail("RF64/BW64 files are read only");
   OutputPlan plan;
+  // Readers differ in which of several _PMX chunks they take: only one is
+  // left, the others become JUNK of the same size.
+  std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> replaced;
+  for (const auto& extra : layout.moreXmp) replaced[extra.offset] = {extra.stored, Junk(extra)};
   if (layout.xmp) {
     if (auto fitted = PacketOfSize(packet, layout.xmp->size)) {
-      plan.Copy(0, layout.xmp->DataOffset());
-      plan.Insert(*fitted);
-      plan.Copy(layout.xmp->DataOffset() + layout.xmp->size,
-                source.Size() - layout.xmp->DataOffset() - layout.xmp->size);
+      replaced[layout.xmp->DataOffset()] = {layout.xmp->size, *fitted};
+      std::uint64_t pos = 0;
+      for (const auto& [offset, edit] : replaced) {
+        plan.Copy(pos, offset - pos);
+        plan.Insert(edit.second);
+        pos = offset + edit.first;
+      }
+      plan.Copy(pos, source.Size() - pos);
       return plan;
     }
   }
@@ -108,14 +129,11 @@ OutputPlan WriteRiff(const ByteSource& source, std::string_view packet, const Wr
   // The old chunk is replaced where it is when nothing follows it in the
   // form, else blanked as JUNK (same size: nothing moves) and the new one
   // goes to the end of the form.
-  std::map<std::uint64_t, std::pair<std::uint64_t, std::string>> replaced;
   std::string appended;
   if (layout.xmp && layout.xmp->offset + layout.xmp->stored == layout.formEnd) {
     replaced[layout.xmp->offset] = {layout.xmp->stored, chunk};
   } else {
-    if (layout.xmp)
-      replaced[layout.xmp->offset] = {layout.xmp->stored,
-                                      MakeChunk("JUNK", std::string(static_cast<std::size_t>(layout.xmp->size), '\0'))};
+    if (layout.xmp) replaced[layout.xmp->offset] = {layout.xmp->stored, Junk(*layout.xmp)};
     appended = chunk;
   }
   // A second RIFF form (AVI over 1 GiB: AVIX) holds absolute offsets into
