@@ -30,9 +30,10 @@ MM:SS), 25f25 or 30f30000s1001 (frames at a rate), 00:01:02:03@25 or
 (timecode at the rate of the document's first track), max (no end).
 A leading "-" makes a time negative: --start=-2s (or --start -2s).
 
-Input: an XMP sidecar, any file with an embedded XMP packet (found by
-scanning for the xpacket wrapper; the last complete packet counts), or -
-for standard input. collect, markers and tracks also take several files
+Input: an XMP sidecar, a media file (MP4/MOV, WAV/AVI, MP3, JPEG, PNG),
+any other file with an embedded XMP packet (found by scanning for the
+xpacket wrapper; the last complete packet counts), or - for standard
+input. collect, markers and tracks also take several files
 and directories (searched recursively for sidecars and media files), read
 them on -j N threads (default: one per core) and print their records in
 file order, json and csv records with a "file" key first; a file that
@@ -40,9 +41,9 @@ fails is reported on standard error and the others go on.
 
 Output files are written atomically (a temporary file in the same folder,
 flushed, then renamed); the input is never overwritten unless --in-place
-is given, and an error leaves every file as it was. Edited XMP is always
-written as a sidecar: writing back into the packet of a media file is not
-supported, and --in-place refuses such files.
+is given, and an error leaves every file as it was. Edited XMP of a media
+file goes back into it with --in-place, into a media file of the same
+format with -o OUT, or into a sidecar with -o OUT.xmp.
 
 Exit status: 0 done, 1 usage error, 2 bad input (unreadable file, no or
 malformed XMP, toolkit error; also when any file of several failed), 3 an
