@@ -24,20 +24,40 @@ using namespace qelchrono::tool;
 
 const char* const kFooter = R"(
 Times: 123t (ticks, 254016000000 a second), 1.5s or 90 (seconds, exact
-decimals), 25f25 or 30f30000s1001 (frames at a rate), 00:01:02:03@25 or
-00:01:02;03@29.97 (timecode at a rate; ";" is drop-frame), max (no end).
+decimals), 10ms (milliseconds), 01:02:03.5 or 02:03 (HH:MM:SS[.fff] or
+MM:SS), 25f25 or 30f30000s1001 (frames at a rate), 00:01:02:03@25 or
+00:01:02;03@29.97 (timecode at a rate; ";" is drop-frame), 00:01:02:03
+(timecode at the rate of the document's first track), max (no end).
 A leading "-" makes a time negative: --start=-2s (or --start -2s).
 
 Input: an XMP sidecar, any file with an embedded XMP packet (found by
 scanning for the xpacket wrapper; the last complete packet counts), or -
-for standard input. Output files are written atomically (a temporary file
-in the same folder, flushed, then renamed); the input is never overwritten
-unless --in-place is given, and an error leaves every file as it was.
-Edited XMP is always written as a sidecar: writing back into the packet
-of a media file is not supported, and --in-place refuses such files.
+for standard input. collect, markers and tracks also take several files
+and directories (searched recursively for sidecars and media files), read
+them on -j N threads (default: one per core) and print their records in
+file order, json and csv records with a "file" key first; a file that
+fails is reported on standard error and the others go on.
+
+Output files are written atomically (a temporary file in the same folder,
+flushed, then renamed); the input is never overwritten unless --in-place
+is given, and an error leaves every file as it was. Edited XMP is always
+written as a sidecar: writing back into the packet of a media file is not
+supported, and --in-place refuses such files.
 
 Exit status: 0 done, 1 usage error, 2 bad input (unreadable file, no or
-malformed XMP, toolkit error), 3 an output could not be written.)";
+malformed XMP, toolkit error; also when any file of several failed), 3 an
+output could not be written.)";
+
+// Every subcommand's help ends with this pointer instead of the whole
+// common text, which the program's own help (and the man page) holds once.
+const char* const kSubcommandFooter = "\nTimes, inputs, outputs and exit status: see qelchrono --help.";
+
+void SetSubcommandFooters(CLI::App& app) {
+  for (CLI::App* sub : app.get_subcommands({})) {
+    sub->footer(kSubcommandFooter);
+    SetSubcommandFooters(*sub);
+  }
+}
 
 // "--start -2s" would read "-2s" as an option; glue a negative time to its
 // option ("--start=-2s") before parsing.
@@ -94,6 +114,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("qelchrono ") + qelchrono::GetVersionString(),
                          "Print the version of qelchrono and exit");
     AddAllCommands(app);
+    SetSubcommandFooters(app);
 
     std::vector<std::string> args = GlueNegativeTimes(argc, argv);
     if (!args.empty() && !args[0].empty() && args[0][0] != '-') {

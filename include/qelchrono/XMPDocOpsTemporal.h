@@ -311,10 +311,9 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // with `nested` only those whose stretch, mapped through the parts of the
   // ingredient chain (each read as Placement::FromParts reads it: a from part
   // of zero length maps one to one), overlaps the used part of the
-  // ingredient. The nested
-  // walk has no recursion depth limit (it keeps its own stack), does not
-  // descend again into a document already on the current chain (cycles
-  // end), descends at most kNestedWalkDescentBase plus
+  // ingredient. The nested walk has no recursion depth limit (it keeps its
+  // own stack), does not descend again into a document already on the
+  // current chain (cycles end), descends at most kNestedWalkDescentBase plus
   // kNestedWalkDescentsPerPantryItem times per item of the ingredient's
   // pantry (beyond that, a composition with exponentially many paths, it
   // raises XMP_Error kXMPErr_BadXMP "Composition too large: too many nested

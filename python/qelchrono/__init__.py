@@ -774,16 +774,16 @@ class Document:
 
     def save(self, path: Union[str, "_os.PathLike[str]", None] = None) -> None:
         """Writes the XMP, atomically: a failed write leaves every file as it
-        was.
+        was. Outputs follow the tool's editing commands.
 
         Without a path, back into the file read: a sidecar is rewritten, a
         media file (MP4, MOV, WAV, AVI, MP3, JPEG, PNG) gets its XMP
         replaced by its container's rules, media bytes untouched. A path
-        named like a media file gets the XMP embedded: into a copy of this
-        document's media when it is one of that kind, else into the media
-        file already at that path. Any other path gets an XMP sidecar. A
-        document read from bytes, or from a file of a kind that cannot be
-        written, needs a path (ValueError)."""
+        ending in ".xmp" (or any path, for a document that is no media
+        file) gets a sidecar; any other path of a media document gets a copy
+        of the media with the new XMP, so a path naming another kind of
+        media file is refused (ValueError). A document read from bytes, or
+        from a file of a kind that cannot be written, needs a path."""
         self._core.save(b"" if path is None else _path(path))
 
     def __repr__(self) -> str:
@@ -805,8 +805,9 @@ def open(source: Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]) 
     """Reads a document: a path (an XMP sidecar, a media file — MP4, MOV,
     WAV, AVI, MP3, JPEG, PNG, read by its container's structure — or any
     other file with an embedded XMP packet), or the bytes of one (``bytes``,
-    ``bytearray``, ``memoryview``). ``OSError`` when the file cannot be
-    read, ``ValueError`` when it holds no XMP or its container is damaged,
+    ``bytearray``, ``memoryview``). A media file without XMP is a document
+    with empty metadata. ``OSError`` when the file cannot be read,
+    ``ValueError`` when it holds no XMP or its container is damaged,
     :class:`XMPError` when the XMP is malformed."""
     if isinstance(source, (bytes, bytearray, memoryview)) and not isinstance(source, _os.PathLike):
         return Document(_core.DocumentCore.open_bytes(bytes(source)))

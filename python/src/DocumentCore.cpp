@@ -74,9 +74,9 @@ PartTimes ParsePartWithRates(const std::string& part) {
   return times;
 }
 
-DocumentCore::DocumentCore(DocumentSource source) : m_meta(source.meta) {
-  m_source.path = std::move(source.path);
-  m_source.format = source.format;
+DocumentCore::DocumentCore(tool::XmpInput source) : m_meta(source.meta) {
+  source.meta = SXMPMeta();  // the document's metadata is m_meta alone
+  m_source = std::move(source);
 }
 
 std::optional<std::string> DocumentCore::Title() const {
@@ -162,6 +162,11 @@ std::string DocumentCore::OtioJson(const CollectQuery& query) const {
   request.duration = query.duration;
   request.options = query.options;
   if (query.filterTypes) request.markerTypes = {query.markerTypes.begin(), query.markerTypes.end()};
+  // An empty list keeps every marker in the request, and none in collect():
+  // the same "none" is asked for by collecting no markers at all.
+  if (query.filterTypes && query.markerTypes.empty())
+    request.options &= ~static_cast<XMP_OptionBits>(XMPTemporalMetadataCollector::kCollectBaseDocumentMarkers |
+                                                    XMPTemporalMetadataCollector::kCollectNestedMarkers);
   return OTIOExport::Write(m_meta, request);
 #else
   (void)query;

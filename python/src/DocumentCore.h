@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <qelmedia/MediaFile.h>
 #include <xmptoolkit/XMP.h>
 
 #include "DocumentSource.h"
@@ -77,10 +78,10 @@ PartTimes ParsePartWithRates(const std::string& part);
 
 class DocumentCore {
  public:
-  explicit DocumentCore(DocumentSource source);
+  explicit DocumentCore(tool::XmpInput source);
 
   const std::string& Path() const { return m_source.path; }
-  bool IsSidecar() const { return m_source.format == qelmedia::MediaFormat::kXmpSidecar; }
+  bool IsSidecar() const { return m_source.isSidecar; }
   // "xmp", "mp4", "mov", "riff", "mp3", "jpeg", "png", or "unknown" (a
   // packet found by scanning, or bytes of an unknown kind).
   std::string FormatName() const { return qelmedia::FormatName(m_source.format); }
@@ -115,7 +116,7 @@ class DocumentCore {
 
  private:
   mutable std::shared_mutex m_lock;
-  DocumentSource m_source;  // where it came from (its meta is not used: see m_meta)
+  tool::XmpInput m_source;  // where it came from (its meta is not used: see m_meta)
   SXMPMeta m_meta;
 };
 

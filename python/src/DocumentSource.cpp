@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include <qelmedia/AtomicFile.h>
+#include <qelmedia/MediaFile.h>
 
 #include "Errors.h"
+#include "app/ToolError.h"
+#include "output/EditedXmpOutput.h"
 
 namespace qelchrono::python {
 namespace {
@@ -19,6 +21,7 @@ using qelmedia::MediaFormat;
 // The toolkit refuses packets above 1 GiB; a pipe sending more is refused
 // before it is all in memory.
 constexpr std::size_t kMaxStreamBytes = std::size_t{1} << 30;
+constexpr const char* kBytesName = "<bytes>";
 
 class FileDescriptor {
  public:
@@ -49,12 +52,6 @@ std::string ReadStream(int fd, const std::string& path) {
   }
 }
 
-void Parse(DocumentSource& source, const qelmedia::XmpPacketRead& read, const std::string& name) {
-  if (!read.found) throw NoPacketError(name + ": no XMP packet found");
-  source.format = read.format;
-  source.meta.ParseFromBuffer(read.packet.data(), static_cast<XMP_StringLen>(read.packet.size()), 0);
-}
-
 template <class F>
 qelmedia::XmpPacketRead ReadPacket(F&& read) {
   try {
@@ -64,21 +61,23 @@ qelmedia::XmpPacketRead ReadPacket(F&& read) {
   }
 }
 
-bool IsMediaName(const std::string& path) {
-  MediaFormat format = qelmedia::FormatForExtension(path);
-  return format != MediaFormat::kUnknown && format != MediaFormat::kXmpSidecar;
-}
-
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0;
+// As the tool takes a read: a file of unknown kind must hold a packet; a
+// known container without one is a document with empty metadata.
+void Take(tool::XmpInput& input, const qelmedia::XmpPacketRead& read) {
+  input.format = read.format;
+  input.isSidecar = read.format == MediaFormat::kXmpSidecar;
+  if (!read.found && read.format == MediaFormat::kUnknown)
+    throw NoPacketError(input.displayName + ": no XMP packet found");
+  if (read.packet.empty()) return;
+  input.meta.ParseFromBuffer(read.packet.data(), static_cast<XMP_StringLen>(read.packet.size()), 0);
 }
 
 }  // namespace
 
-DocumentSource ReadDocumentFile(const std::string& path) {
-  DocumentSource source;
-  source.path = path;
+tool::XmpInput ReadDocumentFile(const std::string& path) {
+  tool::XmpInput input;
+  input.path = path;
+  input.displayName = path;
   // Opened here first so that a missing or unreadable file is reported with
   // its errno (FileNotFoundError, PermissionError ...).
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -87,20 +86,26 @@ DocumentSource ReadDocumentFile(const std::string& path) {
   if (::fstat(file.Get(), &status) != 0) throw FileError(errno, path);
   if (S_ISDIR(status.st_mode)) throw FileError(EISDIR, path);
   if (!S_ISREG(status.st_mode)) {
-    // A pipe or device: what it sends, read once; never written back.
+    // A pipe or device: what it sends, read once, judged like a file's
+    // bytes; there is no file to write back into.
     std::string bytes = ReadStream(file.Get(), path);
-    Parse(source, ReadPacket([&] { return qelmedia::ReadXmpPacketFromBytes(bytes, path); }), path);
-    source.format = MediaFormat::kUnknown;
-    return source;
+    Take(input, ReadPacket([&] { return qelmedia::ReadXmpPacketFromBytes(bytes, path); }));
+    input.format = MediaFormat::kUnknown;
+    input.isSidecar = false;
+    return input;
   }
-  Parse(source, ReadPacket([&] { return qelmedia::ReadXmpPacket(path); }), path);
-  return source;
+  Take(input, ReadPacket([&] { return qelmedia::ReadXmpPacket(path); }));
+  return input;
 }
 
-DocumentSource ReadDocumentBytes(std::string_view bytes) {
-  DocumentSource source;
-  Parse(source, ReadPacket([&] { return qelmedia::ReadXmpPacketFromBytes(bytes, "<bytes>"); }), "<bytes>");
-  return source;
+tool::XmpInput ReadDocumentBytes(std::string_view bytes) {
+  tool::XmpInput input;
+  input.displayName = kBytesName;
+  Take(input, ReadPacket([&] { return qelmedia::ReadXmpPacketFromBytes(bytes, kBytesName); }));
+  input.isSidecar = false;  // nothing to rewrite in place
+  // The tool's writer takes a media file read from a stream from these bytes.
+  if (input.IsWritableMedia()) input.stdinBytes.assign(bytes.data(), bytes.size());
+  return input;
 }
 
 std::string SerializeSidecar(const SXMPMeta& meta) {
@@ -109,33 +114,30 @@ std::string SerializeSidecar(const SXMPMeta& meta) {
   return text;
 }
 
-void WriteDocument(const DocumentSource& source, const SXMPMeta& meta, const std::string& destination) {
-  const bool sourceIsMedia = !source.path.empty() && qelmedia::CanWrite(source.format);
+void WriteDocument(const tool::XmpInput& source, const SXMPMeta& meta, const std::string& destination) {
   std::string target = destination;
   if (target.empty()) {
     if (source.path.empty()) throw std::invalid_argument("the document was read from bytes: give a path");
-    if (source.format != MediaFormat::kXmpSidecar && !sourceIsMedia)
-      throw std::invalid_argument(source.path + ": cannot write XMP into a file of this format: give a path");
+    if (!source.isSidecar && !source.IsWritableMedia())
+      throw std::invalid_argument(source.path + ": XMP cannot be written into a file of this kind: give a path "
+                                                "(a sidecar)");
     target = source.path;
   }
-  const std::string packet = SerializeSidecar(meta);
+  // The tool's writer knows a document read from a stream as "-".
+  tool::XmpInput writer;
+  writer.path = source.path.empty() ? "-" : source.path;
+  writer.displayName = source.displayName;
+  writer.isSidecar = source.isSidecar;
+  writer.format = source.format;
+  if (source.path.empty()) writer.stdinBytes = source.stdinBytes;
   try {
-    if (target == source.path && sourceIsMedia) {
-      qelmedia::WriteXmpPacket(source.path, packet, target);
-    } else if (IsMediaName(target)) {
-      if (sourceIsMedia &&
-          qelmedia::SameFormatFamily(source.format, qelmedia::FormatForExtension(target))) {
-        qelmedia::WriteXmpPacket(source.path, packet, target);  // the source's media with the new XMP
-      } else if (Exists(target)) {
-        qelmedia::WriteXmpPacket(target, packet, target);  // embedded into the media file there
-      } else {
-        throw std::invalid_argument(target + ": names a media file that does not exist; XMP is embedded only "
-                                             "into existing media (or written as a .xmp sidecar)");
-      }
-    } else {
-      qelmedia::WriteFileAtomically(target, packet);
-    }
-  } catch (const qelmedia::MediaError& error) {
+    tool::CheckOutputFormat(writer, target);
+  } catch (const tool::UsageError& error) {
+    throw std::invalid_argument(error.what());
+  }
+  try {
+    tool::WriteEditedXmp(writer, target, meta);
+  } catch (const tool::OutputError& error) {
     throw WriteError(error.what());
   }
 }

@@ -51,21 +51,24 @@ def test_types_keep_only_markers_of_those_types(sample):
     reports = [r for r in everything if r.form != "MarkerReportback"]
     assert [r for r in comments if r.form != "MarkerReportback"] == reports
     assert [r for r in document.collect(types=[]) if r.form == "MarkerReportback"] == []
+    if qelchrono._core.HAVE_OTIO_EXPORT:
+        def otio_markers(types):
+            timeline = json.loads(document.collect(types=types).to_otio_json())
+            return [m["name"] for m in timeline["tracks"].get("markers", [])]
+        assert otio_markers(None) and otio_markers([]) == []
+        assert sorted(otio_markers(["Comment"])) == sorted(r.name for r in kept_markers)
 
 
-def test_otio_json_is_the_library_export(sample):
-    records = qelchrono.open(sample).collect()
+@pytest.mark.parametrize("arguments, tool_arguments", WINDOWS[:3])
+def test_otio_json_equals_tool_otio(sample, tool, arguments, tool_arguments):
+    records = qelchrono.open(sample).collect(**arguments)
     if not qelchrono._core.HAVE_OTIO_EXPORT:
         with pytest.raises(NotImplementedError):
             records.to_otio_json()
         return
-    document = json.loads(records.to_otio_json())
-    if document == {}:
-        pytest.skip("the library's OpenTimelineIO export writes no timeline yet")
-    assert document["OTIO_SCHEMA"].startswith("Timeline")
-    markers = [m for track in document["tracks"]["children"] for m in track.get("markers", [])]
-    markers += document["tracks"].get("markers", [])
-    assert len(markers) == len([r for r in records if r.form == "MarkerReportback"])
+    text = records.to_otio_json()
+    assert text == tool("collect", sample, "--format", "otio", *tool_arguments)
+    assert json.loads(text)["OTIO_SCHEMA"].startswith("Timeline")
 
 
 def test_to_otio_needs_opentimelineio(sample):
@@ -76,7 +79,5 @@ def test_to_otio_needs_opentimelineio(sample):
         with pytest.raises(ImportError, match="opentimelineio"):
             records.to_otio()
         return
-    if json.loads(records.to_otio_json()) == {}:
-        pytest.skip("the library's OpenTimelineIO export writes no timeline yet")
     timeline = records.to_otio()
     assert isinstance(timeline, opentimelineio.schema.Timeline)

@@ -145,24 +145,24 @@ def test_media_files_are_written_through_their_container(tmp_path, sample, exift
             return reader.readframes(reader.getnframes())
 
     original_audio = audio(clip)
-    with pytest.raises(ValueError) as refused:
-        qelchrono.open(clip)
-    if "not supported" in str(refused.value):
+    document = qelchrono.open(clip)  # a WAV without XMP: an empty document
+    if document.format == "unknown":
         pytest.skip("the media layer reads no WAV yet")
-    assert "no XMP" in str(refused.value)
-
-    qelchrono.open(sample).save(clip)  # embedded into the media file there
-    document = qelchrono.open(clip)
-    assert (document.format, document.is_sidecar, document.title) == ("riff", False, "Coastline")
+    assert (document.format, document.is_sidecar, document.title, document.markers()) == ("riff", False, None, [])
     document.set_markers([qelchrono.Marker("In the wav", start="1s", type="Cue")])
-    document.save()  # back into the WAV
+    document.save()  # into the WAV
     copy = tmp_path / "copy.wav"
-    document.save(copy)  # the WAV's audio with the new XMP
+    qelchrono.open(clip).save(copy)  # the WAV's audio with its XMP
+    sidecar = tmp_path / "clip.xmp"
+    qelchrono.open(clip.read_bytes()).save(sidecar)
 
     for path in (clip, copy):
         assert audio(path) == original_audio
-        assert [m.name for m in qelchrono.open(path).markers()] == ["In the wav"]
         assert exiftool(path)["Tracks"][0]["Markers"][0]["Name"] == "In the wav"
-    with pytest.raises(ValueError, match="does not exist"):
-        document.save(tmp_path / "new.mp4")
-    assert sorted(os.listdir(tmp_path)) == ["clip.wav", "copy.wav"]
+    for path in (clip, copy, sidecar):
+        assert [m.name for m in qelchrono.open(path).markers()] == ["In the wav"]
+    with pytest.raises(ValueError, match="names"):
+        document.save(tmp_path / "other.mp4")  # another kind of media
+    with pytest.raises(ValueError, match="names"):
+        qelchrono.open(sidecar).save(tmp_path / "other.wav")  # no media to write into
+    assert sorted(os.listdir(tmp_path)) == ["clip.wav", "clip.xmp", "copy.wav"]

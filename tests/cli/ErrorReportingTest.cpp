@@ -42,7 +42,9 @@ TEST(ErrorReporting, BadInputExitsWithTwo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
+    const bool directory = c.reason == "is a directory";  // collect, markers and tracks search it
     for (const char* command : {"collect", "markers", "tracks", "dump", "tree"}) {
+      if (directory && std::string(command) != "dump" && std::string(command) != "tree") continue;
       SCOPED_TRACE(command);
       RunResult r = RunTool({command, c.file});
       ExpectOneLineError(r, 2, c.reason);

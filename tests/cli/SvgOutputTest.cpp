@@ -1,6 +1,7 @@
 // The SVG of the sample is well-formed XML with one lane per document and
 // per track, and one marker element per collected marker.
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 
@@ -85,5 +86,82 @@ TEST(SvgOutput, SampleDrawsEveryDocumentTrackAndMarker) {
                       " --window-size=1400,900 " + ShellQuote("file://" + svg.string()) + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_GT(std::filesystem::file_size(png), 10000u);
+  }
+}
+
+namespace {
+
+struct Label {
+  double x, y;
+  std::string text;
+};
+
+struct LabelReader {
+  std::vector<Label> labels;
+  bool inLabel = false;
+  int markers = 0;
+  bool thinnedNote = false;
+  std::string characters;
+};
+
+void OnLabelStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+  auto* reader = static_cast<LabelReader*>(data);
+  Label label{0, 0, ""};
+  bool isLabel = false;
+  for (int i = 0; attrs[i]; i += 2) {
+    const std::string key = attrs[i], value = attrs[i + 1];
+    if (key == "class" && value == "mlabel") isLabel = true;
+    if (key == "class" && value == "marker") ++reader->markers;
+    if (key == "x") label.x = std::atof(value.c_str());
+    if (key == "y") label.y = std::atof(value.c_str());
+  }
+  if (isLabel && std::string(name).find(" text") != std::string::npos) {
+    reader->labels.push_back(label);
+    reader->inLabel = true;
+  }
+}
+
+void OnLabelEnd(void* data, const XML_Char*) { static_cast<LabelReader*>(data)->inLabel = false; }
+
+void OnLabelText(void* data, const XML_Char* text, int length) {
+  auto* reader = static_cast<LabelReader*>(data);
+  if (reader->inLabel) reader->labels.back().text.append(text, static_cast<std::size_t>(length));
+  reader->characters.append(text, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+TEST(SvgOutput, DenseMarkerLabelsNeverOverlap) {
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 300; ++i)
+    list += "{\"name\":\"Label number " + std::to_string(i) + "\",\"type\":\"Comment\",\"startTime\":\"" +
+            std::to_string(i * 100) + "ms\"}\n";
+  WriteFile(dir / "dense.json", list);
+  const std::string doc = (dir / "dense.xmp").string();
+  ASSERT_EQ(RunTool({"markers", "set", SamplePath(), "--from", (dir / "dense.json").string(), "-o", doc}).status, 0);
+  RunResult svg = RunTool({"collect", doc, "--format", "svg", "--options", "base-markers"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+
+  LabelReader reader;
+  XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+  XML_SetUserData(parser, &reader);
+  XML_SetElementHandler(parser, OnLabelStart, OnLabelEnd);
+  XML_SetCharacterDataHandler(parser, OnLabelText);
+  ASSERT_EQ(XML_Parse(parser, svg.out.data(), static_cast<int>(svg.out.size()), 1), XML_STATUS_OK);
+  XML_ParserFree(parser);
+
+  EXPECT_EQ(reader.markers, 300);
+  ASSERT_GT(reader.labels.size(), 10u);
+  EXPECT_LT(reader.labels.size(), 300u);  // thinned where they would pile up
+  EXPECT_NE(reader.characters.find("labels left out"), std::string::npos);
+  EXPECT_NE(reader.characters.find("Label number 299"), std::string::npos);  // in the track's full list
+  std::map<double, std::vector<Label>> rows;
+  for (const Label& label : reader.labels) rows[label.y].push_back(label);
+  for (auto& [y, row] : rows) {
+    std::sort(row.begin(), row.end(), [](const Label& a, const Label& b) { return a.x < b.x; });
+    for (std::size_t i = 1; i < row.size(); ++i)
+      EXPECT_GE(row[i].x, row[i - 1].x + 6.4 * static_cast<double>(row[i - 1].text.size()))
+          << "'" << row[i - 1].text << "' runs into '" << row[i].text << "' at y " << y;
   }
 }

@@ -43,6 +43,14 @@ TEST(TimeArgument, AcceptedFormsGiveExactTicks) {
       {"00:10:00;00@29.97", 17982LL * 1001 * kTps / 30000, 30000, 1001},
       {"max", INT64_MAX, 0, 0},
       {"maximum", INT64_MAX, 0, 0},
+      {"10ms", kTps / 100, 0, 0},
+      {"0.5ms", kTps / 2000, 0, 0},
+      {"-10ms", -kTps / 100, 0, 0},
+      {"01:02:03", (3600 + 2 * 60 + 3) * kTps, 0, 0},
+      {"00:00:10.25", 10 * kTps + kTps / 4, 0, 0},
+      {"02:03", 123 * kTps, 0, 0},
+      {"90:00", 5400 * kTps, 0, 0},  // minutes alone may pass the hour
+      {"-00:01.5", -(kTps * 3 / 2), 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -58,9 +66,24 @@ TEST(TimeArgument, GarbageIsRefused) {
                            "00:61:00:00@25", "00:00:00:25@25", "00:00:00:00@0", "00:00:00:00@abc",
                            "00:01:00;00@29.97",  // a dropped label
                            "00:00:10;00@25",     // drop-frame needs an NTSC rate
-                           "00:00:00@25", "99999999999999999999t", "40000000s", "-max", "s", "."}) {
+                           "00:00:00@25", "99999999999999999999t", "1:60", "00:60:00", "1::2", ":5", "1:2:3:4:5",
+                           "00:00:01:00",  // timecode without a rate, and none to fall back on
+                           "1;02", "ms", "1.2.3ms", "40000000s", "-max", "s", "."}) {
     SCOPED_TRACE(text);
     EXPECT_THROW(ParseTimeArgument(text), TimeSyntaxError);
+  }
+}
+
+TEST(TimeArgument, TimecodeWithoutRateReadsAtTheDefault) {
+  auto v = qelchrono::tool::ParseTimeArgument("00:00:01:05", FrameRate{25, 1});
+  EXPECT_EQ(v.ticks, 30 * kTps / 25);
+  EXPECT_EQ(v.rate.numerator, 25);
+  EXPECT_EQ(qelchrono::tool::ParseTimeArgument("00:00:01;00", FrameRate{30000, 1001}).ticks, 254270016000);
+  try {
+    ParseTimeArgument("00:00:01:00");
+    ADD_FAILURE() << "accepted without a rate";
+  } catch (const TimeSyntaxError& e) {
+    EXPECT_NE(std::string(e.what()).find("00:00:01:00@25"), std::string::npos) << e.what();  // the hint
   }
 }
 
@@ -94,5 +117,9 @@ TEST(TimeArgument, FormattingRoundTripsTimecode) {
   EXPECT_EQ(FormatTimecode(kTps * 3 / 2, FrameRate{}), "00:00:01.500");
   EXPECT_EQ(FormatTimecode(-kTps, FrameRate{25, 1}), "-00:00:01:00");
   EXPECT_EQ(FormatSeconds(-kTps / 25), "-0.040");
+  // A rate that is no frame rate (ticks, odd denominators) prints seconds,
+  // never an overflowing frame field.
+  for (FrameRate rate : {FrameRate{kTps, 1}, FrameRate{254016000000, 7}, FrameRate{48000, 1}})
+    EXPECT_EQ(FormatTimecode(12 * kTps + kTps / 2, rate), "00:00:12.500");
   EXPECT_EQ(FormatSeconds(INT64_MAX), "max");
 }

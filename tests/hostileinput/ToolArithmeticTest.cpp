@@ -58,11 +58,11 @@ TEST(ToolArithmetic, TimecodeAtAnyRateAFileMayHold) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, kMax, 1, "00:00:00:00"},
-      // the frame field is below the nominal rate, itself near INT64_MAX
-      {kMax - 1, kMax, 1, "10086:10:01:713087898428132525"},
+      // rates above 1000 a second are no frame rates: seconds, no frame field
+      {0, kMax, 1, "00:00:00.000"},
+      {kMax - 1, kMax, 1, "10086:10:01.077"},
       {kMin, kMax, kMax, "-10086:10:01:00"},
-      {kMax - 1, 9223372036854770000, 1001, "10086:10:01:712375494067455"},
+      {kMax - 1, 9223372036854770000, 1001, "10086:10:01.077"},
       {1, 1, kMax, "00:00:00:00"},
       {254016000000, kMin, -1, "00:00:01.000"},  // no usable rate: milliseconds
   };
@@ -70,10 +70,13 @@ TEST(ToolArithmetic, TimecodeAtAnyRateAFileMayHold) {
     EXPECT_EQ(FormatTimecode(c.ticks, FrameRate{c.numerator, c.denominator}), c.expected)
         << c.ticks << " at " << c.numerator << "/" << c.denominator;
   }
-  // The largest drop-frame rate a file can hold (a multiple of 30000/1001).
-  const std::string drop = FormatTimecode(kMax - 1, FrameRate{9223372036854750000, 1001});
+  // The largest drop-frame rate still shown as timecode (a multiple of
+  // 30000/1001 up to 1000 a second); the largest a file can hold prints
+  // seconds.
+  const std::string drop = FormatTimecode(kMax - 1, FrameRate{960000, 1001});
   EXPECT_EQ(drop.substr(0, 9), "10086:10:") << drop;  // drop-frame labels keep to real time
   EXPECT_NE(drop.find(';'), std::string::npos) << drop;
+  EXPECT_EQ(FormatTimecode(kMax - 1, FrameRate{9223372036854750000, 1001}), "10086:10:01.077");
   EXPECT_EQ(FormatSeconds(kMin), "-36310201.077");
 }
 

@@ -4,6 +4,7 @@
 // marker's texts, its cue points, its type (which names its track) or its ID,
 // nor in a record written through the document's track list.
 
+#include <qelchrono/InterchangeImport.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 
@@ -130,6 +131,31 @@ TEST(MarkerIOText, TrackListRecordsRefuseANulToo) {
       EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode) << "record " << i;
     }
   }
+}
+
+// Interchange markers handed to WriteTracks directly (its readers have
+// already made their texts storable): a NUL is refused before the tracks
+// change.
+TEST(MarkerIOText, InterchangeTracksRefuseANulBeforeAnyChange) {
+  SXMPMeta xmp;
+  qelchrono::WriteAllMarkers({boost::make_shared<Marker>()}, xmp, 25, 1);
+  const std::string before = [&] {
+    std::string packet;
+    xmp.SerializeToBuffer(&packet);
+    return packet;
+  }();
+  std::vector<qelchrono::InterchangeMarker> markers(2);
+  markers[1].markerID = std::string("id\0x", 4);
+  try {
+    qelchrono::InterchangeImport::WriteTracks(xmp, markers);
+    FAIL() << "a NUL in a marker ID was written";
+  } catch (const XMP_Error& e) {
+    EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode);
+    EXPECT_STREQ(e.GetErrMsg(), "interchange marker 2: the marker ID holds a NUL character");
+  }
+  std::string after;
+  xmp.SerializeToBuffer(&after);
+  EXPECT_EQ(after, before);
 }
 
 }  // namespace

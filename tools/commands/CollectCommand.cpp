@@ -1,10 +1,15 @@
-// qelchrono collect FILE [--start T] [--duration T] [--options LIST] [--format F] [--rate R] [-o OUT]
+// qelchrono collect FILE... [--start T] [--duration T] [--options LIST] [--format F] [--types LIST] [--rate R]
+//                          [--timecode-start TC] [-j N] [-o OUT]
 
+#include <cstdio>
 #include <memory>
-#include <string>
 
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
+#include "commands/ArchiveRun.h"
+#include "commands/DocumentRate.h"
+#include "commands/ReportOutput.h"
+#include "format/ChapterList.h"
 #include "format/Formats.h"
 #include "format/InterchangeFormats.h"
 #include "model/DocumentIndex.h"
@@ -14,42 +19,89 @@ namespace qelchrono::tool {
 namespace {
 
 struct CollectOptions {
-  std::string file;
+  std::vector<std::string> files;
   std::string start = "0";
   std::string duration = "max";
   std::string options = std::to_string(XMPTemporalMetadataCollector::kCollectDefaultOptions);
   std::string format = "table";
+  std::string types;
   std::string rate;
   std::string timecodeStart = "00:00:00:00";
   std::string out = "-";
+  unsigned jobs = 0;
 };
 
+bool IsChapterFormat(const std::string& format) {
+  return format == "webvtt" || format == "ffmetadata" || format == "chapters";
+}
+
+// The document's dc:title ("" when it has none), as the library reads it.
+std::string DocumentTitle(const SXMPMeta& meta) {
+  return OnFile("", [&] { return XMPComposition(meta).Top().title; });
+}
+
 void RunCollect(const CollectOptions& o) {
-  TimeValue start = ParseTimeOption("--start", o.start);
-  TimeValue duration = ParseTimeOption("--duration", o.duration);
-  if (start.ticks == XMPDocOpsTemporal::kTimeUnspecified) throw UsageError("--start cannot be \"max\"");
-  unsigned char options = ParseCollectOptions(o.options);
+  const ArchiveInputs inputs = ExpandInputs(o.files);
+  if (inputs.many && o.format != "table" && o.format != "json" && o.format != "csv")
+    throw UsageError("--format " + o.format + " describes one document: give one FILE (table, json and csv take many)");
+  // The syntax is checked once here; timecode without a rate is read per
+  // document, at its first track's rate.
+  for (const auto& [option, text] : {std::make_pair("--start", o.start), std::make_pair("--duration", o.duration)})
+    try {
+      if (ParseTimeArgument(text, FrameRate{1000, 1}).ticks == INT64_MAX && option == std::string("--start"))
+        throw UsageError("--start cannot be \"max\"");
+    } catch (const TimeSyntaxError& e) {
+      throw UsageError(std::string(option) + ": bad time '" + text + "': " + e.what());
+    }
+  const unsigned char options = ParseCollectOptions(o.options);
+  FrameRate rate;
+  if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
+  const bool allTypes = o.types == "all";
+  const std::vector<std::string> types = allTypes ? std::vector<std::string>{} : ParseTypeList(o.types);
 
-  XmpInput input = ReadXmpInput(o.file);
-  CollectContext context;
-  context.sourceName = input.displayName;
-  context.windowStart = start.ticks;
-  context.windowDuration = duration.ticks;
-  context.options = options;
-  if (!o.rate.empty()) context.timecodeRate = ParseRateOption("--rate", o.rate);
-  IndexDocuments(input.meta, context);
-  Collection records = CollectRecords(input.meta, options, start.ticks, duration.ticks, input.displayName);
+  ReportOutput output(o.out);
+  if (o.format == "csv") output.Emit(CollectionCsvHeader(inputs.many));
+  auto work = [&](const std::string& file) {
+    XmpInput input = ReadXmpInput(file);
+    // Timecode without a rate reads at the document's first track rate.
+    const TimeValue windowStart = ParseDocumentTimeOption("--start", o.start, input.meta);
+    const TimeValue windowDuration = ParseDocumentTimeOption("--duration", o.duration, input.meta);
+    CollectContext context;
+    context.sourceName = input.displayName;
+    context.windowStart = windowStart.ticks;
+    context.windowDuration = windowDuration.ticks;
+    context.options = options;
+    context.timecodeRate = rate;
+    IndexDocuments(input.meta, context);
+    Collection all = CollectRecords(input.meta, options, windowStart.ticks, windowDuration.ticks, input.displayName);
+    std::vector<std::string> selected = types;
+    if (selected.empty() && !allTypes && IsChapterFormat(o.format) && HasMarkerType(all, "Chapter"))
+      selected = {"Chapter"};
+    const Collection records = selected.empty() ? all : SelectMarkerTypes(all, selected);
+    const std::string* fileKey = inputs.many ? &input.displayName : nullptr;
 
-  std::string text;
-  if (o.format == "table") text = FormatCollectionTable(records, context);
-  else if (o.format == "json") text = FormatCollectionJson(records);
-  else if (o.format == "csv") text = FormatCollectionCsv(records);
-  else if (o.format == "webvtt") text = FormatWebVtt(records, context);
-  else if (o.format == "ffmetadata") text = FormatFfmetadata(records, context);
-  else if (o.format == "chapters") text = FormatChapterList(records, context);
-  else if (o.format == "svg") text = FormatSvg(records, context);
-  else if (IsInterchangeFormat(o.format)) text = FormatInterchange(o.format, input.meta, context, o.timecodeStart);
-  WriteOutput(o.out, text);
+    std::string text;
+    if (o.format == "table") {
+      if (inputs.many) text = "== " + input.displayName + "\n";
+      text += FormatCollectionTable(records, context);
+    } else if (o.format == "json") {
+      AppendCollectionJson(text, records, fileKey);
+    } else if (o.format == "csv") {
+      AppendCollectionCsvRows(text, records, fileKey);
+    } else if (o.format == "svg") {
+      text = FormatSvg(records, context);
+    } else if (IsInterchangeFormat(o.format)) {
+      text = FormatInterchange(o.format, input.meta, context, o.timecodeStart);
+    } else {
+      const std::vector<Chapter> chapters = SequentialChapters(records, TimelineEnd(all, context));
+      if (o.format == "webvtt") text = FormatWebVtt(chapters);
+      else if (o.format == "ffmetadata") text = FormatFfmetadata(chapters, DocumentTitle(input.meta));
+      else text = FormatChapterList(chapters);
+    }
+    return text;
+  };
+  RunOverFiles(inputs, JobCount(o.jobs), work, [&](const std::string& text) { output.Emit(text); });
+  output.Finish();
 }
 
 }  // namespace
@@ -60,19 +112,26 @@ void AddCollectCommand(CLI::App& app) {
       "collect",
       "Every marker of the document and of every ingredient nested in it, on the document's own time line, "
       "clipped to a window.");
-  cmd->add_option("FILE", o->file, "XMP sidecar, any file with an embedded XMP packet, or - for standard input")
+  cmd->add_option("FILE", o->files,
+                  "XMP sidecars, files with an embedded XMP packet, directories (searched recursively), or -")
       ->required();
   cmd->add_option("--start", o->start, "Window start (default 0)");
   cmd->add_option("--duration", o->duration, "Window duration (default max: to the end); negative counts backwards");
   cmd->add_option("--options", o->options,
                   "Collector options: names joined by commas (base-report, component-reports, base-markers, "
                   "nested-markers, ignore-mask, normalize-reversed, dag) or a number (default 0x0F)");
-  cmd->add_option("--format", o->format, "table (default), json (one record a line, times in ticks), csv, webvtt, ffmetadata, chapters (every "
-                  "collected marker is a chapter: --options base-markers keeps the document's own), svg, or the editorial interchange forms otio (OpenTimelineIO JSON), edl (CMX 3600) and fcpxml")
+  cmd->add_option("--format", o->format,
+                  "table (default), json (one record a line, times in ticks), csv, webvtt (a chapters track), "
+                  "ffmetadata, chapters (a video site's chapter list), svg, or the editorial interchange forms otio "
+                  "(OpenTimelineIO JSON), edl (CMX 3600) and fcpxml")
       ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml"}));
+  cmd->add_option("--types", o->types,
+                  "Keep only markers of these types, joined by commas (Chapter,Cue,...), or all. Default for "
+                  "webvtt, ffmetadata and chapters: the Chapter markers when there are any, else all");
   cmd->add_option("--rate", o->rate,
                   "Frame rate of the table's timecode column and of the edl (default: the rate of the document's first track)");
   cmd->add_option("--timecode-start", o->timecodeStart, "edl: timecode of the record side's start (default 00:00:00:00)");
+  cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: the number of cores)");
   cmd->add_option("-o,--output", o->out, "Write to this file (atomically) instead of standard output");
   cmd->callback([o] { RunCollect(*o); });
 }

@@ -1,4 +1,6 @@
-// qelchrono dump FILE | tree FILE | tracks FILE: views of a document.
+// qelchrono dump FILE | tree FILE | tracks FILE...: views of a document.
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -7,6 +9,8 @@
 
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
+#include "commands/ArchiveRun.h"
+#include "commands/ReportOutput.h"
 #include "format/Formats.h"
 #include "output/AtomicFile.h"
 
@@ -32,21 +36,79 @@ void RunDump(const std::string& file) {
   CheckStdout();
 }
 
-void RunTree(const std::string& file) {
-  XmpInput input = ReadXmpInput(file);
+// What a library call prints on standard output, caught in a temporary file.
+template <class F>
+std::string CapturedOutput(F&& call) {
   std::fflush(stdout);
-  OnFile(input.displayName, [&] { XMPDocOpsTemporal::DumpPantryTree(input.meta); });
-  CheckStdout();
+  std::FILE* capture = std::tmpfile();
+  if (!capture) throw OutputError("cannot create a temporary file for the tree");
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(::fileno(capture), STDOUT_FILENO);
+  auto restore = [&] {
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+  };
+  try {
+    call();
+  } catch (...) {
+    restore();
+    std::fclose(capture);
+    throw;
+  }
+  restore();
+  std::string text;
+  std::rewind(capture);
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, capture)) > 0;) text.append(buffer, got);
+  std::fclose(capture);
+  return text;
 }
 
-void RunTracks(const std::string& file) {
+// The tree for people: the library's dump without its debug frame lines
+// (the dump command keeps the debug format as it is).
+std::string WithoutDebugFrames(const std::string& dump) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < dump.size()) {
+    std::size_t end = dump.find('\n', pos);
+    end = end == std::string::npos ? dump.size() : end + 1;
+    const std::string line = dump.substr(pos, end - pos);
+    pos = end;
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first != std::string::npos && line.compare(first, 7, "[DEBUG ") == 0) continue;
+    if (line == "\n" && pos >= dump.size()) continue;  // the blank line after the closing frame
+    out += line;
+  }
+  return out;
+}
+
+void RunTree(const std::string& file) {
   XmpInput input = ReadXmpInput(file);
-  std::string text = OnFile(input.displayName, [&] {
-    XMPDocOpsTemporal doc;
-    doc.OpenXMP(&input.meta, "", 0);
-    return FormatTracksTable(doc);
-  });
-  WriteOutput("-", text);
+  const std::string dump =
+      CapturedOutput([&] { OnFile(input.displayName, [&] { XMPDocOpsTemporal::DumpPantryTree(input.meta); }); });
+  WriteOutput("-", WithoutDebugFrames(dump));
+}
+
+struct TracksOptions {
+  std::vector<std::string> files;
+  unsigned jobs = 0;
+};
+
+void RunTracks(const TracksOptions& o) {
+  const ArchiveInputs inputs = ExpandInputs(o.files);
+  ReportOutput output("-");
+  auto work = [&](const std::string& file) {
+    XmpInput input = ReadXmpInput(file);
+    std::string text = OnFile(input.displayName, [&] {
+      XMPDocOpsTemporal doc;
+      doc.OpenXMP(&input.meta, "", 0);
+      return FormatTracksTable(doc);
+    });
+    return inputs.many ? "== " + input.displayName + "\n" + text : text;
+  };
+  RunOverFiles(inputs, JobCount(o.jobs), work, [&](const std::string& text) { output.Emit(text); });
+  output.Finish();
 }
 
 void AddFileCommand(CLI::App& app, const char* name, const char* description, void (*run)(const std::string&)) {
@@ -61,7 +123,11 @@ void AddFileCommand(CLI::App& app, const char* name, const char* description, vo
 void AddDocumentViewCommands(CLI::App& app) {
   AddFileCommand(app, "dump", "Print the temporal document's debug dump (tracks, ingredients, pantry).", RunDump);
   AddFileCommand(app, "tree", "Print the pantry tree: the document, its ingredients and their pantry entries.", RunTree);
-  AddFileCommand(app, "tracks", "List the tracks with their frame rates and marker counts.", RunTracks);
+  auto tracks = std::make_shared<TracksOptions>();
+  CLI::App* cmd = app.add_subcommand("tracks", "List the tracks with their frame rates and marker counts.");
+  cmd->add_option("FILE", tracks->files, "XMP sidecars, files with an embedded packet, directories, or -")->required();
+  cmd->add_option("-j,--jobs", tracks->jobs, "Files read at once (default: the number of cores)");
+  cmd->callback([tracks] { RunTracks(*tracks); });
 }
 
 void AddAllCommands(CLI::App& app) {

@@ -1,84 +1,101 @@
-// csv: RFC 4180 (comma separated, CRLF-free "\n" lines, fields quoted when
-// they hold a comma, quote or line break), a header row first. Lists
-// (cue points, keywords) are one field holding their JSON text.
+// csv: RFC 4180 (comma separated, "\n" lines, fields quoted when they hold
+// a comma, quote or line break), a header row first. Lists (cue points,
+// keywords) are one field holding their JSON text.
+
+#include <charconv>
 
 #include <qelchrono/CollectedRecordJSON.h>
 
-#include "format/Formats.h"
+#include "format/MarkerFields.h"
 
 namespace qelchrono::tool {
 namespace {
 
-std::string Quote(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string Cell(const nlohmann::ordered_json& value) {
-  if (value.is_string()) return Quote(value.get<std::string>());
-  return Quote(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-}
-
-std::string Row(const nlohmann::ordered_json& object) {
-  std::string line;
+struct MarkerCsvWriter {
+  std::string& out;
+  std::string scratch;
   bool first = true;
-  for (const auto& item : object.items()) {
-    if (!first) line += ',';
+  void Separate() {
+    if (!first) out += ',';
     first = false;
-    line += Cell(item.value());
   }
-  return line + "\n";
-}
+  void Text(const char*, const std::string& value) {
+    Separate();
+    CollectedRecordJSON::AppendCSVCell(out, value);
+  }
+  void Number(const char*, std::int64_t value) {
+    Separate();
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  void CuePoints(const char*, const std::vector<std::pair<std::string, std::string>>& cues) {
+    Separate();
+    scratch.clear();
+    AppendCuePointsJson(scratch, cues);
+    CollectedRecordJSON::AppendCSVCell(out, scratch);
+  }
+};
 
-std::string Header(const nlohmann::ordered_json& object) {
-  std::string line;
+struct HeaderWriter {
+  std::string& out;
   bool first = true;
-  for (const auto& item : object.items()) {
-    if (!first) line += ',';
+  void Name(const char* name) {
+    if (!first) out += ',';
     first = false;
-    line += item.key();
+    out += name;
   }
-  return line + "\n";
-}
+  void Text(const char* name, const std::string&) { Name(name); }
+  void Number(const char* name, std::int64_t) { Name(name); }
+  void CuePoints(const char* name, const std::vector<std::pair<std::string, std::string>>&) { Name(name); }
+};
 
 }  // namespace
 
-std::string FormatCollectionCsv(const Collection& records) {
+std::string CollectionCsvHeader(bool withFile) {
   // The header comes from the library's record keys, so rows and header
   // never disagree; an empty collection still gets it.
   std::string out;
-  for (const std::string& name : CollectedRecordJSON::Keys()) {
+  for (const std::string& name : CollectedRecordJSON::Keys(withFile)) {
     if (!out.empty()) out += ',';
     out += name;
   }
-  out += '\n';
+  return out + '\n';
+}
+
+void AppendCollectionCsvRows(std::string& out, const Collection& records, const std::string* file) {
+  out.reserve(out.size() + records.size() * 640);
   for (const auto& [key, info] : records) {
-    CollectedRecordJSON::AppendCSVRow(out, key, info);
+    if (file) CollectedRecordJSON::AppendCSVRow(out, key, info, *file);
+    else CollectedRecordJSON::AppendCSVRow(out, key, info);
     out += '\n';
   }
-  return out;
 }
 
-const std::vector<std::string>& MarkerCsvColumns() {
-  static const std::vector<std::string> kColumns = [] {
-    std::vector<std::string> names;
-    const nlohmann::ordered_json sample = MarkerToJson(Marker(""));
-    for (const auto& item : sample.items()) names.push_back(item.key());
-    return names;
-  }();
-  return kColumns;
+std::string MarkersCsvHeader(bool withFile) {
+  std::string out;
+  HeaderWriter writer{out};
+  if (withFile) writer.Name("file");
+  MarkerScratch scratch;
+  VisitMarkerFields(writer, Marker(""), nullptr, scratch);
+  return out + '\n';
 }
 
-std::string FormatMarkersCsv(const MarkerList& markers) {
-  std::string out = Header(MarkerToJson(Marker("")));
-  for (const auto& m : markers)
-    if (m) out += Row(MarkerToJson(*m));
-  return out;
+void AppendMarkersCsvRows(std::string& out, const MarkerList& markers, const std::vector<MarkerTrack>& tracks,
+                          const std::string* file) {
+  MarkerScratch scratch;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    if (!markers[i]) continue;
+    MarkerCsvWriter writer{out, {}};
+    if (file) writer.Text("file", *file);
+    VisitMarkerFields(writer, *markers[i], i < tracks.size() ? &tracks[i] : nullptr, scratch);
+    out += '\n';
+  }
+}
+
+std::string RateKeyText(FrameRate rate) {
+  if (!rate.IsSet()) return "";
+  if (rate.denominator == 1) return std::to_string(rate.numerator);
+  return std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator);
 }
 
 }  // namespace qelchrono::tool

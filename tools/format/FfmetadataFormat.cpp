@@ -1,4 +1,5 @@
-// ffmetadata: FFmpeg's metadata file with one [CHAPTER] per marker. A chapter
+// ffmetadata: FFmpeg's metadata file with one [CHAPTER] per chapter and the
+// document's dc:title (no title when it has none). A chapter
 // whose start and end are whole frames of its marker's rate is written in
 // that rate's frame duration as TIMEBASE (frame-exact); others in
 // milliseconds.
@@ -36,13 +37,11 @@ std::int64_t InUnits(std::int64_t ticks, std::int64_t unitsNum, std::int64_t uni
 
 }  // namespace
 
-std::string FormatFfmetadata(const Collection& records, const CollectContext& context) {
+std::string FormatFfmetadata(const std::vector<Chapter>& chapters, const std::string& title) {
   std::string out = ";FFMETADATA1\n";
-  auto title = context.titles.find(context.baseInstanceID);
-  if (title != context.titles.end() && !title->second.empty()) out += "title=" + Escape(title->second) + "\n";
-  for (const Chapter& chapter : BuildChapters(records, context)) {
-    if (chapter.end <= 0) continue;
-    std::int64_t start = chapter.start < 0 ? 0 : chapter.start;
+  if (!title.empty()) out += "title=" + Escape(title) + "\n";
+  for (const Chapter& chapter : chapters) {
+    const std::int64_t start = chapter.start;
     FrameRate rate = chapter.rate;
     bool frameExact = rate.IsSet() && rate.numerator <= std::numeric_limits<std::int32_t>::max() &&
                       rate.denominator <= std::numeric_limits<std::int32_t>::max() && WholeFrames(start, rate) &&

@@ -1,57 +1,84 @@
-// json: one object per line (JSON Lines), times as tick integers.
+// json: one object per line (JSON Lines), times as tick integers. Records
+// are appended straight into one string, without a document tree each.
 
+#include <charconv>
 #include <cstdint>
 
 #include <qelchrono/CollectedRecordJSON.h>
-#include <qelcore/UTF.h>
 
-#include "format/Formats.h"
+#include "format/MarkerFields.h"
 
 namespace qelchrono::tool {
 namespace {
 
-std::string Utf8(const Marker::UTF16String& text) { return qelcore::utility::UTF16to8(text); }
-
-// Invalid UTF-8 in a text (possible in XMP read from other programs) is
-// replaced rather than aborting the whole output.
-std::string Dump(const nlohmann::ordered_json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+// One marker as a JSON object: the fields of VisitMarkerFields in order.
+struct MarkerJsonWriter {
+  std::string& out;
+  bool first = true;
+  void Key(const char* name) {
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += name;
+    out += "\":";
+  }
+  void Text(const char* name, const std::string& value) {
+    Key(name);
+    CollectedRecordJSON::AppendJSONString(out, value);
+  }
+  void Number(const char* name, std::int64_t value) {
+    Key(name);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  }
+  void CuePoints(const char* name, const std::vector<std::pair<std::string, std::string>>& cues) {
+    Key(name);
+    AppendCuePointsJson(out, cues);
+  }
+};
 
 }  // namespace
 
-std::string FormatCollectionJson(const Collection& records) {
-  std::string out;
-  for (const auto& [key, info] : records) {
-    CollectedRecordJSON::AppendObject(out, key, info);
-    out += '\n';
+void AppendCuePointsJson(std::string& out, const std::vector<std::pair<std::string, std::string>>& cues) {
+  out += '[';
+  for (std::size_t i = 0; i < cues.size(); ++i) {
+    if (i) out += ',';
+    out += '[';
+    CollectedRecordJSON::AppendJSONString(out, cues[i].first);
+    out += ',';
+    CollectedRecordJSON::AppendJSONString(out, cues[i].second);
+    out += ']';
   }
-  return out;
+  out += ']';
 }
 
-nlohmann::ordered_json MarkerToJson(const Marker& marker) {
-  nlohmann::ordered_json j;
-  j["markerID"] = marker.GetMarkerID();
-  j["name"] = Utf8(marker.GetName());
-  j["comment"] = Utf8(marker.GetComment());
-  j["type"] = Utf8(marker.GetType());
-  j["startTime"] = marker.GetStartTime().GetTicks();
-  j["duration"] = marker.GetDuration().GetTicks();
-  j["location"] = Utf8(marker.GetLocation());
-  j["target"] = Utf8(marker.GetTarget());
-  j["cuePointType"] = Utf8(marker.GetCuePointType());
-  j["speaker"] = Utf8(marker.GetSpeaker());
-  j["probability"] = Utf8(marker.GetProbability());
-  nlohmann::ordered_json cues = nlohmann::ordered_json::array();
-  for (const auto& cue : marker.GetCuePointList()) cues.push_back({Utf8(cue.GetKey()), Utf8(cue.GetValue())});
-  j["cuePoints"] = cues;
-  return j;
+void AppendCollectionJson(std::string& out, const Collection& records, const std::string* file) {
+  // About what a record takes: one allocation instead of a doubling series
+  // of copies for large outputs (pages not written are never touched).
+  out.reserve(out.size() + records.size() * 768);
+  for (const auto& [key, info] : records) {
+    if (file) CollectedRecordJSON::AppendObject(out, key, info, *file);
+    else CollectedRecordJSON::AppendObject(out, key, info);
+    out += '\n';
+  }
+}
+
+void AppendMarkersJson(std::string& out, const MarkerList& markers, const std::vector<MarkerTrack>& tracks,
+                       const std::string* file) {
+  MarkerScratch scratch;
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    if (!markers[i]) continue;
+    out += '{';
+    MarkerJsonWriter writer{out};
+    if (file) writer.Text("file", *file);
+    VisitMarkerFields(writer, *markers[i], i < tracks.size() ? &tracks[i] : nullptr, scratch, !tracks.empty());
+    out += "}\n";
+  }
 }
 
 std::string FormatMarkersJson(const MarkerList& markers) {
   std::string out;
-  for (const auto& m : markers)
-    if (m) out += Dump(MarkerToJson(*m)) + "\n";
+  AppendMarkersJson(out, markers, {}, nullptr);
   return out;
 }
 

@@ -309,12 +309,16 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
       out += "<text x=\"28\" y=\"" + Num(y + 33) + "\" class=\"id\">" + std::to_string(track.markers.size()) +
              (track.markers.size() == 1 ? " marker" : " markers") + "</text>\n";
       // Labels go in two rows below the markers; each takes the first row
-      // that is free at its place, else it is cut short.
+      // that is free at its place, cut short before the next marker.
       double rowEnd[2] = {-1e9, -1e9};
+      std::size_t thinned = 0;
       std::vector<const Info*> ordered = track.markers;
       std::stable_sort(ordered.begin(), ordered.end(), [](const Info* a, const Info* b) {
         return ClippedSpan(*a).start < ClippedSpan(*b).start;
       });
+      std::string everyMarker = trackLabel;
+      for (const Info* m : ordered)
+        everyMarker += "\n" + FormatSeconds(ClippedSpan(*m).start) + " s  " + Field(*m, Info::kInfoField_Name);
       for (std::size_t i = 0; i < ordered.size(); ++i) {
         const Info& m = *ordered[i];
         Span span = ClippedSpan(m);
@@ -339,9 +343,16 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
         if (Field(m, Info::kInfoField_ReportedPartMapping) == "linear-reversed" || m.GetReportedClippedDuration() < 0)
           name = "◀ " + name;
         double textWidth = static_cast<double>(name.size()) * kCharWidth;
-        int row = x1 >= rowEnd[0] ? 0 : (x1 >= rowEnd[1] ? 1 : -1);
+        // A label takes a row only where that row is free: where markers are
+        // dense, labels are left out (the marker's hover title and the
+        // track's list name them all) rather than drawn over one another.
+        const int row = x1 >= rowEnd[0] ? 0 : (x1 >= rowEnd[1] ? 1 : -1);
+        if (row < 0) {
+          ++thinned;
+          out += "</g>\n";
+          continue;
+        }
         double room = 1e9;
-        if (row < 0) row = rowEnd[0] <= rowEnd[1] ? 0 : 1;
         for (std::size_t j = i + 1; j < ordered.size(); ++j) {
           double nx = scale.X(ClippedSpan(*ordered[j]).start);
           if (nx > x1 + 1) {
@@ -349,13 +360,22 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
             break;
           }
         }
-        room = std::min(room, kPlotLeft + kPlotWidth + kRightMargin - x1 - 4);
+        const double edgeRoom = kPlotLeft + kPlotWidth + kRightMargin - x1 - 4;
+        // Too dense to share: one readable label, the following ones thinned.
+        if (room < 48) room = 120;
+        room = std::min(room, edgeRoom);
         std::string shown = Shorten(name, std::min(room, textWidth + 1));
         if (!shown.empty()) {
           out += "<text x=\"" + Num(x1 + 1) + "\" y=\"" + Num(y + 32 + 12 * row) + "\" class=\"mlabel\">" + EscapeXml(shown) + "</text>";
           rowEnd[row] = x1 + static_cast<double>(shown.size()) * kCharWidth + 6;
+        } else {
+          ++thinned;
         }
         out += "</g>\n";
+      }
+      if (thinned > 0) {
+        out += "<text x=\"28\" y=\"" + Num(y + 45) + "\" class=\"id\"><title>" + EscapeXml(everyMarker) + "</title>" +
+               std::to_string(thinned) + " labels left out (hover: all)</text>\n";
       }
       out += "</g>\n";
       y += kTrackLaneHeight;

@@ -135,7 +135,7 @@ std::string FormatMarkersTable(const MarkerList& markers) {
 }
 
 std::string FormatTracksTable(XMPDocOpsTemporal& document) {
-  TextTable table({"#", "NAME", "TYPE", "RATE", "MARKERS", "FIRST", "LAST END"}, {true, false, false, false, true, true, true});
+  TextTable table({"#", "NAME", "TYPE", "RATE", "MARKERS", "FIRST", "END"}, {true, false, false, false, true, true, true});
   int index = 0;
   for (auto it = document.TrackListIteratorBegin(); it != document.TrackListIteratorEnd(); ++it) {
     std::string name, type;

@@ -1,4 +1,4 @@
-// webvtt: the markers as the cues of a WebVTT chapters track.
+// webvtt: the chapters as the cues of a WebVTT chapters track.
 
 #include <cinttypes>
 #include <cstdio>
@@ -40,14 +40,14 @@ std::string CueText(const std::string& text) {
 
 }  // namespace
 
-std::string FormatWebVtt(const Collection& records, const CollectContext& context) {
+std::string FormatWebVtt(const std::vector<Chapter>& chapters) {
+  // Chapters follow one another (SequentialChapters), so the cues neither
+  // overlap nor leave gaps, as a chapters track must.
   std::string out = "WEBVTT\n";
   int index = 0;
-  for (const Chapter& chapter : BuildChapters(records, context)) {
-    if (chapter.end <= 0) continue;  // wholly before the start of the media
-    std::string start = Timestamp(chapter.start), end = Timestamp(chapter.end);
-    if (end <= start) continue;  // shorter than the millisecond WebVTT counts in
-    out += "\nchapter-" + std::to_string(++index) + "\n" + start + " --> " + end + "\n" + CueText(chapter.title) + "\n";
+  for (const Chapter& chapter : chapters) {
+    out += "\nchapter-" + std::to_string(++index) + "\n" + Timestamp(chapter.start) + " --> " +
+           Timestamp(chapter.end) + "\n" + CueText(chapter.title) + "\n";
   }
   return out;
 }

@@ -1,13 +1,16 @@
 #include "model/MarkerInput.h"
 
 #include <algorithm>
-#include <iterator>
+#include <climits>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include <qelcore/UTF.h>
+#include <nlohmann/json.hpp>
 #include <utf8.h>
 
 #include "app/ToolError.h"
-#include "timearg/TimeArgument.h"
 
 namespace qelchrono::tool {
 namespace {
@@ -17,6 +20,31 @@ using Json = nlohmann::json;
 struct RecordError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Keys of the two forms a marker list comes in; a key of a collected record
+// that says nothing about the marker itself is known but unused.
+const std::vector<std::string>& MarkerKeys() {
+  static const std::vector<std::string> kKeys = {
+      "markerID", "name",    "comment",     "type",     "startTime", "duration",  "location", "target",
+      "cuePointType", "speaker", "probability", "cuePoints", "trackName", "trackType", "trackRate", "file"};
+  return kKeys;
+}
+const std::vector<std::string>& RecordOnlyKeys() {
+  static const std::vector<std::string> kKeys = {
+      "form", "key", "containingInstanceID", "startRateNum", "startRateDen", "durationRateNum", "durationRateDen",
+      "clippedStart", "clippedDuration", "partMapping", "markerType", "componentInstanceID", "keywords"};
+  return kKeys;
+}
+bool Known(const std::string& key) {
+  const auto& a = MarkerKeys();
+  const auto& b = RecordOnlyKeys();
+  return std::find(a.begin(), a.end(), key) != a.end() || std::find(b.begin(), b.end(), key) != b.end();
+}
+std::string KnownMarkerKeys() {
+  std::string text;
+  for (const auto& key : MarkerKeys()) text += (text.empty() ? "" : ", ") + key;
+  return text;
+}
 
 // Texts are taken whole or refused here, where the file and record are
 // known: invalid UTF-8, or a NUL ("\u0000" in JSON), which XMP cannot hold.
@@ -49,46 +77,151 @@ std::string TextOf(const Json& value, const std::string& key) {
   return value.get<std::string>();
 }
 
-boost::shared_ptr<Marker> MarkerFromJson(const Json& object) {
-  if (!object.is_object()) throw RecordError("a marker must be a JSON object");
-  boost::shared_ptr<Marker> marker;
-  if (auto id = object.find("markerID"); id != object.end() && !TextOf(*id, "markerID").empty()) {
-    CheckText(id->get<std::string>(), "markerID");
-    marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
-  } else {
-    marker = boost::shared_ptr<Marker>(new Marker());
-  }
-  for (const auto& [key, value] : object.items()) {
-    if (key == "markerID") continue;
-    if (key == "startTime") marker->SetStartTime(qelmediatypes::TickTime(TimeOf(value, key)));
-    else if (key == "duration") marker->SetDuration(qelmediatypes::TickTime(TimeOf(value, key)));
-    else if (key == "name") marker->SetName(Utf16(TextOf(value, key), key));
-    else if (key == "comment") marker->SetComment(Utf16(TextOf(value, key), key));
-    else if (key == "type") marker->SetType(Utf16(TextOf(value, key), key));
-    else if (key == "location") marker->SetLocation(Utf16(TextOf(value, key), key));
-    else if (key == "target") marker->SetTarget(Utf16(TextOf(value, key), key));
-    else if (key == "cuePointType") marker->SetCuePointType(Utf16(TextOf(value, key), key));
-    else if (key == "speaker") marker->SetSpeaker(Utf16(TextOf(value, key), key));
-    else if (key == "probability") marker->SetProbability(Utf16(TextOf(value, key), key));
-    else if (key == "cuePoints") {
-      if (!value.is_array()) throw RecordError("'cuePoints' must be an array of [key, value] pairs");
-      std::vector<CustomMarkerParam> cues;
-      for (const auto& pair : value) {
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
-          throw RecordError("each cue point must be a [key, value] pair of strings");
-        cues.emplace_back(Utf16(pair[0].get<std::string>(), "cuePoints"), Utf16(pair[1].get<std::string>(), "cuePoints"));
-      }
-      marker->SetCuePointList(std::move(cues));
-    } else {
-      throw RecordError("unknown key '" + key + "'");
+std::int64_t IntegerOf(const Json& value, const std::string& key) {
+  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_string()) {
+    const std::string text = value.get<std::string>();
+    if (text.empty()) return 0;
+    try {
+      std::size_t used = 0;
+      const long long number = std::stoll(text, &used);
+      if (used == text.size()) return number;
+    } catch (const std::exception&) {
     }
   }
-  if (marker->GetDuration().GetTicks() < 0) throw RecordError("'duration' must not be negative");
-  return marker;
+  throw RecordError("'" + key + "' must be an integer");
 }
 
-MarkerList ParseJson(const std::string& text, const std::string& name) {
-  MarkerList markers;
+const Json* Member(const Json& object, const char* key) {
+  auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// Collects the input's tracks and its notes while the records are read.
+class Reader {
+ public:
+  explicit Reader(std::string name) : m_name(std::move(name)) {}
+
+  // Adds the marker of one JSON object (CSV rows are made objects first).
+  void Add(const Json& object) {
+    if (!object.is_object()) throw RecordError("a marker must be a JSON object");
+    const bool record = object.contains("form");
+    if (record && Member(object, "form")->is_string() &&
+        Member(object, "form")->get<std::string>() == "ComponentMetadataReportback") {
+      ++m_skippedComponents;
+      return;
+    }
+    for (const auto& item : object.items())
+      if (!Known(item.key()) && m_ignored.insert(item.key()).second)
+        m_input.notes.push_back(m_name + ": ignoring unknown key '" + item.key() + "' (known: " + KnownMarkerKeys() +
+                                ")");
+
+    boost::shared_ptr<Marker> marker;
+    const Json* id = Member(object, "markerID");
+    if (id && !TextOf(*id, "markerID").empty()) {
+      CheckText(id->get<std::string>(), "markerID");
+      marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
+    } else {
+      marker = boost::shared_ptr<Marker>(new Marker());
+    }
+
+    auto text = [&](const char* key, void (Marker::*set)(Marker::UTF16String&&)) {
+      if (const Json* value = Member(object, key)) (marker.get()->*set)(Utf16(TextOf(*value, key), key));
+    };
+    text("name", &Marker::SetName);
+    text("comment", &Marker::SetComment);
+    text("location", &Marker::SetLocation);
+    text("target", &Marker::SetTarget);
+    text("cuePointType", &Marker::SetCuePointType);
+    text("speaker", &Marker::SetSpeaker);
+    text("probability", &Marker::SetProbability);
+    if (const Json* cues = Member(object, "cuePoints")) marker->SetCuePointList(CuePoints(*cues));
+
+    std::string trackName, trackType;
+    if (const Json* value = Member(object, "trackName")) trackName = TextOf(*value, "trackName");
+    if (const Json* value = Member(object, "trackType")) trackType = TextOf(*value, "trackType");
+    FrameRate rate;
+    bool namesTrack = Member(object, "trackName") || Member(object, "trackType");
+    if (record) {
+      // The reported marker on the collecting document's time line.
+      std::int64_t start = 0, duration = 0;
+      if (const Json* value = Member(object, "clippedStart")) start = TimeOf(*value, "clippedStart");
+      if (const Json* value = Member(object, "clippedDuration")) duration = TimeOf(*value, "clippedDuration");
+      if (duration < 0 && duration != INT64_MIN) {  // a reversed marker runs back from its start
+        start += duration;
+        duration = -duration;
+      }
+      marker->SetStartTime(qelmediatypes::TickTime(start));
+      marker->SetDuration(qelmediatypes::TickTime(duration));
+      std::string type;
+      if (const Json* value = Member(object, "markerType")) type = TextOf(*value, "markerType");
+      if (type.empty()) type = trackType;
+      marker->SetType(Utf16(type, "markerType"));
+      const Json* num = Member(object, "startRateNum");
+      const Json* den = Member(object, "startRateDen");
+      if (num && den) rate = FrameRate{IntegerOf(*num, "startRateNum"), IntegerOf(*den, "startRateDen")};
+    } else {
+      if (const Json* value = Member(object, "startTime"))
+        marker->SetStartTime(qelmediatypes::TickTime(TimeOf(*value, "startTime")));
+      if (const Json* value = Member(object, "duration"))
+        marker->SetDuration(qelmediatypes::TickTime(TimeOf(*value, "duration")));
+      text("type", &Marker::SetType);
+      if (const Json* value = Member(object, "trackRate")) {
+        const std::string rateText = TextOf(*value, "trackRate");
+        namesTrack = true;
+        if (!rateText.empty()) {
+          try {
+            rate = ParseFrameRate(rateText);
+          } catch (const TimeSyntaxError& e) {
+            throw RecordError(std::string("'trackRate': ") + e.what());
+          }
+        }
+      }
+    }
+    if (marker->GetDuration().GetTicks() < 0) throw RecordError("'duration' must not be negative");
+    if (!rate.IsSet()) rate = FrameRate{};
+    m_input.markers.push_back(marker);
+    m_input.trackOf.push_back(namesTrack ? TrackIndex(trackName, trackType, rate) : -1);
+  }
+
+  MarkerInput Finish() {
+    if (m_skippedComponents)
+      m_input.notes.push_back(m_name + ": skipped " + std::to_string(m_skippedComponents) +
+                              " document and ingredient records (only markers are set)");
+    return std::move(m_input);
+  }
+
+ private:
+  static std::vector<CustomMarkerParam> CuePoints(const Json& value) {
+    if (!value.is_array()) throw RecordError("'cuePoints' must be an array of [key, value] pairs");
+    std::vector<CustomMarkerParam> cues;
+    for (const auto& pair : value) {
+      if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        throw RecordError("each cue point must be a [key, value] pair of strings");
+      cues.emplace_back(Utf16(pair[0].get<std::string>(), "cuePoints"), Utf16(pair[1].get<std::string>(), "cuePoints"));
+    }
+    return cues;
+  }
+
+  int TrackIndex(const std::string& name, const std::string& type, FrameRate rate) {
+    const auto key = std::make_tuple(name, type, rate.numerator, rate.denominator);
+    auto known = m_trackIndex.find(key);
+    if (known != m_trackIndex.end()) return known->second;
+    const int index = static_cast<int>(m_input.tracks.size());
+    m_input.tracks.push_back(MarkerTrack{name, type, rate});
+    m_trackIndex.emplace(key, index);
+    return index;
+  }
+
+  std::string m_name;
+  MarkerInput m_input;
+  std::set<std::string> m_ignored;
+  std::map<std::tuple<std::string, std::string, std::int64_t, std::int64_t>, int> m_trackIndex;
+  std::size_t m_skippedComponents = 0;
+};
+
+MarkerInput ParseJson(const std::string& text, const std::string& name) {
+  Reader reader(name);
   std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '[') {
     Json all;
@@ -99,12 +232,12 @@ MarkerList ParseJson(const std::string& text, const std::string& name) {
     }
     for (std::size_t i = 0; i < all.size(); ++i) {
       try {
-        markers.push_back(MarkerFromJson(all[i]));
+        reader.Add(all[i]);
       } catch (const RecordError& e) {
         throw InputError(name + ": marker " + std::to_string(i + 1) + ": " + e.what());
       }
     }
-    return markers;
+    return reader.Finish();
   }
   // JSON Lines: one object a line, blank lines allowed.
   std::size_t lineNo = 0, pos = 0;
@@ -116,14 +249,14 @@ MarkerList ParseJson(const std::string& text, const std::string& name) {
     pos = end + 1;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     try {
-      markers.push_back(MarkerFromJson(Json::parse(line)));
+      reader.Add(Json::parse(line));
     } catch (const Json::exception& e) {
       throw InputError(name + ": line " + std::to_string(lineNo) + ": bad JSON: " + e.what());
     } catch (const RecordError& e) {
       throw InputError(name + ": line " + std::to_string(lineNo) + ": " + e.what());
     }
   }
-  return markers;
+  return reader.Finish();
 }
 
 // RFC 4180 records: quoted fields may hold commas, quotes ("") and line breaks.
@@ -171,15 +304,17 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text, const std
   return rows;
 }
 
-MarkerList ParseCsv(const std::string& text, const std::string& name) {
+bool IsTimeColumn(const std::string& column) {
+  return column == "startTime" || column == "duration" || column == "clippedStart" || column == "clippedDuration";
+}
+
+MarkerInput ParseCsv(const std::string& text, const std::string& name) {
   auto rows = ReadCsv(text, name);
   if (rows.empty()) return {};
   const std::vector<std::string>& header = rows.front();
-  const auto& known = MarkerCsvColumns();
-  for (const auto& column : header)
-    if (std::find(known.begin(), known.end(), column) == known.end())
-      throw InputError(name + ": csv: unknown column '" + column + "'");
-  MarkerList markers;
+  if (std::none_of(header.begin(), header.end(), Known))
+    throw InputError(name + ": csv: no known column in the header (known: " + KnownMarkerKeys() + ")");
+  Reader reader(name);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     if (rows[r].size() != header.size())
       throw InputError(name + ": csv record " + std::to_string(r) + ": " + std::to_string(rows[r].size()) +
@@ -188,9 +323,11 @@ MarkerList ParseCsv(const std::string& text, const std::string& name) {
     for (std::size_t c = 0; c < header.size(); ++c) {
       const std::string& column = header[c];
       const std::string& cell = rows[r][c];
-      if (column == "startTime" || column == "duration") {
-        if (!cell.empty()) object[column] = cell.find_first_not_of("-0123456789") == std::string::npos
-                                                 ? Json(cell + "t") : Json(cell);
+      if (IsTimeColumn(column)) {
+        // A bare integer is ticks, as the writers print times.
+        if (!cell.empty())
+          object[column] = !cell.empty() && cell.find_first_not_of("-0123456789") == std::string::npos ? Json(cell + "t")
+                                                                                                     : Json(cell);
       } else if (column == "cuePoints") {
         if (cell.empty()) continue;
         try {
@@ -198,22 +335,29 @@ MarkerList ParseCsv(const std::string& text, const std::string& name) {
         } catch (const Json::exception&) {
           throw InputError(name + ": csv record " + std::to_string(r) + ": 'cuePoints' is not JSON");
         }
-      } else {
+      } else if (column != "keywords") {
         object[column] = cell;
       }
     }
     try {
-      markers.push_back(MarkerFromJson(object));
+      reader.Add(object);
     } catch (const RecordError& e) {
       throw InputError(name + ": csv record " + std::to_string(r) + ": " + e.what());
     }
   }
-  return markers;
+  return reader.Finish();
 }
 
 }  // namespace
 
 MarkerList ParseMarkerList(const std::string& text, const std::string& displayName) {
+  return ReadMarkerInput(text, displayName).markers;
+}
+
+MarkerInput ReadMarkerInput(const std::string& input, const std::string& displayName) {
+  // Spreadsheets start their UTF-8 files with a byte-order mark.
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string text = input.compare(0, bom.size(), bom) == 0 ? input.substr(bom.size()) : input;
   std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   if (text[first] == '[' || text[first] == '{') return ParseJson(text, displayName);

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
@@ -158,9 +159,46 @@ TimeValue ParseTimecode(const std::string& text) {
   return TimeValue{FramesToTicks(static_cast<std::int64_t>(frames), rate), rate};
 }
 
-TimeValue ParseUnsigned(const std::string& text) {
+// "MM:SS" or "HH:MM:SS", the seconds with an optional exact decimal part.
+std::int64_t ParseClockTime(const std::string& text) {
+  std::vector<std::string> fields(1);
+  for (char c : text) {
+    if (c == ':') fields.emplace_back();
+    else fields.back() += c;
+  }
+  const std::int64_t seconds = ParseSecondsMagnitude(fields.back());
+  if (seconds >= 60 * kTicksPerSecond) throw TimeSyntaxError("seconds must be below 60");
+  Int128 minutes = 0;
+  if (fields.size() == 3) minutes = static_cast<Int128>(ReadCount(fields[0], 1000000, "hours")) * 60;
+  const std::string& minuteField = fields[fields.size() - 2];
+  minutes += ReadCount(minuteField, fields.size() == 3 ? 59 : 60000000, "minutes");
+  return CheckedTicks(minutes * 60 * kTicksPerSecond + seconds);
+}
+
+std::size_t CountSeparators(const std::string& text) {
+  std::size_t count = 0;
+  for (char c : text) count += c == ':' || c == ';';
+  return count;
+}
+
+TimeValue ParseUnsigned(const std::string& text, FrameRate defaultRate) {
   if (text.empty()) throw TimeSyntaxError("empty time");
   if (text.find('@') != std::string::npos) return ParseTimecode(text);
+  const std::size_t separators = CountSeparators(text);
+  if (separators == 3) {
+    if (!defaultRate.IsSet())
+      throw TimeSyntaxError("timecode needs a rate here: add it, e.g. " + text + "@25 or " + text + "@30000/1001");
+    return ParseTimecode(text + "@" + std::to_string(defaultRate.numerator) + "/" +
+                         std::to_string(defaultRate.denominator));
+  }
+  if (separators == 1 || separators == 2) {
+    if (text.find(';') != std::string::npos) throw TimeSyntaxError("\";\" belongs to drop-frame timecode");
+    return TimeValue{ParseClockTime(text), {}};
+  }
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, "ms") == 0) {
+    const Int128 ticks = RoundDiv(static_cast<Int128>(ParseSecondsMagnitude(text.substr(0, text.size() - 2))), 1000);
+    return TimeValue{CheckedTicks(ticks), {}};
+  }
   char last = text.back();
   if (last == 't') return TimeValue{CheckedTicks(ReadCount(text.substr(0, text.size() - 1), kMax, "tick count")), {}};
   if (text.find('f') != std::string::npos) return ParseFrames(text);
@@ -175,11 +213,13 @@ bool IsDropFrameRate(FrameRate rate) {
   return true;
 }
 
-TimeValue ParseTimeArgument(const std::string& text) {
+TimeValue ParseTimeArgument(const std::string& text) { return ParseTimeArgument(text, FrameRate{}); }
+
+TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate) {
   if (text == "max" || text == "maximum") return TimeValue{kMax, {}};
   if (text.empty()) throw TimeSyntaxError("empty time");
   bool negative = text[0] == '-';
-  TimeValue value = ParseUnsigned(negative || text[0] == '+' ? text.substr(1) : text);
+  TimeValue value = ParseUnsigned(negative || text[0] == '+' ? text.substr(1) : text, defaultRate);
   if (negative) value.ticks = -value.ticks;
   return value;
 }
@@ -229,7 +269,11 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
   bool negative = ticks < 0;
   Int128 magnitude = negative ? -static_cast<Int128>(ticks) : static_cast<Int128>(ticks);
   char buf[96];
-  if (!rate.IsSet() || (rate.numerator == 1 && rate.denominator == 1)) {
+  // A frame field only makes sense at a frame rate: a rate above 1000 a
+  // second (ticks, sample counts) prints seconds rather than a frame field
+  // of many digits.
+  const bool frameRate = rate.IsSet() && NominalFramesPerSecond(rate) <= 1000;
+  if (!frameRate || (rate.numerator == 1 && rate.denominator == 1)) {
     Int128 ms = RoundDiv(magnitude * 1000, kTicksPerSecond);
     std::snprintf(buf, sizeof buf, "%s%02lld:%02d:%02d.%03d", negative ? "-" : "",
                   static_cast<long long>(ms / 3600000), static_cast<int>(ms / 60000 % 60),

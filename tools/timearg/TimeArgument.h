@@ -9,6 +9,10 @@
 //   00:01:02:03@25       timecode HH:MM:SS:FF at a rate ("25", "30000/1001",
 //   00:01:02;03@29.97    "29.97", "59.94", "23.976"); ";" before the frames
 //                        is drop-frame timecode (rates N*30000/1001 only)
+//   00:01:02:03          timecode without a rate: at `defaultRate` (the
+//                        document's first track), refused when there is none
+//   01:02:03.5, 02:03    clock time HH:MM:SS[.fff] or MM:SS[.fff]
+//   10ms, 2.5ms          milliseconds, an exact decimal
 //   max                  unspecified (INT64_MAX): "to the end"
 // A leading "-" makes any form but "max" negative. Anything else is refused
 // with a TimeSyntaxError whose message says why.
@@ -44,6 +48,7 @@ struct TimeRange {
 };
 
 TimeValue ParseTimeArgument(const std::string& text);
+TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate);
 TimeRange ParseTimeRange(const std::string& text);
 
 // "25", "30000/1001", "29.97", "59.94", "23.976", "24000/1001" ... Refuses
@@ -52,7 +57,8 @@ FrameRate ParseFrameRate(const std::string& text);
 
 // Timecode of a position at a rate: "HH:MM:SS:FF", with ";" before the
 // frames for drop-frame rates (N*30000/1001), rounded to the nearest frame;
-// "-" in front of negative values. Rate unset or 1/1: "HH:MM:SS.mmm".
+// "-" in front of negative values. Rate unset, 1/1 or not a frame rate
+// (above 1000 frames a second): "HH:MM:SS.mmm".
 std::string FormatTimecode(std::int64_t ticks, FrameRate rate);
 
 // Seconds with millisecond precision ("12.345", "-0.040"); "max" for INT64_MAX.

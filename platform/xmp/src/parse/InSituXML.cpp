@@ -175,13 +175,13 @@ class Scopes {
   void Open() { m_marks.push_back(m_declared.size()); }
   void Declare(std::string_view prefix, std::string_view uri) {
     m_bound[prefix].push_back(uri);
-    m_declared.push_back(prefix);
+    m_declared.emplace_back(prefix, uri);
   }
   void Close() {
     const size_t mark = m_marks.back();
     m_marks.pop_back();
     while (m_declared.size() > mark) {
-      m_bound[m_declared.back()].pop_back();
+      m_bound[m_declared.back().first].pop_back();
       m_declared.pop_back();
     }
   }
@@ -191,6 +191,16 @@ class Scopes {
     if (prefix == "xml") {
       *uri = kXMLNamespace;
       return true;
+    }
+    if (m_declared.size() <= kScanLimit) {  // the usual few declarations: no hashing
+      for (size_t i = m_declared.size(); i-- > 0;) {
+        if (m_declared[i].first == prefix) {
+          *uri = m_declared[i].second;
+          return true;
+        }
+      }
+      *uri = std::string_view();
+      return prefix.empty();
     }
     auto it = m_bound.find(prefix);
     if (it == m_bound.end() || it->second.empty()) {
@@ -202,8 +212,9 @@ class Scopes {
   }
 
  private:
+  static constexpr size_t kScanLimit = 16;
   std::unordered_map<std::string_view, std::vector<std::string_view>> m_bound;
-  std::vector<std::string_view> m_declared;
+  std::vector<std::pair<std::string_view, std::string_view>> m_declared;  // prefix, URI
   std::vector<size_t> m_marks;
 };
 

@@ -32,7 +32,7 @@ class XMLEventSink {
 
 // Packets above this size go to expat directly: the copy and pugixml's
 // nodes cost a few times the packet's size while they live.
-constexpr size_t kMaxInSituPacket = size_t(64) << 20;
+constexpr size_t kMaxInSituPacket = size_t(128) << 20;
 
 // True when the packet was read here: every event went to sink (which may
 // have failed). False when the packet needs expat's reading; the sink may

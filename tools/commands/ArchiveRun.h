@@ -1,0 +1,45 @@
+#ifndef QELCHRONO_TOOLS_COMMANDS_ARCHIVERUN_H
+#define QELCHRONO_TOOLS_COMMANDS_ARCHIVERUN_H
+
+// Running a reading command over many files: the FILE arguments expanded
+// (directories searched recursively), the files read on a pool of threads,
+// each file's text printed in file order as soon as it and those before it
+// are done. A file that fails is reported on standard error (one line) and
+// the run goes on; the failures are counted into the exit status.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qelchrono::tool {
+
+struct ArchiveInputs {
+  std::vector<std::string> files;
+  // True when the output spans files (several arguments or a directory):
+  // records then carry the file they come from.
+  bool many = false;
+};
+
+// Files as given ("-" is standard input, at most once); a directory adds the
+// sidecars and media files below it (hidden entries skipped), in name order.
+// UsageError for a missing argument or an empty directory tree.
+ArchiveInputs ExpandInputs(const std::vector<std::string>& arguments);
+
+// True for the file names a directory search picks up: .xmp sidecars and
+// the media formats whose packets the tool reads.
+bool IsArchiveFile(const std::string& path);
+
+// Threads for -j: the value given, else the machine's cores (at least 1).
+unsigned JobCount(unsigned requested);
+
+// Runs `work` on every file with `jobs` threads and hands each result to
+// `emit` in file order (on the calling thread). When a run over several
+// files has failures it ends with InputError "N of M files failed"; a run
+// over a single file lets its error through unchanged. A progress line goes
+// to standard error when it is a terminal and the run passes one second.
+void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const std::function<std::string(const std::string&)>& work,
+                  const std::function<void(const std::string&)>& emit);
+
+}  // namespace qelchrono::tool
+
+#endif
