@@ -7,8 +7,9 @@
 // Every reader takes the whole file text and returns its markers on the
 // top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
 // message says where ("line 12", "JSON /tracks/children/0/markers/3") and
-// why. Texts are returned as the file holds them; WriteTracks refuses
-// those XMP cannot hold. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
+// why. A text XMP cannot carry (invalid UTF-8, a control character other
+// than tab and line breaks) is refused there too; a NUL is refused by
+// WriteTracks. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
 // of nesting and kMaxMarkers markers.
 
 #include <cstddef>

@@ -1,5 +1,9 @@
 #include "interchange/ImportedList.h"
 
+#include <functional>
+
+#include <utf8.h>
+
 #include <qelchrono/InterchangeImport.h>
 
 #include "interchange/ImportError.h"
@@ -7,6 +11,23 @@
 
 namespace qelchrono {
 namespace interchange {
+
+namespace {
+
+// Texts are taken whole or refused, never cut or patched: bytes that are not
+// UTF-8 and control characters XML 1.0 cannot carry are refused here, where
+// the place in the file is known. A NUL is left for the track writer, which
+// refuses it before any track changes.
+void CheckXmpText(const std::string& text, const char* field, const std::function<std::string()>& where) {
+  if (!utf8::is_valid(text.begin(), text.end())) ImportError(where(), std::string("the ") + field + " is not valid UTF-8");
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte != 0 && byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
+      ImportError(where(), std::string("the ") + field + " holds a control character XMP cannot carry");
+  }
+}
+
+}  // namespace
 
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker, const std::string& where) {
   AppendMarker(markers, std::move(marker), [&where] { return where; });
@@ -22,6 +43,10 @@ void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& m
     marker.duration = -marker.duration;
   }
   if (marker.duration > INT64_MAX - 1 - (marker.start > 0 ? marker.start : 0)) ImportError(where(), "marker ends beyond the time range");
+  CheckXmpText(marker.name, "name", where);
+  CheckXmpText(marker.comment, "comment", where);
+  CheckXmpText(marker.type, "type", where);
+  CheckXmpText(marker.markerID, "marker ID", where);
   markers.push_back(std::move(marker));
 }
 

@@ -11,7 +11,9 @@ namespace qelchrono {
 namespace interchange {
 
 // Appends a marker a reader found: a negative duration becomes the span it
-// covers (start at its earlier end), and a list that would pass
+// covers (start at its earlier end), a text XMP cannot carry (invalid
+// UTF-8, a control character but tab and line breaks) is refused at
+// `where` (a NUL is left to WriteTracks), and a list that would pass
 // InterchangeImport::kMaxMarkers is refused at `where`.
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker, const std::string& where);
 // The same with the place named only when it is needed (some readers take

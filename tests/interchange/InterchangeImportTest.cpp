@@ -87,8 +87,10 @@ TEST(InterchangeImport, ReferenceFilesGiveTheMarkersTheirReadmeLists) {
 }
 
 std::string RunExport(const char* format) {
-  // Every marker, not only the chapters the chapter formats keep by default.
-  const auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", format, "--types", "all"});
+  // WebVTT chapters hold the Chapter markers unless told otherwise.
+  std::vector<std::string> args = {"collect", cli_test::SamplePath(), "--format", format};
+  if (std::string(format) == "webvtt") args.insert(args.end(), {"--types", "all"});
+  const auto run = cli_test::RunTool(args);
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }
@@ -228,16 +230,20 @@ TEST(InterchangeImport, WebVttCuesBecomeChapters) {
 
 namespace {
 
-// Texts XMP cannot hold are refused whole: the import fails with one line
-// naming the interchange file, and nothing is written.
-TEST(InterchangeImport, TextsXmpCannotHoldAreRefused) {
+// Texts XMP cannot hold are refused whole, never cut or patched: the import
+// fails with one line naming the interchange file, the place and the reason,
+// and nothing is written.
+TEST(InterchangeImport, TextsXmpCannotHoldAreRefusedWhole) {
   const struct {
     const char* file;
     std::string text;
+    const char* reason;
   } kCases[] = {
-      {"control.fcpxml", R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)"},
-      {"utf8.vtt", "WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n"},
-      {"nul.edl", std::string("001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n* LOC: 00:00:00:00 RED a\0b\n", 86)},
+      {"control.fcpxml", R"(<fcpxml><sequence><marker start="0s" value="a&#1;b"/></sequence></fcpxml>)",
+       "line 1: the name holds a control character"},
+      {"utf8.vtt", "WEBVTT\n\n00:00.000 --> 00:01.000\nbad \xff byte\n", "line 3: the name is not valid UTF-8"},
+      {"nul.edl", std::string("001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n* LOC: 00:00:00:00 RED a\0b\n", 86),
+       "NUL"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.file);
@@ -248,6 +254,7 @@ TEST(InterchangeImport, TextsXmpCannotHoldAreRefused) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.xmp"));
   }
 }
