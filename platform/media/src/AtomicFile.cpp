@@ -107,10 +107,16 @@ class TemporaryFile {
   // Gives the written file the destination's name in one step.
   void Commit(const std::string& destination) {
     if (m_unnamed) {
-      // An unnamed file gets a name of our pattern first (linkat cannot
-      // replace an existing file), then rename replaces the destination. The
-      // lock on the still open descriptor keeps a cleaner away meanwhile.
+      // A new destination gets the unnamed file's data under its own name in
+      // one step, so nothing of ours is ever seen by name. An existing one
+      // cannot be replaced by linkat: the file gets a name of our pattern
+      // first, then rename replaces the destination. The lock on the still
+      // open descriptor keeps a cleaner away meanwhile.
       std::string procPath = "/proc/self/fd/" + std::to_string(m_fd);
+      if (LinkDescriptor(procPath, destination)) {
+        Finish();
+        return;
+      }
       for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt) {
         std::string candidate = m_folder + "/." + m_name + std::string(kMarker) + RandomSuffix();
         int linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW);
@@ -124,13 +130,25 @@ class TemporaryFile {
       if (m_path.empty()) Fail(m_shown, "link the new file into its folder", EEXIST);
     }
     if (::rename(m_path.c_str(), destination.c_str()) != 0) Fail(m_shown, "rename", errno);
+    Finish();
+  }
+
+ private:
+  // True when the destination did not exist and now names the written file.
+  bool LinkDescriptor(const std::string& procPath, const std::string& destination) {
+    int linked = ::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)
+      linked = ::linkat(m_fd, "", AT_FDCWD, destination.c_str(), AT_EMPTY_PATH);
+    return linked == 0;
+  }
+
+  void Finish() {
     m_committed = true;
     int fd = m_fd;
     m_fd = -1;
     ::close(fd);
   }
 
- private:
   static std::string RandomSuffix() {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string suffix;
