@@ -1,42 +1,10 @@
-// The fcpxml marker reader over arbitrary text: it returns markers or refuses
-// the text with XMP_Error, nothing else. What it returns is written as
-// tracks (one per type, each marker at the rate it is exact at; a text XMP
-// cannot hold is refused with XMP_Error) and read back: every start and
-// duration must come back to the tick.
+// The fcpxml marker reader over arbitrary text, through the checks every
+// interchange reader meets (InterchangeFuzzing.h).
 // fuzz-dictionaries: xmp
-#include <qelchrono/InterchangeImport.h>
-#include <qelchrono/MarkerIO.h>
-#include <xmptoolkit/XMP.h>
-
-#include <algorithm>
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <utility>
-#include <vector>
+#include "InterchangeFuzzing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<qelchrono::InterchangeMarker> markers;
-  try {
-    markers = qelchrono::InterchangeImport::ReadFCPXML(text);
-  } catch (const XMP_Error&) {
-    return 0;
-  }
-  SXMPMeta meta;
-  try {
-    qelchrono::InterchangeImport::WriteTracks(meta, markers);
-  } catch (const XMP_Error&) {
-    return 0;
-  }
-  std::vector<boost::shared_ptr<qelchrono::Marker>> back;
-  qelchrono::ReadAllMarkers(meta, back);
-  if (back.size() != markers.size()) std::abort();
-  std::vector<std::pair<std::int64_t, std::int64_t>> written, read;
-  for (const auto& marker : markers) written.emplace_back(marker.start, marker.duration);
-  for (const auto& marker : back) read.emplace_back(marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks());
-  std::sort(written.begin(), written.end());
-  std::sort(read.begin(), read.end());
-  if (written != read) std::abort();
-  return 0;
+  return FuzzInterchangeReader(data, size, [](const std::string& text) {
+    return qelchrono::InterchangeImport::ReadFCPXML(text);
+  });
 }
