@@ -718,22 +718,10 @@ class Document:
         if isinstance(markers, (str, bytes)) or not isinstance(markers, Iterable):
             raise TypeError("markers must be a list of Marker objects or dicts")
         records = [_marker(item)._to_json() for item in markers]
-        if rate is None:
-            numerator, denominator = self._default_rate(records)
-        else:
-            numerator, denominator = _rate("rate", rate)
+        # 0/0 asks the library side for the tool's default rate.
+        numerator, denominator = (0, 0) if rate is None else _rate("rate", rate)
         text = "".join(_json.dumps(record) + "\n" for record in records)
         self._core.set_markers(text, numerator, denominator)
-
-    def _default_rate(self, records: List[Dict[str, Any]]) -> Tuple[int, int]:
-        tracks = self.tracks
-        if tracks:
-            rate = tracks[0].rate
-            if all((Fraction(record[key] * rate.numerator, rate.denominator * TICKS_PER_SECOND).denominator == 1
-                    or record[key] == TIME_UNSPECIFIED)
-                   for record in records for key in ("startTime", "duration")):
-                return rate.numerator, rate.denominator
-        return TICKS_PER_SECOND, 1
 
     def add_ingredient(self, child: Union["Document", str, bytes, "_os.PathLike[str]"], to: Any,
                        from_: Any = 0, reversed: bool = False, mask: bool = False,

@@ -15,6 +15,7 @@
 
 #include "format/Formats.h"
 #include "model/MarkerInput.h"
+#include "model/MarkerRate.h"
 
 namespace qelchrono::python {
 namespace {
@@ -188,6 +189,12 @@ void DocumentCore::SetMarkers(const std::string& markerJson, std::int64_t rateNu
                               std::int64_t rateDenominator) {
   tool::MarkerList markers = tool::ParseMarkerList(markerJson, "markers");
   WriteLock lock(m_lock);
+  if (rateNumerator == 0 && rateDenominator == 0) {
+    // No rate named: the tool's rule for `markers set`.
+    const tool::FrameRate rate = tool::DefaultMarkerRate(m_meta, markers);
+    rateNumerator = rate.numerator;
+    rateDenominator = rate.denominator;
+  }
   WriteAllMarkers(markers, m_meta, rateNumerator, rateDenominator);
 }
 

@@ -167,7 +167,10 @@ void BindDocument(py::module_& module) {
       .def(
           "set_markers",
           [](DocumentCore& core, const std::string& markerJson, std::int64_t numerator, std::int64_t denominator) {
-            if (numerator <= 0 || denominator <= 0) throw std::invalid_argument("the frame rate must be positive");
+            // 0/0: no rate named, the document's default (DefaultMarkerRate).
+            const bool defaultRate = numerator == 0 && denominator == 0;
+            if (!defaultRate && (numerator <= 0 || denominator <= 0))
+              throw std::invalid_argument("the frame rate must be positive");
             WithoutGil([&] {
               core.SetMarkers(markerJson, numerator, denominator);
               return 0;

@@ -15,13 +15,13 @@
 #include "model/DocumentIndex.h"
 #include "model/InterchangeInput.h"
 #include "model/MarkerInput.h"
+#include "model/MarkerRate.h"
 #include "output/AtomicFile.h"
 #include "output/EditedXmpOutput.h"
 
 namespace qelchrono::tool {
 namespace {
 
-__extension__ typedef __int128 Int128;
 constexpr std::int64_t kTicksPerSecond = XMPDocOpsTemporal::kTicksPerSecond;
 
 struct MarkersOptions {
@@ -83,11 +83,6 @@ void RunMarkers(const MarkersOptions& o) {
   output.Finish();
 }
 
-bool WholeFrames(std::int64_t ticks, FrameRate rate) {
-  if (ticks == XMPDocOpsTemporal::kTimeUnspecified) return true;
-  return static_cast<Int128>(ticks) * rate.numerator % (static_cast<Int128>(rate.denominator) * kTicksPerSecond) == 0;
-}
-
 std::string MarkerLabel(const Marker& marker) {
   const std::string name = qelcore::utility::UTF16to8(marker.GetNameRef());
   return name.empty() ? "'" + marker.GetMarkerIDRef() + "'" : "'" + name + "'";
@@ -98,24 +93,11 @@ void CheckWholeFrames(const MarkerList& markers, FrameRate rate, const std::stri
   for (const auto& marker : markers) {
     if (!marker) continue;
     for (std::int64_t ticks : {marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks()})
-      if (!WholeFrames(ticks, rate))
+      if (!IsWholeFrames(ticks, rate))
         throw UsageError("--rate " + rateText + ": marker " + MarkerLabel(*marker) + " has a time (" +
                          FormatSeconds(ticks) + " s) that is not a whole frame at that rate and would move; "
                          "leave out --rate to keep every time exact");
   }
-}
-
-// Without --rate and without tracks in the input: the rate of the
-// document's first track when every time is a whole frame of it, else ticks.
-FrameRate DefaultRate(const SXMPMeta& meta, const MarkerList& markers) {
-  const FrameRate ticks{kTicksPerSecond, 1};
-  const std::optional<FrameRate> firstTrackRate = FirstTrackRate(XMPComposition(meta));
-  if (!firstTrackRate || !firstTrackRate->IsSet()) return ticks;
-  const FrameRate rate = *firstTrackRate;
-  for (const auto& m : markers)
-    if (m && (!WholeFrames(m->GetStartTime().GetTicks(), rate) || !WholeFrames(m->GetDuration().GetTicks(), rate)))
-      return ticks;
-  return rate;
 }
 
 XMPTemporalMetadataInfo MarkerRecord(const Marker& marker, FrameRate trackRate) {
@@ -125,7 +107,7 @@ XMPTemporalMetadataInfo MarkerRecord(const Marker& marker, FrameRate trackRate) 
   // A time that is not a whole frame of its track keeps a rate of its own
   // (ticks), so it is stored exactly instead of rounded to a frame.
   FrameRate own;
-  if (!WholeFrames(start, trackRate) || !WholeFrames(duration, trackRate)) own = FrameRate{kTicksPerSecond, 1};
+  if (!IsWholeFrames(start, trackRate) || !IsWholeFrames(duration, trackRate)) own = FrameRate{kTicksPerSecond, 1};
   std::vector<XMPCuePointParam> cues;
   for (const auto& cue : marker.GetCuePointList()) cues.emplace_back(UTF16to8(cue.GetKey()), UTF16to8(cue.GetValue()));
   return XMPTemporalMetadataInfo(
@@ -190,7 +172,7 @@ void RunSet(const SetOptions& o) {
   if (rate.IsSet()) CheckWholeFrames(parsed.markers, rate, o.rate);
   const bool namesTracks = !parsed.tracks.empty();
   const FrameRate written =
-      namesTracks || rate.IsSet() ? rate : OnFile(input.displayName, [&] { return DefaultRate(input.meta, parsed.markers); });
+      namesTracks || rate.IsSet() ? rate : OnFile(input.displayName, [&] { return DefaultMarkerRate(input.meta, parsed.markers); });
   // What the write can refuse is the markers' texts: the marker file's fault.
   OnFile(markersName, [&] {
     if (namesTracks) WriteMarkerTracks(input.meta, parsed, written);
