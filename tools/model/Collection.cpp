@@ -56,44 +56,4 @@ std::int64_t TimelineEnd(const Collection& records, const CollectContext& contex
   return end == kNone ? context.windowStart : end;
 }
 
-std::vector<Chapter> BuildChapters(const Collection& records, const CollectContext& context) {
-  std::vector<Chapter> chapters;
-  std::vector<bool> hasEnd;
-  for (const auto& [key, info] : records) {
-    if (!IsMarkerRecord(info)) continue;
-    Span span = ClippedSpan(info);
-    std::string title = Field(info, XMPTemporalMetadataInfo::kInfoField_Name);
-    if (title.empty()) title = Field(info, XMPTemporalMetadataInfo::kInfoField_Comment);
-    if (title.empty()) title = Field(info, XMPTemporalMetadataInfo::kInfoField_MarkerType);
-    if (title.empty()) title = "Marker";
-    FrameRate rate{info.GetStartTimeFrameRateNumerator(), info.GetStartTimeFrameRateDenominator()};
-    chapters.push_back(Chapter{span.start, span.end, title, rate});
-    hasEnd.push_back(!span.open && span.end > span.start);
-  }
-  std::vector<std::size_t> order(chapters.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return chapters[a].start < chapters[b].start; });
-  std::vector<Chapter> sorted;
-  std::vector<bool> sortedHasEnd;
-  for (std::size_t i : order) {
-    sorted.push_back(chapters[i]);
-    sortedHasEnd.push_back(hasEnd[i]);
-  }
-  const std::int64_t timelineEnd = TimelineEnd(records, context);
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    if (sortedHasEnd[i]) continue;
-    std::int64_t end = timelineEnd;
-    for (std::size_t j = i + 1; j < sorted.size(); ++j)
-      if (sorted[j].start > sorted[i].start) {
-        end = sorted[j].start;
-        break;
-      }
-    // A cue needs some length; a marker at the very end gets one second.
-    if (end <= sorted[i].start) end = SaturatingAdd(sorted[i].start, XMPDocOpsTemporal::kTicksPerSecond);
-    sorted[i].end = end;
-  }
-  return sorted;
-}
-
 }  // namespace qelchrono::tool

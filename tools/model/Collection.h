@@ -65,15 +65,14 @@ Span ClippedSpan(const XMPTemporalMetadataInfo& info);
 // The last finite end of any record, or the window end when nothing ends.
 std::int64_t TimelineEnd(const Collection& records, const CollectContext& context);
 
-// A marker as a chapter: titles, and ends filled in for markers without a
-// duration (the next chapter's start, or the end of the time line).
+// A marker as a chapter (format/ChapterList.h makes them): its title and
+// its span on the time line.
 struct Chapter {
   std::int64_t start;
   std::int64_t end;
   std::string title;
   FrameRate rate;  // the marker's start rate
 };
-std::vector<Chapter> BuildChapters(const Collection& records, const CollectContext& context);
 
 }  // namespace qelchrono::tool
 
