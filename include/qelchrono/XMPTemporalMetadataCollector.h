@@ -85,6 +85,15 @@ class QELCHRONO_API XMPTemporalMetadataCollector {
 
   const InfoCollection& GetXMPTemporalMetadataInfoCollection() const noexcept { return m_infoCollection; }
 
+  // Moves the records out, for a caller that keeps or hands on the whole
+  // collection without copying it (a large composition holds many
+  // thousands); the collector is empty afterwards.
+  InfoCollection TakeXMPTemporalMetadataInfoCollection() noexcept {
+    InfoCollection records;
+    records.swap(m_infoCollection);
+    return records;
+  }
+
   // Prints every record in key order to standard output.
   void debug_Dump() const;
 

@@ -119,11 +119,12 @@ unsigned JobCount(unsigned requested) {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const std::function<std::string(const std::string&)>& work,
-                  const std::function<void(const std::string&)>& emit) {
+void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const FileWork& work, const TextEmit& emit) {
   const std::vector<std::string>& files = inputs.files;
   if (!inputs.many && files.size() == 1) {
-    emit(work(files.front()));
+    TextSink out(emit);
+    work(files.front(), out);
+    out.Flush();
     return;
   }
   std::vector<Slot> slots(files.size());
@@ -134,7 +135,9 @@ void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const std::functio
     for (std::size_t i = next++; i < files.size(); i = next++) {
       Slot result;
       try {
-        result.text = work(files[i]);
+        TextSink out;
+        work(files[i], out);
+        result.text = out.Take();
       } catch (...) {
         result.failure = FailureLine(files[i]);
       }

@@ -9,7 +9,10 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "output/TextSink.h"
 
 namespace qelchrono::tool {
 
@@ -32,13 +35,16 @@ bool IsArchiveFile(const std::string& path);
 // Threads for -j: the value given, else the machine's cores (at least 1).
 unsigned JobCount(unsigned requested);
 
-// Runs `work` on every file with `jobs` threads and hands each result to
-// `emit` in file order (on the calling thread). When a run over several
-// files has failures it ends with InputError "N of M files failed"; a run
-// over a single file lets its error through unchanged. A progress line goes
-// to standard error when it is a terminal and the run passes one second.
-void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const std::function<std::string(const std::string&)>& work,
-                  const std::function<void(const std::string&)>& emit);
+// Runs `work` on every file with `jobs` threads and hands each file's text
+// to `emit` in file order (on the calling thread). A single file's text goes
+// to `emit` in blocks as `work` writes it (TextSink); a file of a many-file
+// run is kept whole until the files before it are printed. When a run over
+// several files has failures it ends with InputError "N of M files failed";
+// a run over a single file lets its error through unchanged. A progress line
+// goes to standard error when it is a terminal and the run passes one second.
+using FileWork = std::function<void(const std::string& file, TextSink& out)>;
+using TextEmit = std::function<void(std::string_view text)>;
+void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const FileWork& work, const TextEmit& emit);
 
 }  // namespace qelchrono::tool
 

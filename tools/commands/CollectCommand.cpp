@@ -60,8 +60,7 @@ void RunCollect(const CollectOptions& o) {
   const std::vector<std::string> types = allTypes ? std::vector<std::string>{} : ParseTypeList(o.types);
 
   ReportOutput output(o.out);
-  if (o.format == "csv") output.Emit(CollectionCsvHeader(inputs.many));
-  auto work = [&](const std::string& file) {
+  auto work = [&](const std::string& file, TextSink& out) {
     XmpInput input = ReadXmpInput(file);
     // Timecode without a rate reads at the document's first track rate.
     const TimeValue windowStart = ParseDocumentTimeOption("--start", o.start, input.meta);
@@ -73,35 +72,32 @@ void RunCollect(const CollectOptions& o) {
     context.options = options;
     context.timecodeRate = rate;
     IndexDocuments(input.meta, context);
-    Collection all = CollectRecords(input.meta, options, windowStart.ticks, windowDuration.ticks, input.displayName);
+    Collection records = CollectRecords(input.meta, options, windowStart.ticks, windowDuration.ticks, input.displayName);
     std::vector<std::string> selected = types;
-    if (selected.empty() && !allTypes && IsChapterFormat(o.format) && HasMarkerType(all, "Chapter"))
+    if (selected.empty() && !allTypes && IsChapterFormat(o.format) && HasMarkerType(records, "Chapter"))
       selected = {"Chapter"};
-    const Collection records = selected.empty() ? all : SelectMarkerTypes(all, selected);
+    // The chapters end where the whole collection ends, unfiltered.
+    const std::int64_t timelineEnd = IsChapterFormat(o.format) ? TimelineEnd(records, context) : 0;
+    if (!selected.empty()) KeepMarkerTypes(records, selected);
     const std::string* fileKey = inputs.many ? &input.displayName : nullptr;
 
-    std::string text;
+    if (o.format == "json") return AppendCollectionJson(out, records, fileKey);
+    if (o.format == "csv") return AppendCollectionCsvRows(out, records, fileKey);
     if (o.format == "table") {
-      if (inputs.many) text = "== " + input.displayName + "\n";
-      text += FormatCollectionTable(records, context);
-    } else if (o.format == "json") {
-      AppendCollectionJson(text, records, fileKey);
-    } else if (o.format == "csv") {
-      AppendCollectionCsvRows(text, records, fileKey);
-    } else if (o.format == "svg") {
-      text = FormatSvg(records, context);
-    } else if (IsInterchangeFormat(o.format)) {
-      text = FormatInterchange(o.format, input.meta, context, o.timecodeStart);
-    } else {
-      const std::vector<Chapter> chapters = SequentialChapters(records, TimelineEnd(all, context));
-      if (o.format == "webvtt") text = FormatWebVtt(chapters);
-      else if (o.format == "ffmetadata") text = FormatFfmetadata(chapters, DocumentTitle(input.meta));
-      else text = FormatChapterList(chapters);
+      if (inputs.many) out.Append("== " + input.displayName + "\n");
+      return out.Append(FormatCollectionTable(records, context));
     }
-    return text;
+    if (o.format == "svg") return out.Append(FormatSvg(records, context));
+    if (IsInterchangeFormat(o.format)) return out.Append(FormatInterchange(o.format, input.meta, context, o.timecodeStart));
+    const std::vector<Chapter> chapters = SequentialChapters(records, timelineEnd);
+    if (o.format == "webvtt") return out.Append(FormatWebVtt(chapters));
+    if (o.format == "ffmetadata") return out.Append(FormatFfmetadata(chapters, DocumentTitle(input.meta)));
+    out.Append(FormatChapterList(chapters));
   };
-  RunOverFiles(inputs, JobCount(o.jobs), work, [&](const std::string& text) { output.Emit(text); });
-  output.Finish();
+  output.Run([&] {
+    if (o.format == "csv") output.Emit(CollectionCsvHeader(inputs.many));
+    RunOverFiles(inputs, JobCount(o.jobs), work, [&](std::string_view text) { output.Emit(text); });
+  });
 }
 
 }  // namespace

@@ -98,16 +98,17 @@ struct TracksOptions {
 void RunTracks(const TracksOptions& o) {
   const ArchiveInputs inputs = ExpandInputs(o.files);
   ReportOutput output("-");
-  auto work = [&](const std::string& file) {
+  auto work = [&](const std::string& file, TextSink& out) {
     XmpInput input = ReadXmpInput(file);
     std::string text = OnFile(input.displayName, [&] {
       XMPDocOpsTemporal doc;
       doc.OpenXMP(&input.meta, "", 0);
       return FormatTracksTable(doc);
     });
-    return inputs.many ? "== " + input.displayName + "\n" + text : text;
+    if (inputs.many) out.Append("== " + input.displayName + "\n");
+    out.Append(text);
   };
-  RunOverFiles(inputs, JobCount(o.jobs), work, [&](const std::string& text) { output.Emit(text); });
+  RunOverFiles(inputs, JobCount(o.jobs), work, [&](std::string_view text) { output.Emit(text); });
   output.Finish();
 }
 

@@ -76,11 +76,13 @@ void RunMarkers(const MarkersOptions& o) {
   if (o.files.empty()) throw UsageError("markers: FILE is required (or use 'markers set')");
   const ArchiveInputs inputs = ExpandInputs(o.files);
   ReportOutput output(o.out);
-  if (o.format == "csv") output.Emit(MarkersCsvHeader(inputs.many));
-  RunOverFiles(
-      inputs, JobCount(o.jobs), [&](const std::string& file) { return ListMarkers(file, o.format, inputs.many); },
-      [&](const std::string& text) { output.Emit(text); });
-  output.Finish();
+  output.Run([&] {
+    if (o.format == "csv") output.Emit(MarkersCsvHeader(inputs.many));
+    RunOverFiles(
+        inputs, JobCount(o.jobs),
+        [&](const std::string& file, TextSink& out) { out.Append(ListMarkers(file, o.format, inputs.many)); },
+        [&](std::string_view text) { output.Emit(text); });
+  });
 }
 
 std::string MarkerLabel(const Marker& marker) {

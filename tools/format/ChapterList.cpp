@@ -1,6 +1,7 @@
 #include "format/ChapterList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "app/ToolError.h"
@@ -61,14 +62,12 @@ bool HasMarkerType(const Collection& records, const std::string& type) {
   return false;
 }
 
-Collection SelectMarkerTypes(const Collection& records, const std::vector<std::string>& types) {
-  Collection selected;
-  for (const auto& [key, info] : records) {
-    bool keep = !IsMarkerRecord(info);
-    for (const std::string& type : types) keep = keep || SameIgnoringCase(MarkerTypeOf(info), type);
-    if (keep) selected.emplace_hint(selected.end(), key, info);
+void KeepMarkerTypes(Collection& records, const std::vector<std::string>& types) {
+  for (auto it = records.begin(); it != records.end();) {
+    bool keep = !IsMarkerRecord(it->second);
+    for (const std::string& type : types) keep = keep || SameIgnoringCase(MarkerTypeOf(it->second), type);
+    it = keep ? std::next(it) : records.erase(it);
   }
-  return selected;
 }
 
 std::vector<Chapter> SequentialChapters(const Collection& records, std::int64_t timelineEnd) {

@@ -21,9 +21,10 @@ const std::string& MarkerTypeOf(const XMPTemporalMetadataInfo& info);
 // True when some marker record has this type (compared ignoring case).
 bool HasMarkerType(const Collection& records, const std::string& type);
 
-// The marker records whose type is one of `types` (ignoring case), and every
-// record that is not a marker.
-Collection SelectMarkerTypes(const Collection& records, const std::vector<std::string>& types);
+// Keeps the marker records whose type is one of `types` (ignoring case), and
+// every record that is not a marker; the others are dropped in place (a
+// large collection is not copied to filter it).
+void KeepMarkerTypes(Collection& records, const std::vector<std::string>& types);
 
 // The markers as sequential chapters: starts clamped to 0 and counted in
 // whole milliseconds (what the chapter formats carry); markers starting in

@@ -62,12 +62,13 @@ std::string CollectionCsvHeader(bool withFile) {
   return out + '\n';
 }
 
-void AppendCollectionCsvRows(std::string& out, const Collection& records, const std::string* file) {
-  out.reserve(out.size() + records.size() * 640);
+void AppendCollectionCsvRows(TextSink& out, const Collection& records, const std::string* file) {
+  std::string& text = out.Text();
   for (const auto& [key, info] : records) {
-    if (file) CollectedRecordJSON::AppendCSVRow(out, key, info, *file);
-    else CollectedRecordJSON::AppendCSVRow(out, key, info);
-    out += '\n';
+    if (file) CollectedRecordJSON::AppendCSVRow(text, key, info, *file);
+    else CollectedRecordJSON::AppendCSVRow(text, key, info);
+    text += '\n';
+    out.RecordDone();
   }
 }
 

@@ -16,6 +16,7 @@
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 #include "model/Collection.h"
+#include "output/TextSink.h"
 
 namespace qelchrono::tool {
 
@@ -30,9 +31,10 @@ struct MarkerTrack {
 };
 
 // ---- collect
-// json and csv print the library's record form (CollectedRecordJSON).
-void AppendCollectionJson(std::string& out, const Collection& records, const std::string* file);
-void AppendCollectionCsvRows(std::string& out, const Collection& records, const std::string* file);
+// json and csv print the library's record form (CollectedRecordJSON), record
+// by record into the sink (a large collection goes out in blocks).
+void AppendCollectionJson(TextSink& out, const Collection& records, const std::string* file);
+void AppendCollectionCsvRows(TextSink& out, const Collection& records, const std::string* file);
 std::string CollectionCsvHeader(bool withFile);
 std::string FormatCollectionTable(const Collection& records, const CollectContext& context);
 // The chapter formats print the chapters of SequentialChapters (ChapterList.h).

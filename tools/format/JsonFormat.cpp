@@ -52,14 +52,13 @@ void AppendCuePointsJson(std::string& out, const std::vector<std::pair<std::stri
   out += ']';
 }
 
-void AppendCollectionJson(std::string& out, const Collection& records, const std::string* file) {
-  // About what a record takes: one allocation instead of a doubling series
-  // of copies for large outputs (pages not written are never touched).
-  out.reserve(out.size() + records.size() * 768);
+void AppendCollectionJson(TextSink& out, const Collection& records, const std::string* file) {
+  std::string& text = out.Text();
   for (const auto& [key, info] : records) {
-    if (file) CollectedRecordJSON::AppendObject(out, key, info, *file);
-    else CollectedRecordJSON::AppendObject(out, key, info);
-    out += '\n';
+    if (file) CollectedRecordJSON::AppendObject(text, key, info, *file);
+    else CollectedRecordJSON::AppendObject(text, key, info);
+    text += '\n';
+    out.RecordDone();
   }
 }
 

@@ -11,7 +11,7 @@ Collection CollectRecords(const SXMPMeta& meta, unsigned char options, std::int6
                           const std::string& file) {
   return OnFile(file, [&] {
     XMPTemporalMetadataCollector collector(options, meta, start, duration);
-    return Collection(collector.GetXMPTemporalMetadataInfoCollection());
+    return collector.TakeXMPTemporalMetadataInfoCollection();
   });
 }
 
