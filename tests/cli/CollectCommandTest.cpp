@@ -144,6 +144,45 @@ TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
   EXPECT_GE(files, 10);
 }
 
+// An output of several blocks (the tool writes 256 KiB at a time): every
+// record whole and in order, on standard output as in a file, and a marker
+// type filter drops only the other markers.
+TEST(CollectCommand, LargeOutputsAreTheWholeCollection) {
+  TempDir dir;
+  std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
+      "<xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><xmpDM:trackName>Cues</xmpDM:trackName>"
+      "<xmpDM:frameRate>f25</xmpDM:frameRate><xmpDM:markers><rdf:Seq>\n";
+  constexpr int kMarkers = 3000;
+  for (int i = 1; i <= kMarkers; ++i)
+    packet += "<rdf:li rdf:parseType=\"Resource\"><xmpDM:startTime>" + std::to_string(i * 25) +
+              "</xmpDM:startTime><xmpDM:duration>50</xmpDM:duration><xmpDM:name>Marker \"" + std::to_string(i) +
+              "\", \u00e9t\u00e9</xmpDM:name><xmpDM:type>" + (i % 3 ? "Cue" : "Chapter") +
+              "</xmpDM:type><xmpDM:comment>line one\nline two</xmpDM:comment></rdf:li>\n";
+  packet += "</rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>";
+  const auto file = dir / "long.xmp";
+  WriteFile(file, packet);
+
+  ExpectToolMatchesLibrary(file.string(), 0x0F, 0, INT64_MAX, {});
+  for (const char* format : {"json", "csv"}) {
+    SCOPED_TRACE(format);
+    const RunResult toStdout = RunTool({"collect", file.string(), "--format", format});
+    const RunResult toFile = RunTool({"collect", file.string(), "--format", format, "-o", (dir / "out").string()});
+    ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+    ASSERT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_GT(toStdout.out.size(), 2u << 18);  // at least two blocks
+    EXPECT_EQ(ReadFile(dir / "out"), toStdout.out);
+  }
+  const RunResult chapters = RunTool({"collect", file.string(), "--format", "json", "--types", "chapter"});
+  ASSERT_EQ(chapters.status, 0) << chapters.err;
+  const std::vector<std::string> lines = Lines(chapters.out);
+  ASSERT_EQ(lines.size(), 1u + kMarkers / 3);  // the document's report, then the chapters
+  EXPECT_EQ(nlohmann::json::parse(lines[0]).at("form"), "ComponentMetadataReportback");
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(nlohmann::json::parse(lines[i]).at("markerType"), "Chapter") << lines[i];
+}
+
 TEST(CollectCommand, EmbeddedPacketsAndStandardInputGiveTheSameRecords) {
   TempDir dir;
   const std::string sidecar = ReadFile(SamplePath());

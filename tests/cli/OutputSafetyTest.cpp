@@ -45,6 +45,10 @@ TEST(OutputSafety, FailuresLeaveEveryFileUntouched) {
       {"write fails half way", {"markers", "set", doc.string(), "--from", (dir / "good.json").string(), "--in-place"}, "ulimit -f 4;", 3},
       {"write fails half way, to a target", {"markers", "set", doc.string(), "--from", (dir / "good.json").string(), "-o", target.string()}, "ulimit -f 4;", 3},
       {"bad index", {"ingredient", "remove", doc.string(), "9", "-o", target.string()}, "", 1},
+      // A report goes into the target as it is written: an input that fails,
+      // or a write that fails, leaves the target as it was.
+      {"collect from a bad input, to a target", {"collect", (dir / "bad.json").string(), "-o", target.string()}, "", 2},
+      {"collect write fails half way, to a target", {"collect", doc.string(), "--format", "json", "-o", target.string()}, "ulimit -f 4;", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

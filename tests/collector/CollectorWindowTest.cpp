@@ -122,6 +122,23 @@ TEST(CollectorWindow, BaseDocumentRecordAndMarkerFields) {
   EXPECT_TRUE(marker.GetKeywords().empty());
 }
 
+TEST(CollectorWindow, TakingTheRecordsMovesThemOut) {
+  const SXMPMeta xmp = TopWithMarkers({MarkerSpec{"1", "", "one"}, MarkerSpec{"3", "", "three"}});
+  Collector collector(xmp, 0, kUnspecified);
+  const Collector::InfoCollection expected = collector.GetXMPTemporalMetadataInfoCollection();
+  const Collector::InfoCollection taken = collector.TakeXMPTemporalMetadataInfoCollection();
+  ASSERT_EQ(taken.size(), 3u);
+  auto want = expected.begin();
+  for (const auto& [key, info] : taken) {
+    EXPECT_EQ(key, want->first);
+    EXPECT_EQ(*info.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_Name),
+              *want->second.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_Name));
+    ++want;
+  }
+  EXPECT_TRUE(collector.GetXMPTemporalMetadataInfoCollection().empty());
+  EXPECT_TRUE(collector.TakeXMPTemporalMetadataInfoCollection().empty());
+}
+
 TEST(CollectorWindow, MarkerGuidCuePoint) {
   const SXMPMeta xmp = TopWithMarkers({
       {"1", "", "fromCue", "", {{"a", "1"}, {"marker_guid", "cue-guid"}, {"b", "2"}}},
