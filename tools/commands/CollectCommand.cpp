@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/CommandSupport.h"
+#include "app/LeftToExit.h"
 #include "app/Commands.h"
 #include "commands/ArchiveRun.h"
 #include "commands/DocumentRate.h"
@@ -81,8 +82,13 @@ void RunCollect(const CollectOptions& o) {
     if (!selected.empty()) KeepMarkerTypes(records, selected);
     const std::string* fileKey = inputs.many ? &input.displayName : nullptr;
 
-    if (o.format == "json") return AppendCollectionJson(out, records, fileKey);
-    if (o.format == "csv") return AppendCollectionCsvRows(out, records, fileKey);
+    if (o.format == "json" || o.format == "csv") {
+      if (o.format == "json") AppendCollectionJson(out, records, fileKey);
+      else AppendCollectionCsvRows(out, records, fileKey);
+      // A single file's run ends with its records.
+      if (!inputs.many) LeaveToExit(std::move(records));
+      return;
+    }
     if (o.format == "table") {
       if (inputs.many) out.Append("== " + input.displayName + "\n");
       return out.Append(FormatCollectionTable(records, context));

@@ -18,6 +18,9 @@ namespace {
 // larger than that is refused before it is read into memory.
 constexpr std::size_t kMaxPacketBytes = std::size_t{1} << 30;
 
+// What the media layer looks at to tell a file's format.
+constexpr std::size_t kHeadBytes = 512;
+
 std::string SystemReason() { return std::strerror(errno); }
 
 // A read-only view of a whole file, mapped so that large media files are
@@ -95,6 +98,24 @@ void ReadFromStream(XmpInput& input, int fd) {
   if (input.IsWritableMedia()) input.stdinBytes = std::move(bytes);
 }
 
+// A media file by its container's rules, or any other file by a scan.
+void ReadKnownFile(XmpInput& input, const std::string& path) {
+  try {
+    TakeRead(input, qelmedia::ReadXmpPacket(path));
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what());
+  }
+}
+
+void Parse(XmpInput& input, std::string_view packet) {
+  try {
+    input.meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
+  } catch (const XMP_Error& e) {
+    throw InputError(input.displayName + ": malformed XMP: " + e.GetErrMsg() + " (XMP_Error " +
+                     std::to_string(e.GetID()) + ")");
+  }
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
@@ -117,20 +138,24 @@ XmpInput ReadXmpInput(const std::string& path) {
   } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     MappedFile file(path);
     ReadFromStream(input, file.Descriptor());
-  } else {
-    try {
-      TakeRead(input, qelmedia::ReadXmpPacket(path));
-    } catch (const qelmedia::MediaError& e) {
-      throw InputError(e.what());
+  } else if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= kMaxPacketBytes) {
+    // A sidecar is parsed straight from the file's pages: no copy of a
+    // document of many megabytes into a string first.
+    MappedFile file(path);
+    const std::string_view bytes = file.Bytes();
+    if (bytes.size() <= kMaxPacketBytes &&
+        qelmedia::DetectFormat(bytes.substr(0, kHeadBytes)) == qelmedia::MediaFormat::kXmpSidecar) {
+      input.format = qelmedia::MediaFormat::kXmpSidecar;
+      input.isSidecar = true;
+      Parse(input, bytes);
+      return input;
     }
+    ReadKnownFile(input, path);
+  } else {
+    ReadKnownFile(input, path);
   }
   if (input.packet.empty()) return input;  // a media file without XMP: empty metadata
-  try {
-    input.meta.ParseFromBuffer(input.packet.data(), static_cast<XMP_StringLen>(input.packet.size()), 0);
-  } catch (const XMP_Error& e) {
-    throw InputError(input.displayName + ": malformed XMP: " + e.GetErrMsg() + " (XMP_Error " +
-                     std::to_string(e.GetID()) + ")");
-  }
+  Parse(input, input.packet);
   return input;
 }
 

@@ -18,7 +18,9 @@ struct XmpInput {
   bool isSidecar = false;   // the whole file is the XMP (so it may be rewritten in place)
   // The container the XMP came from; kUnknown for a packet found by scanning.
   qelmedia::MediaFormat format = qelmedia::MediaFormat::kUnknown;
-  std::string packet;       // the XMP text; empty for a media file without XMP
+  // The XMP text of a media file or standard input; empty for a media file
+  // without XMP, and for a sidecar (parsed straight from the file's pages).
+  std::string packet;
   SXMPMeta meta;            // the parsed metadata
   std::string stdinBytes;   // a media file read from standard input, to write it back
 
