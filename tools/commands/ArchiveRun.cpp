@@ -127,67 +127,91 @@ void RunOverFiles(const ArchiveInputs& inputs, unsigned jobs, const FileWork& wo
     out.Flush();
     return;
   }
-  std::vector<Slot> slots(files.size());
-  std::mutex mutex;
-  std::condition_variable ready;
-  std::atomic<std::size_t> next{0};
-  auto worker = [&] {
-    for (std::size_t i = next++; i < files.size(); i = next++) {
-      Slot result;
-      try {
-        TextSink out;
-        work(files[i], out);
-        result.text = out.Take();
-      } catch (...) {
-        result.failure = FailureLine(files[i]);
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      result.done = true;
-      slots[i] = std::move(result);
-      ready.notify_one();
+  auto run = [&](std::size_t i) {
+    Slot result;
+    try {
+      TextSink out;
+      work(files[i], out);
+      result.text = out.Take();
+    } catch (...) {
+      result.failure = FailureLine(files[i]);
     }
+    result.done = true;
+    return result;
   };
-  const unsigned threadCount = std::min<std::size_t>(std::max(1u, jobs), files.size());
-  std::vector<std::thread> threads;
-  for (unsigned t = 0; t < threadCount; ++t) threads.emplace_back(worker);
 
   const bool terminal = ::isatty(STDERR_FILENO) == 1;
   const auto began = std::chrono::steady_clock::now();
   bool progressShown = false;
+  auto showProgress = [&](std::size_t done) {
+    if (terminal && std::chrono::steady_clock::now() - began > std::chrono::seconds(1)) {
+      std::fprintf(stderr, "\rqelchrono: %zu of %zu files", done, files.size());
+      std::fflush(stderr);
+      progressShown = true;
+    }
+  };
   std::size_t failed = 0;
   std::exception_ptr emitError;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    Slot slot;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      while (!slots[i].done) {
-        ready.wait_for(lock, std::chrono::milliseconds(250));
-        if (terminal && std::chrono::steady_clock::now() - began > std::chrono::seconds(1)) {
-          std::fprintf(stderr, "\rqelchrono: %zu of %zu files", i, files.size());
-          std::fflush(stderr);
-          progressShown = true;
-        }
-      }
-      slot = std::move(slots[i]);
-      slots[i].done = true;  // the moved-from slot stays marked
-    }
+  // Prints one file's result; false when the output failed (the run ends).
+  auto deliver = [&](const Slot& slot) {
     if (slot.failure) {
       ++failed;
       if (progressShown) std::fputs("\r\033[K", stderr);
       std::fflush(stdout);
       std::fprintf(stderr, "qelchrono: %s\n", OneLine(*slot.failure).c_str());
-      continue;
+      return true;
     }
     try {
       emit(slot.text);
     } catch (...) {
-      // An output error ends the run: the threads take no further file.
       emitError = std::current_exception();
-      next = files.size();
-      break;
+      return false;
     }
+    return true;
+  };
+
+  const unsigned threadCount = std::min<std::size_t>(std::max(1u, jobs), files.size());
+  if (threadCount == 1) {
+    // One job: the files are read here, one after the other, without
+    // handing each result across threads.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      showProgress(i);
+      if (!deliver(run(i))) break;
+    }
+  } else {
+    std::vector<Slot> slots(files.size());
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    auto worker = [&] {
+      for (std::size_t i = next++; i < files.size(); i = next++) {
+        Slot result = run(i);
+        std::lock_guard<std::mutex> lock(mutex);
+        slots[i] = std::move(result);
+        ready.notify_one();
+      }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < threadCount; ++t) threads.emplace_back(worker);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Slot slot;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!slots[i].done) {
+          ready.wait_for(lock, std::chrono::milliseconds(250));
+          showProgress(i);
+        }
+        slot = std::move(slots[i]);
+        slots[i].done = true;  // the moved-from slot stays marked
+      }
+      if (!deliver(slot)) {
+        // An output error ends the run: the threads take no further file.
+        next = files.size();
+        break;
+      }
+    }
+    for (std::thread& thread : threads) thread.join();
   }
-  for (std::thread& thread : threads) thread.join();
   if (progressShown) std::fputs("\r\033[K", stderr);
   if (emitError) std::rethrow_exception(emitError);
   if (failed)

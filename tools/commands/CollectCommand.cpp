@@ -72,7 +72,10 @@ void RunCollect(const CollectOptions& o) {
     context.windowDuration = windowDuration.ticks;
     context.options = options;
     context.timecodeRate = rate;
-    IndexDocuments(input.meta, context);
+    // The labels serve the formats for people and the exports; json and csv
+    // print the records as they are.
+    const bool recordForm = o.format == "json" || o.format == "csv";
+    if (!recordForm) IndexDocuments(input.meta, context);
     Collection records = CollectRecords(input.meta, options, windowStart.ticks, windowDuration.ticks, input.displayName);
     std::vector<std::string> selected = types;
     if (selected.empty() && !allTypes && IsChapterFormat(o.format) && HasMarkerType(records, "Chapter"))
@@ -82,7 +85,7 @@ void RunCollect(const CollectOptions& o) {
     if (!selected.empty()) KeepMarkerTypes(records, selected);
     const std::string* fileKey = inputs.many ? &input.displayName : nullptr;
 
-    if (o.format == "json" || o.format == "csv") {
+    if (recordForm) {
       if (o.format == "json") AppendCollectionJson(out, records, fileKey);
       else AppendCollectionCsvRows(out, records, fileKey);
       // A single file's run ends with its records.

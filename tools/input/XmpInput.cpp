@@ -18,6 +18,11 @@ namespace {
 // larger than that is refused before it is read into memory.
 constexpr std::size_t kMaxPacketBytes = std::size_t{1} << 30;
 
+// Files from this size on are mapped rather than read: below it, mapping
+// and unmapping (with the other threads' TLBs flushed) costs more than the
+// copy it saves.
+constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+
 // What the media layer looks at to tell a file's format.
 constexpr std::size_t kHeadBytes = 512;
 
@@ -138,8 +143,9 @@ XmpInput ReadXmpInput(const std::string& path) {
   } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
     MappedFile file(path);
     ReadFromStream(input, file.Descriptor());
-  } else if (S_ISREG(st.st_mode) && st.st_size > 0 && static_cast<std::size_t>(st.st_size) <= kMaxPacketBytes) {
-    // A sidecar is parsed straight from the file's pages: no copy of a
+  } else if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kMapFrom &&
+             static_cast<std::size_t>(st.st_size) <= kMaxPacketBytes) {
+    // A large sidecar is parsed straight from the file's pages: no copy of a
     // document of many megabytes into a string first.
     MappedFile file(path);
     const std::string_view bytes = file.Bytes();
