@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/CommandSupport.h"
-#include "app/LeftToExit.h"
 #include "app/Commands.h"
+#include "app/LeaveToExit.h"
 #include "commands/ArchiveRun.h"
 #include "commands/DocumentRate.h"
 #include "commands/ReportOutput.h"

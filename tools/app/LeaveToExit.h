@@ -1,15 +1,16 @@
-#ifndef QELCHRONO_TOOLS_APP_LEFTTOEXIT_H
-#define QELCHRONO_TOOLS_APP_LEFTTOEXIT_H
+#ifndef QELCHRONO_TOOLS_APP_LEAVETOEXIT_H
+#define QELCHRONO_TOOLS_APP_LEAVETOEXIT_H
 
 // An object the tool is done with just before the process ends, left for
 // the system to take back at exit instead of being freed allocation by
 // allocation: the records of a large `collect` are hundreds of thousands of
-// blocks, and freeing them one by one is a tenth of the whole run for
+// blocks, and freeing them one by one takes tens of milliseconds for
 // nothing. The object stays reachable (leak checkers do not count it), and
 // each call frees what the previous call of that type left, so a process
 // that runs commands in a loop holds at most one.
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace qelchrono::tool {
