@@ -144,9 +144,10 @@ TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
   EXPECT_GE(files, 10);
 }
 
-// An output of several blocks (the tool writes 256 KiB at a time): every
-// record whole and in order, on standard output as in a file, and a marker
-// type filter drops only the other markers.
+// A sidecar above 1 MiB (the tool maps it) and an output of several blocks
+// (written 256 KiB at a time): every record whole and in order, on standard
+// output as in a file; a marker type filter drops only the other markers;
+// the same sidecar cut short is malformed XMP.
 TEST(CollectCommand, LargeOutputsAreTheWholeCollection) {
   TempDir dir;
   std::string packet =
@@ -154,7 +155,7 @@ TEST(CollectCommand, LargeOutputsAreTheWholeCollection) {
       "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
       "<xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><xmpDM:trackName>Cues</xmpDM:trackName>"
       "<xmpDM:frameRate>f25</xmpDM:frameRate><xmpDM:markers><rdf:Seq>\n";
-  constexpr int kMarkers = 3000;
+  constexpr int kMarkers = 6000;
   for (int i = 1; i <= kMarkers; ++i)
     packet += "<rdf:li rdf:parseType=\"Resource\"><xmpDM:startTime>" + std::to_string(i * 25) +
               "</xmpDM:startTime><xmpDM:duration>50</xmpDM:duration><xmpDM:name>Marker \"" + std::to_string(i) +
@@ -163,6 +164,7 @@ TEST(CollectCommand, LargeOutputsAreTheWholeCollection) {
   packet += "</rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>";
   const auto file = dir / "long.xmp";
   WriteFile(file, packet);
+  ASSERT_GT(packet.size(), std::size_t{1} << 20);
 
   ExpectToolMatchesLibrary(file.string(), 0x0F, 0, INT64_MAX, {});
   for (const char* format : {"json", "csv"}) {
@@ -181,6 +183,12 @@ TEST(CollectCommand, LargeOutputsAreTheWholeCollection) {
   EXPECT_EQ(nlohmann::json::parse(lines[0]).at("form"), "ComponentMetadataReportback");
   for (std::size_t i = 1; i < lines.size(); ++i)
     EXPECT_EQ(nlohmann::json::parse(lines[i]).at("markerType"), "Chapter") << lines[i];
+
+  WriteFile(dir / "cut.xmp", packet.substr(0, packet.size() - 100));
+  const RunResult cut = RunTool({"collect", (dir / "cut.xmp").string(), "--format", "json"});
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_NE(cut.err.find("malformed XMP"), std::string::npos) << cut.err;
+  EXPECT_EQ(cut.out, "");
 }
 
 TEST(CollectCommand, EmbeddedPacketsAndStandardInputGiveTheSameRecords) {

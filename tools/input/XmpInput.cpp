@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "app/ToolError.h"
@@ -121,6 +122,26 @@ void Parse(XmpInput& input, std::string_view packet) {
   }
 }
 
+// A large sidecar is parsed straight from the file's pages: no copy of a
+// document of many megabytes into a string first. False when the file is
+// no sidecar, or cannot be mapped (it is then read as any other file).
+bool ParseMappedSidecar(XmpInput& input, const std::string& path) {
+  std::unique_ptr<MappedFile> file;
+  try {
+    file = std::make_unique<MappedFile>(path);
+  } catch (const InputError&) {
+    return false;
+  }
+  const std::string_view bytes = file->Bytes();
+  if (bytes.empty() || bytes.size() > kMaxPacketBytes ||
+      qelmedia::DetectFormat(bytes.substr(0, kHeadBytes)) != qelmedia::MediaFormat::kXmpSidecar)
+    return false;
+  input.format = qelmedia::MediaFormat::kXmpSidecar;
+  input.isSidecar = true;
+  Parse(input, bytes);
+  return true;
+}
+
 }  // namespace
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
@@ -145,17 +166,7 @@ XmpInput ReadXmpInput(const std::string& path) {
     ReadFromStream(input, file.Descriptor());
   } else if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kMapFrom &&
              static_cast<std::size_t>(st.st_size) <= kMaxPacketBytes) {
-    // A large sidecar is parsed straight from the file's pages: no copy of a
-    // document of many megabytes into a string first.
-    MappedFile file(path);
-    const std::string_view bytes = file.Bytes();
-    if (bytes.size() <= kMaxPacketBytes &&
-        qelmedia::DetectFormat(bytes.substr(0, kHeadBytes)) == qelmedia::MediaFormat::kXmpSidecar) {
-      input.format = qelmedia::MediaFormat::kXmpSidecar;
-      input.isSidecar = true;
-      Parse(input, bytes);
-      return input;
-    }
+    if (ParseMappedSidecar(input, path)) return input;
     ReadKnownFile(input, path);
   } else {
     ReadKnownFile(input, path);
