@@ -14,6 +14,9 @@ namespace xmptk {
 
 struct XMPMetaImpl {
   std::atomic<long> refCount{1};
+  // The texts and child arrays of the parsed nodes (see XMPNode.h); declared
+  // before root, which it outlives. Nodes only leave this tree by copy.
+  NodeArena arena;
   Node root;          // children: schema nodes
   std::string about;  // rdf:about of the packet ("" normally)
   // Implicit namespaces the nodes may name. Only grows while the tree lives

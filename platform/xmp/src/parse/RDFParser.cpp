@@ -464,7 +464,7 @@ class RDFReader : public XMLEventSink {
     if (it == node->children.end()) return;
     Node value = std::move(*it);
     node->children.erase(it);
-    std::vector<Node> fields = std::move(node->children);
+    NodeList fields = std::move(node->children);
     node->children = std::move(value.children);
     node->value = std::move(value.value);
     node->options = (node->options & ~kFormBits) | (value.options & kFormBits);
@@ -473,8 +473,8 @@ class RDFReader : public XMLEventSink {
     }
     std::vector<Node::QualifierValue> qualifiers;
     qualifiers.reserve(value.qualifiers.size() + fields.size());
-    for (Node& q : value.qualifiers) qualifiers.push_back({q.name, std::move(q.value), q.options});
-    for (Node& f : fields) qualifiers.push_back({f.name, std::move(f.value), f.options});
+    for (const Node& q : value.qualifiers) qualifiers.push_back({q.name, q.value, q.options});
+    for (const Node& f : fields) qualifiers.push_back({f.name, f.value, f.options});
     node->SetQualifiers(std::move(qualifiers));
   }
 
