@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +22,6 @@ namespace {
 // Packets from this size on are followed by a trim of the heap.
 constexpr size_t kTrimAfter = size_t(4) << 20;
 
-constexpr char kSeparator = '\x01';  // as in expat's expanded names
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
@@ -65,18 +65,21 @@ bool IsXMLChar(unsigned long c) {
 }
 
 // Replaces the references of a NUL-terminated text in place (the decoded
-// form is never longer) and returns its new length; false for a reference
+// form is never longer) and gives its new length; false for a reference
 // other than the five predefined entities and well-formed character
-// references to characters XML allows.
-bool DecodeReferences(char* text, size_t* length) {
-  char* out = std::strchr(text, '&');
-  if (out == nullptr) {
-    *length = std::strlen(text);
+// references to characters XML allows, and, in an attribute value, for a
+// literal '<' (which pugixml takes and expat refuses).
+bool DecodeText(char* text, bool attribute, size_t* length) {
+  const size_t plain = std::strcspn(text, attribute ? "<&" : "&");
+  if (text[plain] == 0) {
+    *length = plain;
     return true;
   }
+  char* out = text + plain;
   const char* in = out;
   while (*in != 0) {
     if (*in != '&') {
+      if (*in == '<') return false;  // only found in attribute values
       *out++ = *in++;
       continue;
     }
@@ -137,27 +140,58 @@ bool DecodeReferences(char* text, size_t* length) {
   return true;
 }
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+// Classes of the bytes of ASCII names.
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameChar = 2;
+const std::array<unsigned char, 256> kNameClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kNameChar;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kNameChar;
+  table['_'] = kNameStart | kNameChar;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kNameChar;
+  table['.'] = table['-'] = kNameChar;
+  return table;
+}();
+
+bool IsNameStart(char c) { return (kNameClass[static_cast<unsigned char>(c)] & kNameStart) != 0; }
 
 // An ASCII NCName.
 bool IsPlainNCName(std::string_view s) {
   if (s.empty() || !IsNameStart(s[0])) return false;
-  return std::all_of(s.begin() + 1, s.end(), IsNameChar);
+  return std::all_of(s.begin() + 1, s.end(),
+                     [](char c) { return (kNameClass[static_cast<unsigned char>(c)] & kNameChar) != 0; });
 }
 
-// Splits an ASCII "prefix:local" or "local"; false for anything else.
-bool SplitQName(std::string_view name, std::string_view* prefix, std::string_view* local) {
-  const size_t colon = name.find(':');
-  if (colon == std::string_view::npos) {
-    *prefix = std::string_view();
-    *local = name;
-  } else {
-    *prefix = name.substr(0, colon);
-    *local = name.substr(colon + 1);
-    if (!IsPlainNCName(*prefix)) return false;
+// A name as written, split at its colon.
+struct WrittenName {
+  std::string_view qualified, prefix, local;
+};
+
+// Splits a NUL-terminated ASCII "prefix:local" or "local" in one pass;
+// false for anything else.
+bool SplitQName(const char* name, WrittenName* out) {
+  if (!IsNameStart(*name)) return false;
+  const char* colon = nullptr;
+  const char* p = name + 1;
+  for (;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if ((kNameClass[c] & kNameChar) != 0) continue;
+    if (c == ':' && colon == nullptr && IsNameStart(p[1])) {
+      colon = p++;
+      continue;
+    }
+    break;
   }
-  return IsPlainNCName(*local);
+  if (*p != 0) return false;
+  out->qualified = std::string_view(name, static_cast<size_t>(p - name));
+  if (colon == nullptr) {
+    out->prefix = std::string_view();
+    out->local = out->qualified;
+  } else {
+    out->prefix = std::string_view(name, static_cast<size_t>(colon - name));
+    out->local = std::string_view(colon + 1, static_cast<size_t>(p - colon - 1));
+  }
+  return true;
 }
 
 bool IsWhitespace(const char* s) {
@@ -225,6 +259,15 @@ class Scopes {
   std::vector<size_t> m_marks;
 };
 
+// The hash of names as written: short ASCII texts.
+struct NameHash {
+  size_t operator()(std::string_view s) const {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : s) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(hash ^ (hash >> 29));
+  }
+};
+
 class InSituReader {
  public:
   explicit InSituReader(XMLEventSink& sink) : m_sink(sink) {}
@@ -246,14 +289,13 @@ class InSituReader {
           case pugi::node_pcdata: {
             char* text = const_cast<char*>(next.value());  // in our own buffer
             size_t length = 0;
-            if (!DecodeReferences(text, &length)) return false;
+            if (!DecodeText(text, false, &length)) return false;
             m_sink.Text(text, length);
             break;
           }
-          case pugi::node_pi:
-            if (!PlainPI(next)) return false;
-            break;
           default:
+            // A processing instruction inside the root element: the white
+            // space around it, which pugixml drops here, would count.
             return false;
         }
         next = next.next_sibling();
@@ -268,91 +310,85 @@ class InSituReader {
   }
 
  private:
-  struct Attribute {
-    std::string_view qualified, prefix, local, uri, value;
-  };
-
   bool Enter(const pugi::xml_node& element) {
-    std::string_view elementPrefix, elementLocal;
-    if (!SplitQName(element.name(), &elementPrefix, &elementLocal)) return false;
-    if (elementPrefix == "xmlns" || (elementPrefix.empty() && elementLocal == "xmlns")) return false;
+    WrittenName elementName;
+    if (!SplitQName(element.name(), &elementName)) return false;
+    if (elementName.prefix == "xmlns" || (elementName.prefix.empty() && elementName.local == "xmlns")) return false;
     m_scopes.Open();
     m_attributes.clear();
+    m_written.clear();
+    m_declarations.clear();
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      Attribute attribute{a.name(), {}, {}, {}, a.value()};
-      if (!SplitQName(attribute.qualified, &attribute.prefix, &attribute.local)) return false;
-      if (attribute.value.find('<') != std::string_view::npos) return false;
+      WrittenName name;
+      if (!SplitQName(a.name(), &name)) return false;
+      char* value = const_cast<char*>(a.value());  // in our own buffer
       size_t length = 0;
-      if (!DecodeReferences(const_cast<char*>(a.value()), &length)) return false;  // in our own buffer
-      attribute.value = std::string_view(a.value(), length);
-      const bool defaultDeclaration = attribute.prefix.empty() && attribute.local == "xmlns";
-      if (attribute.prefix == "xmlns" || defaultDeclaration) {
+      if (!DecodeText(value, true, &length)) return false;
+      const bool defaultDeclaration = name.prefix.empty() && name.local == "xmlns";
+      if (name.prefix == "xmlns" || defaultDeclaration) {
         // Plain declarations only: the reserved prefixes and namespaces, and
         // an empty URI for a prefix, are left to expat.
-        const std::string_view declared = defaultDeclaration ? std::string_view() : attribute.local;
+        const std::string_view declared = defaultDeclaration ? std::string_view() : name.local;
+        const std::string_view uri(value, length);
         if (declared == "xml" || declared == "xmlns") return false;
-        if (attribute.value == kXMLNamespace || attribute.value == kXMLNSNamespace) return false;
-        if (!defaultDeclaration && attribute.value.empty()) return false;
-        m_scopes.Declare(declared, attribute.value);
-        m_declarations.push_back(attribute.qualified);
+        if (uri == kXMLNamespace || uri == kXMLNSNamespace) return false;
+        if (!defaultDeclaration && uri.empty()) return false;
+        m_scopes.Declare(declared, uri);
+        m_declarations.push_back(name.qualified);
         continue;
       }
-      m_attributes.push_back(attribute);
+      m_written.push_back(name);
+      m_attributes.push_back(XMLAttribute{nullptr, name.local, value, length});
     }
-    if (!Distinct()) return false;
-    m_declarations.clear();
+    for (const WrittenName& name : m_written) m_declarations.push_back(name.qualified);
+    if (!AllDifferent(&m_declarations)) return false;
 
-    std::string_view elementURI;
-    if (!m_scopes.Find(elementPrefix, &elementURI)) return false;
-    Expand(&m_elementName, elementURI, elementLocal, elementPrefix);
-    m_attributeNames.resize(std::max(m_attributeNames.size(), m_attributes.size()));
-    m_attributeArray.clear();
+    const QName* name = nullptr;
+    if (!Resolve(elementName, &name)) return false;
     for (size_t i = 0; i < m_attributes.size(); ++i) {
-      Attribute& attribute = m_attributes[i];
       // Unprefixed attributes are in no namespace.
-      if (!attribute.prefix.empty() && !m_scopes.Find(attribute.prefix, &attribute.uri)) return false;
-      Expand(&m_attributeNames[i], attribute.uri, attribute.local, attribute.prefix);
-      m_attributeArray.push_back(m_attributeNames[i].c_str());
-      m_attributeArray.push_back(attribute.value.data());  // in place, NUL-terminated
+      if (!m_written[i].prefix.empty() && !Resolve(m_written[i], &m_attributes[i].name)) return false;
     }
-    if (!DistinctExpanded()) return false;
-    m_attributeArray.push_back(nullptr);
-    m_sink.StartElement(m_elementName.c_str(), m_attributeArray.data());
+    if (!DistinctNames()) return false;
+    size_t childElements = 0;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) ++childElements;
+    }
+    m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), childElements);
     return true;
   }
 
-  // expat's form of a name: "uri\1local\1prefix", "uri\1local" or "local".
-  static void Expand(std::string* out, std::string_view uri, std::string_view local, std::string_view prefix) {
-    out->clear();
-    if (!uri.empty()) {
-      out->append(uri);
-      out->push_back(kSeparator);
+  // The interned name of a name as written in the current scope: null when
+  // it is in no namespace; false when its prefix is unbound.
+  bool Resolve(const WrittenName& written, const QName** out) {
+    std::string_view uri;
+    if (!m_scopes.Find(written.prefix, &uri)) return false;
+    if (uri.empty()) {
+      *out = nullptr;
+      return true;
     }
-    out->append(local);
-    if (!uri.empty() && !prefix.empty()) {
-      out->push_back(kSeparator);
-      out->append(prefix);
+    // The binding is the declaration's text itself: the same pointer is the
+    // same declaration.
+    CachedName& cached = m_names[written.qualified];
+    if (cached.name == nullptr || cached.uri.data() != uri.data() || cached.uri.size() != uri.size()) {
+      cached.uri = uri;
+      cached.name = m_sink.Intern(uri, written.prefix, written.local);
+      if (cached.name == nullptr) return false;
     }
+    *out = cached.name;
+    return true;
   }
 
-  // No attribute written twice (declarations included).
-  bool Distinct() {
-    for (const Attribute& a : m_attributes) m_declarations.push_back(a.qualified);
-    return AllDifferent(&m_declarations);
-  }
   // No two attributes with one namespace and local name (whatever their
-  // prefixes).
-  bool DistinctExpanded() {
+  // prefixes): interned names are one object per such pair.
+  bool DistinctNames() {
     if (m_attributes.size() < 2) return true;
-    m_expanded.resize(std::max(m_expanded.size(), m_attributes.size()));
-    m_views.clear();
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-      const Attribute& a = m_attributes[i];
-      if (a.uri.empty()) continue;
-      Expand(&m_expanded[i], a.uri, a.local, std::string_view());
-      m_views.push_back(m_expanded[i]);
-    }
-    return AllDifferent(&m_views);
+    m_resolved.clear();
+    for (const XMLAttribute& a : m_attributes)
+      if (a.name != nullptr) m_resolved.push_back(a.name);
+    if (m_resolved.size() < 2) return true;
+    std::sort(m_resolved.begin(), m_resolved.end());
+    return std::adjacent_find(m_resolved.begin(), m_resolved.end()) == m_resolved.end();
   }
   static bool AllDifferent(std::vector<std::string_view>* names) {
     if (names->size() < 2) return true;
@@ -366,15 +402,19 @@ class InSituReader {
     return std::adjacent_find(names->begin(), names->end()) == names->end();
   }
 
+  struct CachedName {
+    std::string_view uri;
+    const QName* name = nullptr;
+  };
+
   XMLEventSink& m_sink;
   Scopes m_scopes;
-  std::vector<Attribute> m_attributes;
+  std::vector<XMLAttribute> m_attributes;
+  std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
-  std::vector<std::string> m_expanded;
-  std::vector<std::string_view> m_views;
-  std::string m_elementName;
-  std::vector<std::string> m_attributeNames;
-  std::vector<const char*> m_attributeArray;
+  std::vector<const QName*> m_resolved;
+  // Names as written, seen so far; keys point into the packet's copy.
+  std::unordered_map<std::string_view, CachedName, NameHash> m_names;
 };
 
 bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
@@ -388,7 +428,7 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // check for a literal '<' in attribute values); a fragment, so that text
   // outside the root element is kept and seen here; end-of-line and
   // attribute white space normalized as expat does.
-  const unsigned options = pugi::parse_ws_pcdata | pugi::parse_pi | pugi::parse_eol | pugi::parse_wconv_attribute |
+  const unsigned options = pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol | pugi::parse_wconv_attribute |
                            pugi::parse_declaration | pugi::parse_fragment;
   if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, options, pugi::encoding_utf8)) return false;
 
