@@ -5,11 +5,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/LargePages.h"
+
 namespace xmptk {
 
 namespace {
 constexpr size_t kFirstBlock = size_t(16) << 10;
-constexpr size_t kLargestBlock = size_t(4) << 20;
+// Blocks of this size are single huge pages.
+constexpr size_t kLargestBlock = kLargePage;
 constexpr size_t kAlign = alignof(Node);
 
 size_t RoundUp(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
@@ -24,7 +27,8 @@ void* NodeArena::Allocate(size_t bytes) {
     const size_t header = RoundUp(sizeof(Block));
     size_t size = m_last == nullptr ? kFirstBlock : std::min(m_last->size * 2, kLargestBlock);
     if (size < bytes + header) size = bytes + header;
-    Block* block = static_cast<Block*>(::operator new(size));
+    Block* block =
+        static_cast<Block*>(size >= kLargePage ? AllocateLargeBlock(size) : ::operator new(size));
     block->previous = m_last;
     block->size = size;
     m_last = block;
@@ -46,7 +50,11 @@ const char* NodeArena::CopyText(const char* text, size_t size) {
 void NodeArena::Release() {
   while (m_last != nullptr) {
     Block* previous = m_last->previous;
-    ::operator delete(m_last);
+    if (m_last->size >= kLargePage) {
+      FreeLargeBlock(m_last, m_last->size);
+    } else {
+      ::operator delete(m_last);
+    }
     m_last = previous;
   }
   m_next = m_end = nullptr;

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/LargePages.h"
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -217,15 +219,20 @@ class Scopes {
   void Declare(std::string_view prefix, std::string_view uri) {
     m_bound[prefix].push_back(uri);
     m_declared.emplace_back(prefix, uri);
+    ++m_epoch;
   }
   void Close() {
     const size_t mark = m_marks.back();
     m_marks.pop_back();
+    if (m_declared.size() > mark) ++m_epoch;
     while (m_declared.size() > mark) {
       m_bound[m_declared.back().first].pop_back();
       m_declared.pop_back();
     }
   }
+  // Changes whenever a binding may have: a name resolved in the same epoch
+  // resolves the same way.
+  uint64_t Epoch() const { return m_epoch; }
   // The URI bound to prefix; false when unbound. An empty URI for the
   // default namespace means "no namespace".
   bool Find(std::string_view prefix, std::string_view* uri) const {
@@ -257,15 +264,78 @@ class Scopes {
   std::unordered_map<std::string_view, std::vector<std::string_view>> m_bound;
   std::vector<std::pair<std::string_view, std::string_view>> m_declared;  // prefix, URI
   std::vector<size_t> m_marks;
+  uint64_t m_epoch = 0;
 };
 
-// The hash of names as written: short ASCII texts.
-struct NameHash {
-  size_t operator()(std::string_view s) const {
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (char c : s) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(hash ^ (hash >> 29));
+// What a name as written resolved to, and under which binding of its prefix
+// (the declaration's text itself: the same pointer is the same declaration).
+struct CachedName {
+  const QName* name = nullptr;
+  const char* uri = nullptr;
+  size_t uriSize = 0;
+  uint64_t epoch = 0;
+};
+
+// Names as written, seen in this packet: an open-addressing table over views
+// into the packet's copy, hashed a word at a time.
+class NameCache {
+ public:
+  NameCache() : m_slots(256) {}
+
+  // The entry of a name (a new entry has a null name).
+  CachedName& Find(std::string_view written) {
+    if ((m_used + 1) * 2 > m_slots.size()) Grow();
+    const uint64_t hash = Hash(written);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      Slot& slot = m_slots[i];
+      if (slot.key == nullptr) {
+        slot.key = written.data();
+        slot.size = written.size();
+        slot.hash = hash;
+        ++m_used;
+        return slot.entry;
+      }
+      if (slot.hash == hash && slot.size == written.size() && std::memcmp(slot.key, written.data(), slot.size) == 0) {
+        return slot.entry;
+      }
+    }
   }
+
+ private:
+  struct Slot {
+    const char* key = nullptr;
+    size_t size = 0;
+    uint64_t hash = 0;
+    CachedName entry;
+  };
+  static uint64_t Hash(std::string_view s) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
+    }
+    uint64_t last = 0;
+    std::memcpy(&last, s.data() + i, s.size() - i);
+    hash = (hash ^ last) * 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 29);
+  }
+  void Grow() {
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.key == nullptr) continue;
+      size_t i = static_cast<size_t>(slot.hash) & mask;
+      while (m_slots[i].key != nullptr) i = (i + 1) & mask;
+      m_slots[i] = slot;
+    }
+  }
+  std::vector<Slot> m_slots;  // a power of two
+  size_t m_used = 0;
 };
 
 class InSituReader {
@@ -361,20 +431,24 @@ class InSituReader {
   // The interned name of a name as written in the current scope: null when
   // it is in no namespace; false when its prefix is unbound.
   bool Resolve(const WrittenName& written, const QName** out) {
+    CachedName& cached = m_names.Find(written.qualified);
+    if (cached.name != nullptr && cached.epoch == m_scopes.Epoch()) {
+      *out = cached.name;
+      return true;
+    }
     std::string_view uri;
     if (!m_scopes.Find(written.prefix, &uri)) return false;
     if (uri.empty()) {
       *out = nullptr;
       return true;
     }
-    // The binding is the declaration's text itself: the same pointer is the
-    // same declaration.
-    CachedName& cached = m_names[written.qualified];
-    if (cached.name == nullptr || cached.uri.data() != uri.data() || cached.uri.size() != uri.size()) {
-      cached.uri = uri;
+    if (cached.name == nullptr || cached.uri != uri.data() || cached.uriSize != uri.size()) {
       cached.name = m_sink.Intern(uri, written.prefix, written.local);
       if (cached.name == nullptr) return false;
+      cached.uri = uri.data();
+      cached.uriSize = uri.size();
     }
+    cached.epoch = m_scopes.Epoch();
     *out = cached.name;
     return true;
   }
@@ -402,27 +476,43 @@ class InSituReader {
     return std::adjacent_find(names->begin(), names->end()) == names->end();
   }
 
-  struct CachedName {
-    std::string_view uri;
-    const QName* name = nullptr;
-  };
-
   XMLEventSink& m_sink;
   Scopes m_scopes;
   std::vector<XMLAttribute> m_attributes;
   std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
   std::vector<const QName*> m_resolved;
-  // Names as written, seen so far; keys point into the packet's copy.
-  std::unordered_map<std::string_view, CachedName, NameHash> m_names;
+  NameCache m_names;
+};
+
+// The packet's copy for pugixml to parse in place, NUL-terminated.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(std::string_view packet) : m_size(packet.size() + 1) {
+    m_bytes = static_cast<char*>(m_size >= kLargePage ? AllocateLargeBlock(m_size) : ::operator new(m_size));
+    std::memcpy(m_bytes, packet.data(), packet.size());
+    m_bytes[packet.size()] = 0;
+  }
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+  ~WorkingCopy() {
+    if (m_size >= kLargePage) {
+      FreeLargeBlock(m_bytes, m_size);
+    } else {
+      ::operator delete(m_bytes);
+    }
+  }
+  char* get() const { return m_bytes; }
+
+ private:
+  size_t m_size;
+  char* m_bytes;
 };
 
 bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // A copy for pugixml to parse in place, with the terminating NUL counted
   // in its size so that the last byte survives fragment parsing.
-  std::unique_ptr<char[]> buffer(new char[packet.size() + 1]);
-  std::memcpy(buffer.get(), packet.data(), packet.size());
-  buffer[packet.size()] = 0;
+  const WorkingCopy buffer(packet);
   pugi::xml_document document;
   // References are left in place (to be checked and decoded here, after the
   // check for a literal '<' in attribute values); a fragment, so that text
