@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/LargePages.h"
 
 #ifdef __GLIBC__
@@ -29,8 +33,8 @@ constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
 // No comment, CDATA section, DOCTYPE, "]]>", control character or U+FFFE /
 // U+FFFF: the bytes pugixml reads here without checking them as expat does.
-// One pass with a table; flagged bytes are looked at closely. References
-// are checked where they are decoded.
+// One pass, sixteen bytes at a time where the processor allows, and flagged
+// bytes looked at closely. References are checked where they are decoded.
 bool PlainBytes(std::string_view packet) {
   static const std::array<unsigned char, 256> kFlagged = [] {
     std::array<unsigned char, 256> table{};
@@ -41,21 +45,41 @@ bool PlainBytes(std::string_view packet) {
   }();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(packet.data());
   const size_t n = packet.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (kFlagged[p[i]] == 0) continue;
+  const auto plainAt = [&](size_t i) {
     switch (p[i]) {
       case '!':
-        if (i > 0 && p[i - 1] == '<') return false;
-        break;
+        return !(i > 0 && p[i - 1] == '<');
       case ']':
-        if (i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>') return false;
-        break;
+        return !(i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>');
       case 0xEF:
-        if (i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)) return false;
-        break;
+        return !(i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF));
       default:  // control characters
         return false;
     }
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i bang = _mm_set1_epi8('!'), bracket = _mm_set1_epi8(']'), ef = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i control = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
+    const __m128i isSpace = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf)),
+                                         _mm_cmpeq_epi8(bytes, cr));
+    const __m128i flagged =
+        _mm_or_si128(_mm_andnot_si128(isSpace, isControl),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, bracket)),
+                                  _mm_cmpeq_epi8(bytes, ef)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+    while (mask != 0) {
+      if (!plainAt(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (kFlagged[p[i]] != 0 && !plainAt(i)) return false;
   }
   return true;
 }

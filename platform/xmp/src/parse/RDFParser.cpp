@@ -12,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include <utf8.h>
-
+#include "core/ByteScan.h"
 #include "core/Namespaces.h"
 #include "core/XPath.h"
 #include "parse/InSituXML.h"
@@ -618,12 +617,11 @@ std::string Where(std::string_view text, size_t offset) {
 // the bytes, so every error names the offending place precisely.
 void CheckEncoding(std::string_view packet) {
   const size_t nul = packet.find('\0');
-  const auto bad = utf8::find_invalid(packet.begin(), packet.end());
-  const size_t badOffset = static_cast<size_t>(bad - packet.begin());
+  const size_t badOffset = FindInvalidUTF8(packet);
   if (nul != std::string_view::npos && nul <= badOffset) {
     throw XMP_Error(kXMPErr_BadUnicode, ("NUL byte in XMP packet" + Where(packet, nul)).c_str());
   }
-  if (bad != packet.end()) {
+  if (badOffset != packet.size()) {
     throw XMP_Error(kXMPErr_BadUnicode, ("Invalid UTF-8 in XMP packet" + Where(packet, badOffset)).c_str());
   }
 }
