@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,8 @@ struct Recorder : xmptk::XMLEventSink {
   // written with.
   std::deque<xmptk::Namespace> namespaces;
   std::deque<xmptk::QName> names;
+  // In-place reading: the child elements announced and seen, per open element.
+  std::vector<std::pair<size_t, size_t>> open;
 
   void Flush(bool closing) {
     const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -46,7 +49,10 @@ struct Recorder : xmptk::XMLEventSink {
     if (!name->ns->prefix.empty()) out += "\x01" + name->ns->prefix;
     return out;
   }
-  void StartElement(const xmptk::QName* name, const xmptk::XMLAttribute* attrs, size_t count, size_t) override {
+  void StartElement(const xmptk::QName* name, const xmptk::XMLAttribute* attrs, size_t count,
+                    xmptk::ChildElements children) override {
+    if (!open.empty()) ++open.back().second;
+    open.emplace_back(children.Count(), 0);
     StartRaw(Expanded(name, "?"), attrs, count);
   }
   void StartRaw(const std::string& name, const xmptk::XMLAttribute* attrs, size_t count) {
@@ -60,6 +66,13 @@ struct Recorder : xmptk::XMLEventSink {
   void EndElement() override {
     Flush(true);
     events.push_back("E");
+    if (!open.empty()) {
+      if (open.back().first != open.back().second) {
+        std::fprintf(stderr, "%zu child elements announced, %zu seen\n", open.back().first, open.back().second);
+        std::abort();
+      }
+      open.pop_back();
+    }
   }
   void Text(const char* s, size_t length) override { text.append(s, length); }
   bool Failed() const override { return false; }

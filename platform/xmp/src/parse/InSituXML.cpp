@@ -444,12 +444,17 @@ class InSituReader {
       if (!m_written[i].prefix.empty() && !Resolve(m_written[i], &m_attributes[i].name)) return false;
     }
     if (!DistinctNames()) return false;
-    size_t childElements = 0;
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-      if (child.type() == pugi::node_element) ++childElements;
-    }
-    m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), childElements);
+    m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), ChildElements(CountChildElements, &element));
     return true;
+  }
+
+  static size_t CountChildElements(const void* element) {
+    size_t count = 0;
+    for (pugi::xml_node child = static_cast<const pugi::xml_node*>(element)->first_child(); child;
+         child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) ++count;
+    }
+    return count;
   }
 
   // The interned name of a name as written in the current scope: null when

@@ -35,12 +35,25 @@ struct XMLAttribute {
   size_t length;
 };
 
+// The number of child elements of the element being started, counted when
+// asked (only while StartElement runs); unknown when read by expat.
+class ChildElements {
+ public:
+  ChildElements() = default;
+  ChildElements(size_t (*count)(const void*), const void* element) : m_count(count), m_element(element) {}
+  bool Known() const { return m_count != nullptr; }
+  size_t Count() const { return m_count(m_element); }
+
+ private:
+  size_t (*m_count)(const void*) = nullptr;
+  const void* m_element = nullptr;
+};
+
 class XMLEventSink {
  public:
   virtual ~XMLEventSink() = default;
-  // name: null for an element without namespace. childElements: the number
-  // of child elements, or kUnknownCount.
-  virtual void StartElement(const QName* name, const XMLAttribute* attrs, size_t count, size_t childElements) = 0;
+  // name: null for an element without namespace.
+  virtual void StartElement(const QName* name, const XMLAttribute* attrs, size_t count, ChildElements children) = 0;
   virtual void EndElement() = 0;
   virtual void Text(const char* text, size_t length) = 0;
   // The sink refused what it was given: no more events.
@@ -51,7 +64,6 @@ class XMLEventSink {
   virtual const QName* Intern(std::string_view uri, std::string_view prefix, std::string_view local) = 0;
 };
 
-constexpr size_t kUnknownCount = ~size_t(0);
 
 // Packets above this size go to expat directly: the copy and pugixml's
 // nodes cost a few times the packet's size while they live.

@@ -36,6 +36,9 @@ struct Frame {
   FrameKind kind;
   Node* node = nullptr;       // Property/NodeElement/Array: the node being built
   size_t textStart = 0;       // Property: where its text starts in the text buffer
+  // Property: its only text run so far, not yet copied to the text buffer
+  // (from the in-place reader, whose texts last as long as the parse).
+  std::string_view pendingText = std::string_view();
   bool sawElement = false;    // Property: a child element appeared
   bool resourceStruct = false;  // Property: parseType="Resource" (children are fields)
   bool emptyOnly = false;     // Property: rdf:resource or attribute fields (no content allowed)
@@ -124,8 +127,8 @@ class RDFReader : public XMLEventSink {
  public:
   explicit RDFReader(XML_Parser parser) : m_parser(parser) { m_frames.reserve(64); }
 
-  void StartElement(const QName* name, const XMLAttribute* attrs, size_t count, size_t childElements) override {
-    Guarded([&] { Start(name, attrs, count, childElements); });
+  void StartElement(const QName* name, const XMLAttribute* attrs, size_t count, ChildElements children) override {
+    Guarded([&] { Start(name, attrs, count, children); });
   }
   // expat's names: "uri\1local\1prefix", "uri\1local" or "local".
   void StartExpatElement(const XML_Char* rawName, const XML_Char** attrs) {
@@ -139,7 +142,7 @@ class RDFReader : public XMLEventSink {
         const std::string_view local = an != nullptr ? std::string_view(an->local) : std::string_view(attrs[i]);
         m_expatAttributes.push_back(XMLAttribute{an, local, attrs[i + 1], std::strlen(attrs[i + 1])});
       }
-      Start(name, m_expatAttributes.data(), m_expatAttributes.size(), kUnknownCount);
+      Start(name, m_expatAttributes.data(), m_expatAttributes.size(), ChildElements());
     });
   }
   const QName* Intern(std::string_view uri, std::string_view prefix, std::string_view local) override {
@@ -188,10 +191,10 @@ class RDFReader : public XMLEventSink {
     }
   }
 
-  void Start(const QName* name, const XMLAttribute* attrs, size_t count, size_t childElements) {
+  void Start(const QName* name, const XMLAttribute* attrs, size_t count, ChildElements children) {
     if (m_frames.size() >= kMaxElementDepth) return Fail(kXMPErr_BadXMP, "XMP nesting too deep");
-    const RDFNames& r = Rdf();
-    const Attributes attributes{attrs, count, childElements};
+    const RDFNames& r = m_rdf;
+    const Attributes attributes{attrs, count, children};
     const FrameKind parentKind = m_frames.empty() ? FrameKind::Outside : m_frames.back().kind;
     switch (parentKind) {
       case FrameKind::Outside:
@@ -253,6 +256,12 @@ class RDFReader : public XMLEventSink {
         return;
       case FrameKind::Property:
         if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
+          if (m_parser == nullptr && frame.pendingText.empty() && m_text.size() == frame.textStart) {
+            frame.pendingText = text;
+            return;
+          }
+          m_text.append(frame.pendingText);
+          frame.pendingText = std::string_view();
           m_text.append(text);
           return;
         }
@@ -328,7 +337,7 @@ class RDFReader : public XMLEventSink {
       Fail(kXMPErr_BadRDF, "Property element without a namespace");
       return false;
     }
-    const WellKnown& k = Known();
+    const WellKnown& k = m_known;
     if (name->ns == k.rdf && name->local != "value" && name->local != "type") {
       Fail(kXMPErr_BadRDF, "Invalid property element rdf:" + name->local);
       return false;
@@ -337,11 +346,11 @@ class RDFReader : public XMLEventSink {
   }
 
   // The attributes of an element, and how many child elements it has
-  // (kUnknownCount from expat).
+  // (unknown from expat).
   struct Attributes {
     const XMLAttribute* list;
     size_t count;
-    size_t childElements;
+    ChildElements children;
     const XMLAttribute* begin() const { return list; }
     const XMLAttribute* end() const { return list + count; }
   };
@@ -356,11 +365,11 @@ class RDFReader : public XMLEventSink {
   }
 
   void TopDescriptionAttributes(const Attributes& attrs) {
-    const WellKnown& k = Known();
+    const WellKnown& k = m_known;
     for (const XMLAttribute& a : attrs) {
       const QName* an = a.name;
       const std::string_view value(a.value, a.length);
-      const bool isAbout = an ? an == Rdf().about : a.local == "about";
+      const bool isAbout = an ? an == m_rdf.about : a.local == "about";
       if (isAbout) {
         if (!value.empty()) {
           if (!m_tree.about.empty() && m_tree.about != value) {
@@ -380,12 +389,12 @@ class RDFReader : public XMLEventSink {
   // Attributes of a node element (nested rdf:Description or typed node) are
   // fields of the struct it describes.
   void NodeElementAttributes(Node* node, const Attributes& attrs) {
-    const WellKnown& k = Known();
+    const WellKnown& k = m_known;
     const auto isField = [&k](const QName* an) {
       return an != nullptr && an->ns != k.xml && (an->ns != k.rdf || an == k.rdfValue || an == k.rdfType);
     };
-    if (attrs.childElements != kUnknownCount) {
-      size_t fields = attrs.childElements;
+    if (attrs.children.Known()) {
+      size_t fields = attrs.children.Count();
       for (const XMLAttribute& a : attrs) fields += isField(a.name) ? 1 : 0;
       node->children.ReserveInArena(m_tree.arena, fields);
     }
@@ -398,8 +407,8 @@ class RDFReader : public XMLEventSink {
   }
 
   void OpenProperty(Node* node, const Attributes& attrs) {
-    const WellKnown& k = Known();
-    const RDFNames& r = Rdf();
+    const WellKnown& k = m_known;
+    const RDFNames& r = m_rdf;
     Frame frame{FrameKind::Property};
     frame.node = node;
     frame.textStart = m_text.size();
@@ -431,8 +440,8 @@ class RDFReader : public XMLEventSink {
         others.push_back(&a);
       }
     }
-    if (frame.resourceStruct && attrs.childElements != kUnknownCount) {
-      node->children.ReserveInArena(m_tree.arena, attrs.childElements);
+    if (frame.resourceStruct && attrs.children.Known()) {
+      node->children.ReserveInArena(m_tree.arena, attrs.children.Count());
     }
     if (hasResource && frame.resourceStruct) return Fail(kXMPErr_BadRDF, "rdf:resource with rdf:parseType");
     if (!others.empty()) {
@@ -477,20 +486,21 @@ class RDFReader : public XMLEventSink {
     }
     if (frame.emptyOnly) return Fail(kXMPErr_BadRDF, "Element content is not allowed here");
     if (frame.sawElement) return Fail(kXMPErr_BadRDF, "A property element holds only one node element");
-    if (!IsWhitespace(std::string_view(m_text).substr(frame.textStart))) {
+    if (!IsWhitespace(FrameText(frame))) {
       return Fail(kXMPErr_BadRDF, "Mixed text and element content");
     }
     m_text.resize(frame.textStart);
+    frame.pendingText = std::string_view();
     frame.sawElement = true;
     if (name == nullptr) return Fail(kXMPErr_BadRDF, "Node element without a namespace");
-    const WellKnown& k = Known();
-    const RDFNames& r = Rdf();
+    const WellKnown& k = m_known;
+    const RDFNames& r = m_rdf;
     if (name == r.bag || name == r.seq || name == r.alt) {
       XMP_OptionBits form = kXMP_PropValueIsArray;
       if (name != r.bag) form |= kXMP_PropArrayIsOrdered;
       if (name == r.alt) form |= kXMP_PropArrayIsAlternate;
       node->options |= form;
-      if (attrs.childElements != kUnknownCount) node->children.ReserveInArena(m_tree.arena, attrs.childElements);
+      if (attrs.children.Known()) node->children.ReserveInArena(m_tree.arena, attrs.children.Count());
       Frame array{FrameKind::Array};
       array.node = node;
       m_frames.push_back(array);
@@ -510,10 +520,16 @@ class RDFReader : public XMLEventSink {
     NodeElementAttributes(node, attrs);
   }
 
+  // The text a property element holds so far.
+  std::string_view FrameText(const Frame& frame) const {
+    if (!frame.pendingText.empty()) return frame.pendingText;
+    return std::string_view(m_text).substr(frame.textStart);
+  }
+
   void CloseProperty(const Frame& frame) {
     Node* node = frame.node;
     m_siblings.Forget(node);
-    const std::string_view text = std::string_view(m_text).substr(frame.textStart);
+    const std::string_view text = FrameText(frame);
     if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
       SetValue(node, text.data(), text.size());
     } else if (!IsWhitespace(text)) {
@@ -527,7 +543,7 @@ class RDFReader : public XMLEventSink {
   // A struct with an rdf:value field is a value with qualifiers: rdf:value
   // gives the node's value (and form), the other fields become qualifiers.
   void ApplyRDFValue(Node* node) {
-    const QName* valueName = Known().rdfValue;
+    const QName* valueName = m_known.rdfValue;
     auto it = std::find_if(node->children.begin(), node->children.end(),
                            [valueName](const Node& c) { return c.name == valueName; });
     if (it == node->children.end()) return;
@@ -566,6 +582,8 @@ class RDFReader : public XMLEventSink {
   }
 
   XML_Parser m_parser;
+  const WellKnown& m_known = Known();
+  const RDFNames& m_rdf = Rdf();
   XMPMetaImpl m_tree;
   std::vector<Frame> m_frames;
   std::string m_text;
