@@ -1,6 +1,7 @@
 #include "core/XMPNode.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -21,12 +22,25 @@ size_t RoundUp(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
 // NodeArena
 
 void* NodeArena::Allocate(size_t bytes) {
-  bytes = RoundUp(bytes == 0 ? 1 : bytes);
+  const size_t padding = (kAlign - reinterpret_cast<uintptr_t>(m_next) % kAlign) % kAlign;
+  m_next = static_cast<size_t>(m_end - m_next) >= padding ? m_next + padding : m_end;  // at m_end: a new block
+  return Take(bytes == 0 ? 1 : bytes);
+}
+
+const char* NodeArena::CopyText(const char* text, size_t size) {
+  // Texts need no alignment: they are packed.
+  char* copy = static_cast<char*>(Take(size + 1));
+  std::memcpy(copy, text, size);
+  copy[size] = 0;
+  return copy;
+}
+
+void* NodeArena::Take(size_t bytes) {
   if (static_cast<size_t>(m_end - m_next) < bytes) {
     // Blocks double up to a bound; a request above it gets a block of its own.
     const size_t header = RoundUp(sizeof(Block));
     size_t size = m_last == nullptr ? kFirstBlock : std::min(m_last->size * 2, kLargestBlock);
-    if (size < bytes + header) size = bytes + header;
+    if (size < bytes + header) size = RoundUp(bytes + header);
     Block* block =
         static_cast<Block*>(size >= kLargePage ? AllocateLargeBlock(size) : ::operator new(size));
     block->previous = m_last;
@@ -38,13 +52,6 @@ void* NodeArena::Allocate(size_t bytes) {
   void* result = m_next;
   m_next += bytes;
   return result;
-}
-
-const char* NodeArena::CopyText(const char* text, size_t size) {
-  char* copy = static_cast<char*>(Allocate(size + 1));
-  std::memcpy(copy, text, size);
-  copy[size] = 0;
-  return copy;
 }
 
 void NodeArena::Release() {

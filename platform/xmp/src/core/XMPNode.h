@@ -66,6 +66,8 @@ class NodeArena {
     Block* previous;
     size_t size;
   };
+  // bytes at m_next, in a new block when the current one lacks them.
+  void* Take(size_t bytes);
   void Release();
   Block* m_last = nullptr;
   char* m_next = nullptr;
