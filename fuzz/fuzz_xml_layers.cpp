@@ -76,6 +76,7 @@ struct Recorder : xmptk::XMLEventSink {
   }
   void Text(const char* s, size_t length) override { text.append(s, length); }
   bool Failed() const override { return false; }
+  bool WantsAttributeNames() const override { return true; }
   const xmptk::QName* Intern(std::string_view uri, std::string_view prefix, std::string_view local) override {
     namespaces.push_back(xmptk::Namespace{std::string(uri), std::string(prefix)});
     names.push_back(xmptk::QName{&namespaces.back(), std::string(local), std::string()});

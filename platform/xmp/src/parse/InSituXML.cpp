@@ -439,11 +439,15 @@ class InSituReader {
 
     const QName* name = nullptr;
     if (!Resolve(elementName, &name)) return false;
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-      // Unprefixed attributes are in no namespace.
-      if (!m_written[i].prefix.empty() && !Resolve(m_written[i], &m_attributes[i].name)) return false;
+    if (m_sink.WantsAttributeNames()) {
+      for (size_t i = 0; i < m_attributes.size(); ++i) {
+        // Unprefixed attributes are in no namespace.
+        if (!m_written[i].prefix.empty() && !Resolve(m_written[i], &m_attributes[i].name)) return false;
+      }
+      if (!DistinctNames()) return false;
+    } else if (!DistinctUnresolved()) {
+      return false;
     }
-    if (!DistinctNames()) return false;
     m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), ChildElements(CountChildElements, &element));
     return true;
   }
@@ -493,6 +497,20 @@ class InSituReader {
     std::sort(m_resolved.begin(), m_resolved.end());
     return std::adjacent_find(m_resolved.begin(), m_resolved.end()) == m_resolved.end();
   }
+  // The same, for attributes whose names stay unresolved: their namespaces
+  // are compared as written.
+  bool DistinctUnresolved() {
+    m_unresolved.clear();
+    for (const WrittenName& written : m_written) {
+      if (written.prefix.empty()) continue;
+      std::string_view uri;
+      if (!m_scopes.Find(written.prefix, &uri)) return false;
+      m_unresolved.emplace_back(uri, written.local);
+    }
+    if (m_unresolved.size() < 2) return true;
+    std::sort(m_unresolved.begin(), m_unresolved.end());
+    return std::adjacent_find(m_unresolved.begin(), m_unresolved.end()) == m_unresolved.end();
+  }
   static bool AllDifferent(std::vector<std::string_view>* names) {
     if (names->size() < 2) return true;
     if (names->size() <= 8) {
@@ -511,6 +529,7 @@ class InSituReader {
   std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
   std::vector<const QName*> m_resolved;
+  std::vector<std::pair<std::string_view, std::string_view>> m_unresolved;  // URI, local name
   NameCache m_names;
 };
 

@@ -5,15 +5,17 @@
 // the packet, with namespace scoping done here. It hands the tree builder
 // names already resolved to interned names (a cache from the name as
 // written to its QName, valid while the prefix keeps its binding), values by
-// pointer and length, and each element's count of child elements, so that
-// child arrays can be allocated once at their final size.
+// pointer and length (NUL-terminated, lasting until the read ends), and on
+// request an element's count of child elements, so that child arrays can be
+// allocated once at their final size.
 //
 // It only vouches for the plain XML that packets are made of: elements,
-// attributes, text without references, processing instructions outside the
-// root element, names in ASCII. Anything else (a reference, a comment,
-// CDATA, a DOCTYPE, an XML declaration, a control character, a non-ASCII
-// name, anything pugixml or the namespace rules here refuse) makes it give
-// up, and the caller reads the packet again with expat, which decides, so
+// attributes, text whose only references are the predefined entities and
+// character references (decoded here), processing instructions outside the
+// root element, names in ASCII. Anything else (another reference, a
+// comment, CDATA, a DOCTYPE, an XML declaration, a control character, a
+// non-ASCII name, a processing instruction inside the root element,
+// anything pugixml or the namespace rules here refuse) makes it give up, and the caller reads the packet again with expat, which decides, so
 // that every error and every limit is reported exactly as expat's reading
 // reports it.
 //
@@ -58,6 +60,9 @@ class XMLEventSink {
   virtual void Text(const char* text, size_t length) = 0;
   // The sink refused what it was given: no more events.
   virtual bool Failed() const = 0;
+  // Whether the next element's attributes are read: when not, their names
+  // are left null, so that no namespace is registered for them.
+  virtual bool WantsAttributeNames() const = 0;
   // The interned name of local in the namespace uri (not empty) written with
   // prefix ("" for the default namespace); called once per name as written
   // and binding of its prefix.

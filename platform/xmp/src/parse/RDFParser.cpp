@@ -136,8 +136,9 @@ class RDFReader : public XMLEventSink {
       const QName* name = Name(rawName);
       if (Failed()) return;
       m_expatAttributes.clear();
+      const bool wanted = WantsAttributeNames();
       for (int i = 0; attrs[i] != nullptr; i += 2) {
-        const QName* an = Name(attrs[i]);
+        const QName* an = wanted ? Name(attrs[i]) : nullptr;
         if (Failed()) return;
         const std::string_view local = an != nullptr ? std::string_view(an->local) : std::string_view(attrs[i]);
         m_expatAttributes.push_back(XMLAttribute{an, local, attrs[i + 1], std::strlen(attrs[i + 1])});
@@ -160,6 +161,11 @@ class RDFReader : public XMLEventSink {
     Guarded([&] { AddText(s, len); });
   }
   bool Failed() const override { return m_error.id != 0; }
+  // Elements outside rdf:RDF and in ignored subtrees carry nothing the tree
+  // keeps: their attributes' namespaces are not registered.
+  bool WantsAttributeNames() const override {
+    return !m_frames.empty() && m_frames.back().kind != FrameKind::Outside && m_frames.back().kind != FrameKind::Ignored;
+  }
 
   XMPMetaImpl& Result() { return m_tree; }
   const ParseError& Error() const { return m_error; }
