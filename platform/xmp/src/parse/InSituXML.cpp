@@ -397,6 +397,7 @@ class InSituReader {
       }
       m_sink.EndElement();
       m_scopes.Close();
+      m_siblings.pop_back();
       if (current == root) return true;
       next = current.next_sibling();
       current = current.parent();
@@ -404,17 +405,76 @@ class InSituReader {
   }
 
  private:
+  // The name last seen at one place of the element structure (depth, and
+  // index among siblings or attributes), checked and split: packets repeat
+  // their structure, so most names are found here without hashing.
+  struct RecentName {
+    const char* text = nullptr;  // NUL-terminated, in the packet's copy
+    size_t size = 0;
+    size_t localOffset = 0;  // 0 without prefix, else the prefix's size + 1
+    const QName* name = nullptr;
+    uint64_t epoch = ~uint64_t(0);  // of the resolution; none yet
+  };
+  static constexpr size_t kRecentSlots = 8;
+  // The slot of a place; the last one of a depth is shared by every index
+  // from it on. A depth's slots are made together, so that a slot stays in
+  // place while its element is entered.
+  static RecentName& Recent(std::vector<RecentName>* table, size_t depth, size_t index) {
+    if ((depth + 1) * kRecentSlots > table->size()) table->resize((depth + 1) * kRecentSlots);
+    return (*table)[depth * kRecentSlots + std::min(index, kRecentSlots - 1)];
+  }
+  // Splits raw, from recent when it holds the same name (then *known).
+  static bool SplitRecent(const char* raw, RecentName& recent, WrittenName* out, bool* known) {
+    *known = recent.text != nullptr && std::strncmp(recent.text, raw, recent.size + 1) == 0;
+    if (*known) {
+      out->qualified = std::string_view(raw, recent.size);
+      out->prefix = recent.localOffset == 0 ? std::string_view() : std::string_view(raw, recent.localOffset - 1);
+      out->local = out->qualified.substr(recent.localOffset);
+      return true;
+    }
+    if (!SplitQName(raw, out)) return false;
+    recent.text = raw;
+    recent.size = out->qualified.size();
+    recent.localOffset = out->prefix.empty() ? 0 : out->prefix.size() + 1;
+    recent.epoch = ~uint64_t(0);
+    return true;
+  }
+  // Resolve, answered by recent while no binding changed.
+  bool ResolveRecent(const WrittenName& written, RecentName& recent, const QName** out) {
+    if (recent.epoch == m_scopes.Epoch()) {
+      *out = recent.name;
+      return true;
+    }
+    if (!Resolve(written, out)) return false;
+    recent.name = *out;
+    recent.epoch = m_scopes.Epoch();
+    return true;
+  }
+
   bool Enter(const pugi::xml_node& element) {
+    const size_t depth = m_siblings.size();
+    const size_t index = depth == 0 ? 0 : m_siblings.back()++;
+    m_siblings.push_back(0);
+    RecentName& recentElement = Recent(&m_recentElements, depth, index);
     WrittenName elementName;
-    if (!SplitQName(element.name(), &elementName)) return false;
+    bool known = false;
+    if (!SplitRecent(element.name(), recentElement, &elementName, &known)) return false;
     if (elementName.prefix == "xmlns" || (elementName.prefix.empty() && elementName.local == "xmlns")) return false;
     m_scopes.Open();
     m_attributes.clear();
     m_written.clear();
+    m_recentAttributes.clear();
     m_declarations.clear();
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+    size_t attributeIndex = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++attributeIndex) {
       WrittenName name;
-      if (!SplitQName(a.name(), &name)) return false;
+      // The shared last slot would mix attributes of one element: those
+      // from it on go without.
+      RecentName* recent = attributeIndex + 1 < kRecentSlots ? &Recent(&m_recentAttributeNames, depth, attributeIndex)
+                                                               : nullptr;
+      if (recent != nullptr ? !SplitRecent(a.name(), *recent, &name, &known) : !SplitQName(a.name(), &name)) {
+        return false;
+      }
       char* value = const_cast<char*>(a.value());  // in our own buffer
       size_t length = 0;
       if (!DecodeText(value, true, &length)) return false;
@@ -432,17 +492,23 @@ class InSituReader {
         continue;
       }
       m_written.push_back(name);
+      m_recentAttributes.push_back(recent);
       m_attributes.push_back(XMLAttribute{nullptr, name.local, value, length});
     }
     for (const WrittenName& name : m_written) m_declarations.push_back(name.qualified);
     if (!AllDifferent(&m_declarations)) return false;
 
     const QName* name = nullptr;
-    if (!Resolve(elementName, &name)) return false;
+    if (!ResolveRecent(elementName, recentElement, &name)) return false;
     if (m_sink.WantsAttributeNames()) {
       for (size_t i = 0; i < m_attributes.size(); ++i) {
         // Unprefixed attributes are in no namespace.
-        if (!m_written[i].prefix.empty() && !Resolve(m_written[i], &m_attributes[i].name)) return false;
+        if (m_written[i].prefix.empty()) continue;
+        RecentName* recent = m_recentAttributes[i];
+        if (recent != nullptr ? !ResolveRecent(m_written[i], *recent, &m_attributes[i].name)
+                              : !Resolve(m_written[i], &m_attributes[i].name)) {
+          return false;
+        }
       }
       if (!DistinctNames()) return false;
     } else if (!DistinctUnresolved()) {
@@ -529,6 +595,9 @@ class InSituReader {
   std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
   std::vector<const QName*> m_resolved;
+  std::vector<size_t> m_siblings;  // per open element: child elements so far
+  std::vector<RecentName> m_recentElements, m_recentAttributeNames;
+  std::vector<RecentName*> m_recentAttributes;  // of m_attributes
   std::vector<std::pair<std::string_view, std::string_view>> m_unresolved;  // URI, local name
   NameCache m_names;
 };
