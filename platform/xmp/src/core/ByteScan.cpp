@@ -5,11 +5,21 @@
 
 #include <utf8.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace xmptk {
 
 size_t FindNonASCII(std::string_view text, size_t from) {
   constexpr uint64_t kHighBits = 0x8080808080808080ull;
   size_t i = from;
+#ifdef __SSE2__
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    if (_mm_movemask_epi8(bytes) != 0) break;
+  }
+#endif
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
