@@ -137,7 +137,6 @@ class NodeText {
   friend bool operator!=(std::string_view a, const NodeText& b) { return a != b.view(); }
   friend bool operator==(const NodeText& a, const char* b) { return a.view() == b; }
   friend bool operator!=(const NodeText& a, const char* b) { return a.view() != b; }
-  friend bool operator<(const NodeText& a, const NodeText& b) { return a.view() < b.view(); }
 
  private:
   static constexpr const char* kEmpty = "";
@@ -151,12 +150,6 @@ class NodeText {
   uint32_t m_size = 0;
   uint32_t m_owned = 0;
 };
-
-inline std::string operator+(const std::string& a, const NodeText& b) {
-  std::string out = a;
-  out.append(b.data(), b.size());
-  return out;
-}
 
 // A contiguous list of nodes (children or qualifiers), with the members of
 // std::vector the tree code uses. Its array is owned on the heap, or held by
