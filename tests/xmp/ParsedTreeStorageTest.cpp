@@ -152,6 +152,18 @@ TEST_F(ParsedTreeStorageTest, ParsingIntoAnObjectReplacesItsStorage) {
   const std::string broken = second.substr(0, second.size() - 5);
   EXPECT_THROW(meta->ParseFromBuffer(broken.data(), static_cast<XMP_StringLen>(broken.size())), XMP_Error);
   EXPECT_EQ(Flatten(*meta), rows);
+  // Erasing, or parsing an empty packet, lets the storage go; the object
+  // and copies made before stay usable.
+  const SXMPMeta kept = meta->Clone();
+  meta->Erase();
+  EXPECT_TRUE(Flatten(*meta).empty());
+  meta->SetProperty(kNS, "after", "erase");
+  const std::string again = Packet();
+  meta->ParseFromBuffer(again.data(), static_cast<XMP_StringLen>(again.size()));
+  meta->ParseFromBuffer("", 0);
+  EXPECT_TRUE(Flatten(*meta).empty());
+  meta->SetProperty(kNS, "after", "empty");
+  EXPECT_EQ(Flatten(kept), rows);
 }
 
 TEST_F(ParsedTreeStorageTest, EditsOfAParsedTreeMatchTheSameEditsOfABuiltOne) {

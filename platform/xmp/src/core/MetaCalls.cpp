@@ -194,9 +194,7 @@ void WXMPMeta_Clone_1(XMPMetaRef ref, XMP_OptionBits, WXMP_Result* wResult) {
 
 void WXMPMeta_Erase_1(XMPMetaRef ref, WXMP_Result* wResult) {
   XMPTK_ENTER
-  XMPMetaImpl* meta = MetaFromRef(ref);
-  meta->root.children.clear();
-  meta->about.clear();
+  MetaFromRef(ref)->Clear();
   XMPTK_EXIT;
 }
 

@@ -34,6 +34,13 @@ struct XMPMetaImpl {
     root.children.emplace_back(InternName(ns, ""), kXMP_SchemaNode);
     return root.children.back();
   }
+  // Removes every property, and the arena with the nodes that used it.
+  void Clear() {
+    root.children.clear();
+    about.clear();
+    NodeArena released;
+    arena.Swap(released);
+  }
   // Drops schema nodes left without properties.
   void PruneEmptySchemas() {
     for (size_t i = root.children.size(); i-- > 0;)

@@ -665,8 +665,7 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
   if (packet.size() > kMaxPacketSize) throw XMP_Error(kXMPErr_BadXMP, "XMP packet larger than 1 GiB");
   CheckEncoding(packet);
   if (packet.empty()) {  // an empty packet holds no properties
-    meta->root.children.clear();
-    meta->about.clear();
+    meta->Clear();
     return;
   }
 
