@@ -367,7 +367,7 @@ class InSituReader {
 
   // False when the element tree needs expat's reading.
   bool Walk(const pugi::xml_node& root) {
-    if (!Enter(root)) return false;
+    if (!Enter(root) || !EmbeddedText(root)) return false;
     pugi::xml_node current = root;
     pugi::xml_node next = root.first_child();
     for (;;) {
@@ -375,17 +375,13 @@ class InSituReader {
       if (next) {
         switch (next.type()) {
           case pugi::node_element:
-            if (!Enter(next)) return false;
+            if (!Enter(next) || !EmbeddedText(next)) return false;
             current = next;
             next = current.first_child();
             continue;
-          case pugi::node_pcdata: {
-            char* text = const_cast<char*>(next.value());  // in our own buffer
-            size_t length = 0;
-            if (!DecodeText(text, false, &length)) return false;
-            m_sink.Text(text, length);
+          case pugi::node_pcdata:
+            if (!HandText(const_cast<char*>(next.value()))) return false;  // in our own buffer
             break;
-          }
           default:
             // A processing instruction inside the root element: the white
             // space around it, which pugixml drops here, would count.
@@ -404,6 +400,19 @@ class InSituReader {
   }
 
  private:
+  bool HandText(char* text) {
+    size_t length = 0;
+    if (!DecodeText(text, false, &length)) return false;
+    m_sink.Text(text, length);
+    return true;
+  }
+  // The text an element starts with, which pugixml keeps in the element
+  // itself (parse_embed_pcdata).
+  bool EmbeddedText(const pugi::xml_node& element) {
+    char* text = const_cast<char*>(element.value());  // in our own buffer
+    return *text == 0 || m_sink.Failed() || HandText(text);
+  }
+
   // The name last seen at one place of the element structure (depth, and
   // index among siblings or attributes), checked and split: packets repeat
   // their structure, so most names are found here without hashing.
@@ -633,9 +642,10 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // References are left in place (to be checked and decoded here, after the
   // check for a literal '<' in attribute values); a fragment, so that text
   // outside the root element is kept and seen here; end-of-line and
-  // attribute white space normalized as expat does.
-  const unsigned options = pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol | pugi::parse_wconv_attribute |
-                           pugi::parse_declaration | pugi::parse_fragment;
+  // attribute white space normalized as expat does; an element's leading
+  // text kept in the element (no node of its own for most texts).
+  const unsigned options = pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol |
+                           pugi::parse_wconv_attribute | pugi::parse_declaration | pugi::parse_fragment;
   if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, options, pugi::encoding_utf8)) return false;
 
   pugi::xml_node root;
