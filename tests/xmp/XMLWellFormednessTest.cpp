@@ -40,6 +40,11 @@ TEST_F(XMLWellFormednessTest, FaultsAreRefusedWithTheirPlace) {
       {"one attribute under two prefixes (on an element the tree ignores)",
        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" xmlns:y=\"adobe:ns:meta/\" x:a=\"1\" y:a=\"2\">" +
            Packet("", "").substr(std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">").size())},
+      {"one attribute under two prefixes of a property namespace",
+       Packet(" xmlns:dc2=\"http://purl.org/dc/elements/1.1/\" dc:format=\"a\" dc2:format=\"b\"", "")},
+      {"an unbound attribute prefix on an element the tree ignores",
+       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" zz:a=\"1\">" +
+           Packet("", "").substr(std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">").size())},
       {"a namespace declared twice", Packet(" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"", "")},
       {"an unbound prefix", Packet("", "<zz:format>a</zz:format>")},
       {"an unbound attribute prefix", Packet(" zz:format=\"a\"", "")},

@@ -508,7 +508,8 @@ class InSituReader {
 
     const QName* name = nullptr;
     if (!ResolveRecent(elementName, recentElement, &name)) return false;
-    if (m_sink.WantsAttributeNames()) {
+    const bool resolved = m_sink.WantsAttributeNames();
+    if (resolved) {
       for (size_t i = 0; i < m_attributes.size(); ++i) {
         // Unprefixed attributes are in no namespace.
         if (m_written[i].prefix.empty()) continue;
@@ -518,10 +519,9 @@ class InSituReader {
           return false;
         }
       }
-      if (!DistinctNames()) return false;
-    } else if (!DistinctUnresolved()) {
-      return false;
     }
+    // Unresolved names have their prefixes checked there.
+    if ((!resolved || m_written.size() > 1) && !DistinctExpanded()) return false;
     m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), ChildElements(CountChildElements, &element));
     return true;
   }
@@ -560,30 +560,20 @@ class InSituReader {
     return true;
   }
 
-  // No two attributes with one namespace and local name (whatever their
-  // prefixes): interned names are one object per such pair.
-  bool DistinctNames() {
-    if (m_attributes.size() < 2) return true;
-    m_resolved.clear();
-    for (const XMLAttribute& a : m_attributes)
-      if (a.name != nullptr) m_resolved.push_back(a.name);
-    if (m_resolved.size() < 2) return true;
-    std::sort(m_resolved.begin(), m_resolved.end());
-    return std::adjacent_find(m_resolved.begin(), m_resolved.end()) == m_resolved.end();
-  }
-  // The same, for attributes whose names stay unresolved: their namespaces
-  // are compared as written.
-  bool DistinctUnresolved() {
-    m_unresolved.clear();
+  // Every attribute prefix bound, and no two attributes with one namespace
+  // and local name (whatever their prefixes), the namespaces compared as
+  // texts.
+  bool DistinctExpanded() {
+    m_expanded.clear();
     for (const WrittenName& written : m_written) {
       if (written.prefix.empty()) continue;
       std::string_view uri;
       if (!m_scopes.Find(written.prefix, &uri)) return false;
-      m_unresolved.emplace_back(uri, written.local);
+      m_expanded.emplace_back(uri, written.local);
     }
-    if (m_unresolved.size() < 2) return true;
-    std::sort(m_unresolved.begin(), m_unresolved.end());
-    return std::adjacent_find(m_unresolved.begin(), m_unresolved.end()) == m_unresolved.end();
+    if (m_expanded.size() < 2) return true;
+    std::sort(m_expanded.begin(), m_expanded.end());
+    return std::adjacent_find(m_expanded.begin(), m_expanded.end()) == m_expanded.end();
   }
   static bool AllDifferent(std::vector<std::string_view>* names) {
     if (names->size() < 2) return true;
@@ -602,11 +592,10 @@ class InSituReader {
   std::vector<XMLAttribute> m_attributes;
   std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
-  std::vector<const QName*> m_resolved;
   std::vector<size_t> m_siblings;  // per open element: child elements so far
   std::vector<RecentName> m_recentElements, m_recentAttributeNames;
   std::vector<RecentName*> m_recentAttributes;  // of m_attributes
-  std::vector<std::pair<std::string_view, std::string_view>> m_unresolved;  // URI, local name
+  std::vector<std::pair<std::string_view, std::string_view>> m_expanded;  // URI, local name
   NameCache m_names;
 };
 
