@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,32 +21,79 @@
 
 namespace {
 
-// Events as comparable strings; text runs joined, as both layers may split them.
+// Events as comparable strings, names in expat's "uri\1local\1prefix" form;
+// text runs joined, as both layers may split them, and white space runs
+// kept only where they are an element's whole content (the in-place reader
+// hands on no others, and the tree builder ignores them).
 struct Recorder : xmptk::XMLEventSink {
   std::vector<std::string> events;
   std::string text;
   bool refused = false;
+  // Names handed out by Intern, with the namespace (and prefix) they were
+  // written with.
+  std::deque<xmptk::Namespace> namespaces;
+  std::deque<xmptk::QName> names;
+  // In-place reading: the child elements announced and seen, per open element.
+  std::vector<std::pair<size_t, size_t>> open;
 
-  void Flush() {
-    if (!text.empty()) events.push_back("T" + text);
+  void Flush(bool closing) {
+    const bool blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
+    if (!text.empty() && (!blank || (closing && !events.empty() && events.back()[0] == 'S'))) {
+      events.push_back("T" + text);
+    }
     text.clear();
   }
-  void StartElement(const char* name, const char** attrs) override {
-    Flush();
-    std::string event = std::string("S") + name;
-    for (int i = 0; attrs[i] != nullptr; i += 2) event += std::string("\x02") + attrs[i] + "=" + attrs[i + 1];
+  static std::string Expanded(const xmptk::QName* name, std::string_view local) {
+    if (name == nullptr) return std::string(local);
+    std::string out = name->ns->uri + "\x01" + name->local;
+    if (!name->ns->prefix.empty()) out += "\x01" + name->ns->prefix;
+    return out;
+  }
+  void StartElement(const xmptk::QName* name, const xmptk::XMLAttribute* attrs, size_t count,
+                    xmptk::ChildElements children) override {
+    if (!open.empty()) ++open.back().second;
+    open.emplace_back(children.Count(), 0);
+    StartRaw(Expanded(name, "?"), attrs, count);
+  }
+  void StartRaw(const std::string& name, const xmptk::XMLAttribute* attrs, size_t count) {
+    Flush(false);
+    std::string event = "S" + name;
+    for (size_t i = 0; i < count; ++i) {
+      event += "\x02" + Expanded(attrs[i].name, attrs[i].local) + "=" + std::string(attrs[i].value, attrs[i].length);
+    }
     events.push_back(event);
   }
   void EndElement() override {
-    Flush();
+    Flush(true);
     events.push_back("E");
+    if (!open.empty()) {
+      if (open.back().first != open.back().second) {
+        std::fprintf(stderr, "%zu child elements announced, %zu seen\n", open.back().first, open.back().second);
+        std::abort();
+      }
+      open.pop_back();
+    }
   }
   void Text(const char* s, size_t length) override { text.append(s, length); }
   bool Failed() const override { return false; }
+  bool WantsAttributeNames() const override { return true; }
+  const xmptk::QName* Intern(std::string_view uri, std::string_view prefix, std::string_view local) override {
+    namespaces.push_back(xmptk::Namespace{std::string(uri), std::string(prefix)});
+    names.push_back(xmptk::QName{&namespaces.back(), std::string(local), std::string()});
+    return &names.back();
+  }
 };
 
 void XMLCALL OnStart(void* ud, const XML_Char* name, const XML_Char** attrs) {
-  static_cast<Recorder*>(ud)->StartElement(name, attrs);
+  std::vector<xmptk::XMLAttribute> list;
+  for (int i = 0; attrs[i] != nullptr; i += 2) {
+    // Expanded names as expat gives them, in place of the local name.
+    list.push_back(xmptk::XMLAttribute{nullptr, attrs[i], attrs[i + 1], std::strlen(attrs[i + 1])});
+  }
+  // The in-place reader gives an element in no namespace no name (the tree
+  // builder needs none).
+  const bool namespaced = std::strchr(name, '\x01') != nullptr;
+  static_cast<Recorder*>(ud)->StartRaw(namespaced ? name : "?", list.data(), list.size());
 }
 void XMLCALL OnEnd(void* ud, const XML_Char*) { static_cast<Recorder*>(ud)->EndElement(); }
 void XMLCALL OnText(void* ud, const XML_Char* s, int len) {
@@ -70,7 +119,7 @@ bool ReadWithExpat(std::string_view bytes, Recorder* recorder) {
   XML_SetEntityDeclHandler(parser, OnEntityDecl);
   const bool ok = XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), XML_TRUE) == XML_STATUS_OK;
   XML_ParserFree(parser);
-  recorder->Flush();
+  recorder->Flush(false);
   return ok && !recorder->refused;
 }
 
@@ -82,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (utf8::find_invalid(bytes.begin(), bytes.end()) != bytes.end()) return 0;
   Recorder fast;
   if (!xmptk::ReadInSitu(bytes, fast)) return 0;
-  fast.Flush();
+  fast.Flush(false);
   Recorder reference;
   if (!ReadWithExpat(bytes, &reference)) {
     std::fprintf(stderr, "the in-place reader took what expat refuses:\n%.*s\n", static_cast<int>(size), bytes.data());

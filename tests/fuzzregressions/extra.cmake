@@ -13,6 +13,7 @@ target_include_directories(test_${area} PRIVATE ${UTFCPP_INCLUDE_DIR})
 target_link_libraries(test_${area} PRIVATE qelchrono_tool qelmedia)
 # The XML-layer harness compiles the toolkit's in-place reader itself.
 find_package(pugixml REQUIRED)
-target_sources(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/InSituXML.cpp)
+target_sources(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/InSituXML.cpp
+                                     ${PROJECT_SOURCE_DIR}/platform/xmp/src/core/LargePages.cpp)
 target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src)
 target_link_libraries(test_${area} PRIVATE pugixml::pugixml EXPAT::EXPAT)

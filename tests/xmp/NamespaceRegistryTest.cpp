@@ -125,4 +125,24 @@ TEST_F(XMPNamespaceRegistryTest, FailedParseReleasesWhatItRegistered) {
   EXPECT_EQ(PrefixGivenTo("urn:fail:other", "failD"), "failD");
 }
 
+TEST_F(XMPNamespaceRegistryTest, AttributesOutsideTheRDFTakeNoPrefix) {
+  // The wrapper's attribute is in a namespace the tree never holds: its
+  // prefix stays free for the property namespace that uses it, whichever
+  // XML reading takes the packet (a comment sends it to expat).
+  for (const std::string comment : {"", "<!-- read by expat -->"}) {
+    const std::string tag = std::to_string(comment.size());
+    const std::string wrapper = "urn:wrapper:" + tag, property = "urn:property:" + tag, prefix = "wrp" + tag;
+    const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" xmlns:" + prefix + "=\"" + wrapper + "\" " +
+                               prefix + ":note=\"n\">" + comment +
+                               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                               "<rdf:Description rdf:about=\"\" xmlns:" +
+                               prefix + "=\"" + property + "\" " + prefix + ":v=\"x\"/>" + kTail;
+    SXMPMeta meta(packet.data(), static_cast<XMP_StringLen>(packet.size()));
+    std::string actual;
+    ASSERT_TRUE(SXMPMeta::GetNamespacePrefix(property.c_str(), &actual)) << comment;
+    EXPECT_EQ(actual, prefix) << comment;
+    EXPECT_FALSE(SXMPMeta::GetNamespacePrefix(wrapper.c_str(), &actual)) << comment;
+  }
+}
+
 }  // namespace

@@ -40,6 +40,11 @@ TEST_F(XMLWellFormednessTest, FaultsAreRefusedWithTheirPlace) {
       {"one attribute under two prefixes (on an element the tree ignores)",
        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" xmlns:y=\"adobe:ns:meta/\" x:a=\"1\" y:a=\"2\">" +
            Packet("", "").substr(std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">").size())},
+      {"one attribute under two prefixes of a property namespace",
+       Packet(" xmlns:dc2=\"http://purl.org/dc/elements/1.1/\" dc:format=\"a\" dc2:format=\"b\"", "")},
+      {"an unbound attribute prefix on an element the tree ignores",
+       "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" zz:a=\"1\">" +
+           Packet("", "").substr(std::string("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">").size())},
       {"a namespace declared twice", Packet(" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"", "")},
       {"an unbound prefix", Packet("", "<zz:format>a</zz:format>")},
       {"an unbound attribute prefix", Packet(" zz:format=\"a\"", "")},
@@ -106,6 +111,53 @@ TEST_F(XMLWellFormednessTest, ReferencesAndWhiteSpaceReadAsXMLDefinesThem) {
     std::string value;
     EXPECT_TRUE(meta.GetProperty(kXMP_NS_DC, c.property, &value, nullptr)) << c.what;
     EXPECT_EQ(value, c.value) << c.what;
+  }
+}
+
+TEST_F(XMLWellFormednessTest, EncodingFaultsAreFoundWhereverTheyStand) {
+  // Each fault after ASCII runs of every length around the word sizes the
+  // check passes over at once, and after valid multi-byte text, is reported
+  // at its own column.
+  const struct {
+    const char* what;
+    std::string bytes;
+  } faults[] = {
+      {"a stray byte", "\xFF"},
+      {"a lead byte before ASCII", "\xC3("},
+      {"a truncated sequence before the end tag", "\xE2\x82"},
+      {"a surrogate", "\xED\xA0\x80"},
+      {"an overlong form", "\xC0\xAF"},
+      {"a code point past U+10FFFF", "\xF4\x90\x80\x80"},
+      {"a lone continuation byte", "\x80"},
+  };
+  const std::string before = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:format>";
+  for (const auto& f : faults) {
+    for (const std::string lead : {"", "\xC3\xA9", "\xF0\x9F\x98\x80 "}) {
+      for (size_t pad = 0; pad <= 33; ++pad) {
+        const std::string text = before + lead + std::string(pad, 'a');
+        const std::string packet = text + f.bytes + "</dc:format></x:xmpmeta>";
+        SXMPMeta meta;
+        try {
+          meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()));
+          ADD_FAILURE() << f.what << " after " << pad << ": parsed";
+        } catch (const XMP_Error& e) {
+          EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode) << f.what;
+          const std::string where = "line 1, column " + std::to_string(text.size() + 1);
+          EXPECT_NE(std::string(e.GetErrMsg()).find(where), std::string::npos)
+              << f.what << " after " << pad << ": " << e.GetErrMsg();
+        }
+      }
+    }
+  }
+  // Valid multi-byte text of every length and alignment parses.
+  for (size_t pad = 0; pad <= 17; ++pad) {
+    const std::string value = std::string(pad, 'a') + "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80" + std::string(pad, 'b');
+    SXMPMeta meta;
+    const std::string packet = Packet("", "<dc:format>" + value + "</dc:format>");
+    meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()));
+    std::string read;
+    EXPECT_TRUE(meta.GetProperty(kXMP_NS_DC, "format", &read, nullptr));
+    EXPECT_EQ(read, value);
   }
 }
 

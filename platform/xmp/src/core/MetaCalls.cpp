@@ -19,7 +19,7 @@ namespace {
 
 std::atomic<long> g_initCount{0};
 
-void SetString(void* target, SetClientStringProc setter, const std::string& value) {
+void SetString(void* target, SetClientStringProc setter, std::string_view value) {
   if (target != nullptr && setter != nullptr) setter(target, value.data(), static_cast<XMP_StringLen>(value.size()));
 }
 
@@ -194,9 +194,7 @@ void WXMPMeta_Clone_1(XMPMetaRef ref, XMP_OptionBits, WXMP_Result* wResult) {
 
 void WXMPMeta_Erase_1(XMPMetaRef ref, WXMP_Result* wResult) {
   XMPTK_ENTER
-  XMPMetaImpl* meta = MetaFromRef(ref);
-  meta->root.children.clear();
-  meta->about.clear();
+  MetaFromRef(ref)->Clear();
   XMPTK_EXIT;
 }
 
@@ -451,7 +449,7 @@ void WXMPMeta_GetLocalizedText_1(XMPMetaRef ref, XMP_StringPtr ns, XMP_StringPtr
     }
     if (!chosen) chosen = genericMatch ? genericMatch : xdefault ? xdefault : &array->children.front();
     const Node* lang = chosen->FindQualifier(Known().xmlLang);
-    SetString(actualLang, set, lang ? lang->value : std::string());
+    SetString(actualLang, set, lang ? lang->value.view() : std::string_view());
     ReportNode(chosen, value, set, options, wResult);
   }
   XMPTK_EXIT;

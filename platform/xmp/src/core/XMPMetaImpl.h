@@ -14,6 +14,9 @@ namespace xmptk {
 
 struct XMPMetaImpl {
   std::atomic<long> refCount{1};
+  // The texts and child arrays of the parsed nodes (see XMPNode.h); declared
+  // before root, which it outlives. Nodes only leave this tree by copy.
+  NodeArena arena;
   Node root;          // children: schema nodes
   std::string about;  // rdf:about of the packet ("" normally)
   // Implicit namespaces the nodes may name. Only grows while the tree lives
@@ -30,6 +33,13 @@ struct XMPMetaImpl {
     if (Node* s = FindSchema(ns)) return *s;
     root.children.emplace_back(InternName(ns, ""), kXMP_SchemaNode);
     return root.children.back();
+  }
+  // Removes every property, and the arena with the nodes that used it.
+  void Clear() {
+    root.children.clear();
+    about.clear();
+    NodeArena released;
+    arena.Swap(released);
   }
   // Drops schema nodes left without properties.
   void PruneEmptySchemas() {

@@ -5,17 +5,34 @@
 //
 // A tree is a root node whose children are schema nodes (one per namespace,
 // option kXMP_SchemaNode, name = the namespace with an empty local name);
-// below them are properties. Children and qualifiers are held by value in
-// vectors: one allocation per child list rather than per node, index access in
-// O(1), and a struct's fields are found by a linear scan comparing interned
-// name pointers. Array items have a null name.
+// below them are properties. Children are held by value in contiguous lists:
+// index access in O(1), and a struct's fields are found by a linear scan
+// comparing interned name pointers. Array items have a null name.
 //
 // Qualifiers are kept with xml:lang first and rdf:type second. The option
 // bits kXMP_PropHasQualifiers, kXMP_PropHasLang and kXMP_PropHasType of a
 // node always match its qualifier list; kXMP_PropIsQualifier is set on every
 // qualifier node.
+//
+// Storage. A node is 56 bytes: its value is a text handle (pointer, length,
+// ownership), its children a list handle (pointer, size, capacity), its
+// qualifiers, which few nodes have, a pointer that is null when there are
+// none. What parsing produces (values and child arrays, each array allocated
+// once at its final size) lives in the tree's arena (NodeArena, one per
+// XMPMetaImpl); everything else is owned by the node on the heap. A text or
+// list that changes after parsing moves to the heap, so the arena only holds
+// what the packet held, and its garbage is bounded by the packet's size.
+// Copying a node always copies into heap storage of the copy: a copy never
+// refers into another tree's arena. Moving a node keeps its storage, so nodes
+// are only moved within one tree (every transfer between trees is a copy).
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Namespaces.h"
@@ -23,12 +40,257 @@
 
 namespace xmptk {
 
+struct Node;
+
+// Storage for the texts and child arrays of one parsed tree, freed with the
+// tree. Blocks grow geometrically; nothing is freed before the arena is.
+class NodeArena {
+ public:
+  NodeArena() = default;
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+  ~NodeArena() { Release(); }
+
+  // Uninitialized, aligned for a Node.
+  void* Allocate(size_t bytes);
+  // A NUL-terminated copy of text.
+  const char* CopyText(const char* text, size_t size);
+  void Swap(NodeArena& other) noexcept {
+    std::swap(m_last, other.m_last);
+    std::swap(m_next, other.m_next);
+    std::swap(m_end, other.m_end);
+  }
+
+ private:
+  struct Block {
+    Block* previous;
+    size_t size;
+  };
+  // bytes at m_next, in a new block when the current one lacks them.
+  void* Take(size_t bytes);
+  void Release();
+  Block* m_last = nullptr;
+  char* m_next = nullptr;
+  char* m_end = nullptr;
+};
+
+// A node's value: UTF-8 text, NUL-terminated, either owned on the heap or
+// held by the tree's arena.
+class NodeText {
+ public:
+  NodeText() = default;
+  NodeText(const NodeText& other) { Assign(other.m_data, other.m_size); }
+  NodeText(NodeText&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_owned(other.m_owned) {
+    other.m_data = kEmpty;
+    other.m_size = 0;
+    other.m_owned = 0;
+  }
+  ~NodeText() { Free(); }
+  NodeText& operator=(const NodeText& other) {
+    if (this != &other) Assign(other.m_data, other.m_size);
+    return *this;
+  }
+  NodeText& operator=(NodeText&& other) noexcept {
+    if (this != &other) {
+      Free();
+      m_data = other.m_data;
+      m_size = other.m_size;
+      m_owned = other.m_owned;
+      other.m_data = kEmpty;
+      other.m_size = 0;
+      other.m_owned = 0;
+    }
+    return *this;
+  }
+  NodeText& operator=(std::string_view text) {
+    Assign(text.data(), text.size());
+    return *this;
+  }
+  NodeText& operator=(const std::string& text) { return *this = std::string_view(text); }
+  NodeText& operator=(const char* text) { return *this = std::string_view(text); }
+
+  const char* data() const { return m_data; }
+  const char* c_str() const { return m_data; }
+  size_t size() const { return m_size; }
+  bool empty() const { return m_size == 0; }
+  operator std::string_view() const { return std::string_view(m_data, m_size); }
+  std::string_view view() const { return std::string_view(m_data, m_size); }
+
+  void assign(const char* text, size_t size) { Assign(text, size); }
+  void clear() {
+    Free();
+    m_data = kEmpty;
+    m_size = 0;
+  }
+  // Refers to NUL-terminated text in the tree's arena (parsing).
+  void Refer(const char* text, size_t size) {
+    Free();
+    m_data = text;
+    m_size = CheckedSize(size);
+  }
+
+  friend bool operator==(const NodeText& a, const NodeText& b) { return a.view() == b.view(); }
+  friend bool operator!=(const NodeText& a, const NodeText& b) { return a.view() != b.view(); }
+  friend bool operator==(const NodeText& a, std::string_view b) { return a.view() == b; }
+  friend bool operator!=(const NodeText& a, std::string_view b) { return a.view() != b; }
+  friend bool operator==(std::string_view a, const NodeText& b) { return a == b.view(); }
+  friend bool operator!=(std::string_view a, const NodeText& b) { return a != b.view(); }
+  friend bool operator==(const NodeText& a, const char* b) { return a.view() == b; }
+  friend bool operator!=(const NodeText& a, const char* b) { return a.view() != b; }
+
+ private:
+  static constexpr const char* kEmpty = "";
+  static uint32_t CheckedSize(size_t size);
+  void Assign(const char* text, size_t size);
+  void Free() {
+    if (m_owned != 0) delete[] m_data;
+    m_owned = 0;
+  }
+  const char* m_data = kEmpty;
+  uint32_t m_size = 0;
+  uint32_t m_owned = 0;
+};
+
+// A contiguous list of nodes (children or qualifiers), with the members of
+// std::vector the tree code uses. Its array is owned on the heap, or held by
+// the tree's arena (parsing): growing an arena array moves it to the heap.
+class NodeList {
+ public:
+  using value_type = Node;
+  using iterator = Node*;
+  using const_iterator = const Node*;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Node&;
+  using const_reference = const Node&;
+
+  NodeList() = default;
+  NodeList(const NodeList& other);
+  NodeList(NodeList&& other) noexcept : m_items(other.m_items), m_size(other.m_size), m_capacity(other.m_capacity) {
+    other.m_items = nullptr;
+    other.m_size = 0;
+    other.m_capacity = 0;
+  }
+  ~NodeList() { Destroy(); }
+  NodeList& operator=(const NodeList& other);
+  NodeList& operator=(NodeList&& other) noexcept {
+    if (this != &other) {
+      NodeList moved(std::move(other));
+      swap(moved);
+    }
+    return *this;
+  }
+
+  Node* begin() { return m_items; }
+  Node* end();
+  const Node* begin() const { return m_items; }
+  const Node* end() const;
+  Node* data() { return m_items; }
+  const Node* data() const { return m_items; }
+  size_t size() const { return m_size; }
+  size_t capacity() const { return m_capacity & ~kInArena; }
+  bool empty() const { return m_size == 0; }
+  Node& operator[](size_t i);
+  const Node& operator[](size_t i) const;
+  Node& front() { return *m_items; }
+  const Node& front() const { return *m_items; }
+  Node& back();
+  const Node& back() const;
+
+  template <class... Args>
+  Node& emplace_back(Args&&... args);
+  void push_back(const Node& node);
+  void push_back(Node&& node);
+  void pop_back();
+  void reserve(size_t capacity);
+  void clear();
+  Node* erase(const Node* position);
+  Node* erase(const Node* first, const Node* last);
+  Node* insert(const Node* position, Node&& node);
+  Node* insert(const Node* position, const Node& node);
+  void swap(NodeList& other) noexcept {
+    std::swap(m_items, other.m_items);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+  }
+  // Gives an empty list without storage an arena array of capacity nodes.
+  void ReserveInArena(NodeArena& arena, size_t capacity);
+
+ private:
+  // Set in m_capacity when the array is the arena's.
+  static constexpr uint32_t kInArena = 0x80000000u;
+  void Grow(size_t capacity);
+  void Destroy();
+  Node* m_items = nullptr;
+  uint32_t m_size = 0;
+  uint32_t m_capacity = 0;
+};
+
+// The qualifiers of a node: a NodeList behind a pointer, so that the many
+// nodes without qualifiers pay 8 bytes for them.
+class QualifierList {
+ public:
+  using value_type = Node;
+  using iterator = Node*;
+  using const_iterator = const Node*;
+
+  QualifierList() = default;
+  QualifierList(const QualifierList& other)
+      : m_list(other.m_list && !other.m_list->empty() ? std::make_unique<NodeList>(*other.m_list) : nullptr) {}
+  QualifierList(QualifierList&&) noexcept = default;
+  QualifierList& operator=(const QualifierList& other) {
+    if (this != &other) {
+      QualifierList copy(other);
+      m_list.swap(copy.m_list);
+    }
+    return *this;
+  }
+  QualifierList& operator=(QualifierList&&) noexcept = default;
+  ~QualifierList() = default;
+
+  Node* begin() { return m_list ? m_list->begin() : nullptr; }
+  Node* end() { return m_list ? m_list->end() : nullptr; }
+  const Node* begin() const { return m_list ? m_list->begin() : nullptr; }
+  const Node* end() const { return m_list ? m_list->end() : nullptr; }
+  Node* data() { return begin(); }
+  const Node* data() const { return begin(); }
+  size_t size() const { return m_list ? m_list->size() : 0; }
+  bool empty() const { return !m_list || m_list->empty(); }
+  Node& operator[](size_t i) { return (*m_list)[i]; }
+  const Node& operator[](size_t i) const { return (*m_list)[i]; }
+  Node& front() { return m_list->front(); }
+  const Node& front() const { return m_list->front(); }
+  Node& back() { return m_list->back(); }
+  const Node& back() const { return m_list->back(); }
+
+  template <class... Args>
+  Node& emplace_back(Args&&... args) {
+    return List().emplace_back(std::forward<Args>(args)...);
+  }
+  void push_back(const Node& node);
+  void push_back(Node&& node);
+  void reserve(size_t capacity) { List().reserve(capacity); }
+  void clear() { m_list.reset(); }
+  Node* erase(const Node* position) { return m_list->erase(position); }
+  Node* erase(const Node* first, const Node* last) { return first == last ? const_cast<Node*>(first) : m_list->erase(first, last); }
+  Node* insert(const Node* position, Node&& node);
+  Node* insert(const Node* position, const Node& node);
+  void swap(QualifierList& other) noexcept { m_list.swap(other.m_list); }
+
+ private:
+  NodeList& List() {
+    if (!m_list) m_list = std::make_unique<NodeList>();
+    return *m_list;
+  }
+  std::unique_ptr<NodeList> m_list;
+};
+
 struct Node {
   const QName* name = nullptr;  // null for array items
   XMP_OptionBits options = 0;
-  std::string value;
-  std::vector<Node> children;
-  std::vector<Node> qualifiers;
+  NodeText value;
+  NodeList children;
+  QualifierList qualifiers;
 
   Node() = default;
   Node(const QName* n, XMP_OptionBits o) : name(n), options(o) {}
@@ -52,12 +314,12 @@ struct Node {
 
   // Adds (or replaces) a qualifier, keeping xml:lang and rdf:type in front
   // and the option bits in step. Returns the qualifier node.
-  Node& SetQualifier(const QName* n, std::string v, XMP_OptionBits qualOptions = 0);
+  Node& SetQualifier(const QName* n, std::string_view v, XMP_OptionBits qualOptions = 0);
   // The same as SetQualifier for each entry in turn, in time linear in the
   // number of qualifiers (a parsed node may carry thousands).
   struct QualifierValue {
     const QName* name;
-    std::string value;
+    std::string_view value;  // alive until the call returns
     XMP_OptionBits options;
   };
   void SetQualifiers(std::vector<QualifierValue> list);
@@ -77,6 +339,28 @@ struct Node {
 
 // Bits that describe a node's own form (as opposed to its qualifier bits).
 constexpr XMP_OptionBits kFormBits = kXMP_PropValueIsURI | kXMP_PropCompositeMask;
+
+inline Node* NodeList::end() { return m_items + m_size; }
+inline const Node* NodeList::end() const { return m_items + m_size; }
+inline Node& NodeList::operator[](size_t i) { return m_items[i]; }
+inline const Node& NodeList::operator[](size_t i) const { return m_items[i]; }
+inline Node& NodeList::back() { return m_items[m_size - 1]; }
+inline const Node& NodeList::back() const { return m_items[m_size - 1]; }
+
+template <class... Args>
+Node& NodeList::emplace_back(Args&&... args) {
+  Node* added;
+  if (m_size == capacity()) {
+    // Built first: the arguments may refer into this list.
+    Node node(std::forward<Args>(args)...);
+    Grow(m_size == 0 ? 4 : size_t(m_size) * 2);
+    added = new (m_items + m_size) Node(std::move(node));
+  } else {
+    added = new (m_items + m_size) Node(std::forward<Args>(args)...);
+  }
+  ++m_size;
+  return *added;
+}
 
 }  // namespace xmptk
 

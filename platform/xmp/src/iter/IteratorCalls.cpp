@@ -47,7 +47,7 @@ class SnapshotBuilder {
     if (visible) {
       self = m_it.entries.size();
       m_it.entries.push_back(Entry{ns, (m_options & kXMP_IterJustLeafName) ? leaf : path,
-                                   (node.options & kXMP_SchemaNode) ? std::string() : node.value, node.options, 0,
+                                   (node.options & kXMP_SchemaNode) ? std::string() : std::string(node.value), node.options, 0,
                                    siblingsEndSlot});
     }
     if (!(m_options & kXMP_IterJustChildren)) AddBelow(ns, node, path, true);
@@ -130,7 +130,7 @@ IteratorImpl* IterFromRef(XMPIteratorRef ref) {
   return reinterpret_cast<IteratorImpl*>(ref);
 }
 
-void SetString(void* target, SetClientStringProc setter, const std::string& value) {
+void SetString(void* target, SetClientStringProc setter, std::string_view value) {
   if (target != nullptr && setter != nullptr) setter(target, value.data(), static_cast<XMP_StringLen>(value.size()));
 }
 

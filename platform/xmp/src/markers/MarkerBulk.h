@@ -16,7 +16,7 @@ void ReadMarkerArray(const Node& markers, void* clientVector, XMP_MarkerRecordsR
 // Builds the items of the markers array the records describe, checking
 // every text as it is copied (XMP_Error 205 / 5 on a bad one). Touches no
 // tree, so record texts may point into the tree the items will replace.
-std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues);
+NodeList BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues);
 
 }  // namespace xmptk
 

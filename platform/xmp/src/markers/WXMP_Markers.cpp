@@ -54,7 +54,7 @@ void WXMPUtils_WriteMarkers_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_Str
     const xmptk::ParsedPath path = xmptk::ParsePath(schemaNS, markersPath);
     // The items are complete before the tree changes: record texts may
     // point into the very array being replaced.
-    std::vector<xmptk::Node> items =
+    xmptk::NodeList items =
         xmptk::BuildMarkerItems(count, static_cast<const unsigned char*>(firstRecord), getCues);
     const XMP_OptionBits seq = kXMP_PropValueIsArray | kXMP_PropArrayIsOrdered;
     xmptk::Node* markers = xmptk::FindOrCreateNode(*meta, path, seq);

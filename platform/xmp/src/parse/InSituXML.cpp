@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "core/LargePages.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -21,14 +27,13 @@ namespace {
 // Packets from this size on are followed by a trim of the heap.
 constexpr size_t kTrimAfter = size_t(4) << 20;
 
-constexpr char kSeparator = '\x01';  // as in expat's expanded names
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
 // No comment, CDATA section, DOCTYPE, "]]>", control character or U+FFFE /
 // U+FFFF: the bytes pugixml reads here without checking them as expat does.
-// One pass with a table; flagged bytes are looked at closely. References
-// are checked where they are decoded.
+// One pass, sixteen bytes at a time where the processor allows, and flagged
+// bytes looked at closely. References are checked where they are decoded.
 bool PlainBytes(std::string_view packet) {
   static const std::array<unsigned char, 256> kFlagged = [] {
     std::array<unsigned char, 256> table{};
@@ -39,21 +44,41 @@ bool PlainBytes(std::string_view packet) {
   }();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(packet.data());
   const size_t n = packet.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (kFlagged[p[i]] == 0) continue;
+  const auto plainAt = [&](size_t i) {
     switch (p[i]) {
       case '!':
-        if (i > 0 && p[i - 1] == '<') return false;
-        break;
+        return !(i > 0 && p[i - 1] == '<');
       case ']':
-        if (i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>') return false;
-        break;
+        return !(i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>');
       case 0xEF:
-        if (i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF)) return false;
-        break;
+        return !(i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF));
       default:  // control characters
         return false;
     }
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i bang = _mm_set1_epi8('!'), bracket = _mm_set1_epi8(']'), ef = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i control = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
+    const __m128i isSpace = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf)),
+                                         _mm_cmpeq_epi8(bytes, cr));
+    const __m128i flagged =
+        _mm_or_si128(_mm_andnot_si128(isSpace, isControl),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, bracket)),
+                                  _mm_cmpeq_epi8(bytes, ef)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+    while (mask != 0) {
+      if (!plainAt(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (kFlagged[p[i]] != 0 && !plainAt(i)) return false;
   }
   return true;
 }
@@ -65,18 +90,21 @@ bool IsXMLChar(unsigned long c) {
 }
 
 // Replaces the references of a NUL-terminated text in place (the decoded
-// form is never longer) and returns its new length; false for a reference
+// form is never longer) and gives its new length; false for a reference
 // other than the five predefined entities and well-formed character
-// references to characters XML allows.
-bool DecodeReferences(char* text, size_t* length) {
-  char* out = std::strchr(text, '&');
-  if (out == nullptr) {
-    *length = std::strlen(text);
+// references to characters XML allows, and, in an attribute value, for a
+// literal '<' (which pugixml takes and expat refuses).
+bool DecodeText(char* text, bool attribute, size_t* length) {
+  const size_t plain = std::strcspn(text, attribute ? "<&" : "&");
+  if (text[plain] == 0) {
+    *length = plain;
     return true;
   }
+  char* out = text + plain;
   const char* in = out;
   while (*in != 0) {
     if (*in != '&') {
+      if (*in == '<') return false;  // only found in attribute values
       *out++ = *in++;
       continue;
     }
@@ -137,27 +165,58 @@ bool DecodeReferences(char* text, size_t* length) {
   return true;
 }
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-'; }
+// Classes of the bytes of ASCII names.
+constexpr unsigned char kNameStart = 1;
+constexpr unsigned char kNameChar = 2;
+const std::array<unsigned char, 256> kNameClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = kNameStart | kNameChar;
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = kNameStart | kNameChar;
+  table['_'] = kNameStart | kNameChar;
+  for (int c = '0'; c <= '9'; ++c) table[c] = kNameChar;
+  table['.'] = table['-'] = kNameChar;
+  return table;
+}();
+
+bool IsNameStart(char c) { return (kNameClass[static_cast<unsigned char>(c)] & kNameStart) != 0; }
 
 // An ASCII NCName.
 bool IsPlainNCName(std::string_view s) {
   if (s.empty() || !IsNameStart(s[0])) return false;
-  return std::all_of(s.begin() + 1, s.end(), IsNameChar);
+  return std::all_of(s.begin() + 1, s.end(),
+                     [](char c) { return (kNameClass[static_cast<unsigned char>(c)] & kNameChar) != 0; });
 }
 
-// Splits an ASCII "prefix:local" or "local"; false for anything else.
-bool SplitQName(std::string_view name, std::string_view* prefix, std::string_view* local) {
-  const size_t colon = name.find(':');
-  if (colon == std::string_view::npos) {
-    *prefix = std::string_view();
-    *local = name;
-  } else {
-    *prefix = name.substr(0, colon);
-    *local = name.substr(colon + 1);
-    if (!IsPlainNCName(*prefix)) return false;
+// A name as written, split at its colon.
+struct WrittenName {
+  std::string_view qualified, prefix, local;
+};
+
+// Splits a NUL-terminated ASCII "prefix:local" or "local" in one pass;
+// false for anything else.
+bool SplitQName(const char* name, WrittenName* out) {
+  if (!IsNameStart(*name)) return false;
+  const char* colon = nullptr;
+  const char* p = name + 1;
+  for (;; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if ((kNameClass[c] & kNameChar) != 0) continue;
+    if (c == ':' && colon == nullptr && IsNameStart(p[1])) {
+      colon = p++;
+      continue;
+    }
+    break;
   }
-  return IsPlainNCName(*local);
+  if (*p != 0) return false;
+  out->qualified = std::string_view(name, static_cast<size_t>(p - name));
+  if (colon == nullptr) {
+    out->prefix = std::string_view();
+    out->local = out->qualified;
+  } else {
+    out->prefix = std::string_view(name, static_cast<size_t>(colon - name));
+    out->local = std::string_view(colon + 1, static_cast<size_t>(p - colon - 1));
+  }
+  return true;
 }
 
 bool IsWhitespace(const char* s) {
@@ -183,15 +242,20 @@ class Scopes {
   void Declare(std::string_view prefix, std::string_view uri) {
     m_bound[prefix].push_back(uri);
     m_declared.emplace_back(prefix, uri);
+    ++m_epoch;
   }
   void Close() {
     const size_t mark = m_marks.back();
     m_marks.pop_back();
+    if (m_declared.size() > mark) ++m_epoch;
     while (m_declared.size() > mark) {
       m_bound[m_declared.back().first].pop_back();
       m_declared.pop_back();
     }
   }
+  // Changes whenever a binding may have: a name resolved in the same epoch
+  // resolves the same way.
+  uint64_t Epoch() const { return m_epoch; }
   // The URI bound to prefix; false when unbound. An empty URI for the
   // default namespace means "no namespace".
   bool Find(std::string_view prefix, std::string_view* uri) const {
@@ -223,6 +287,78 @@ class Scopes {
   std::unordered_map<std::string_view, std::vector<std::string_view>> m_bound;
   std::vector<std::pair<std::string_view, std::string_view>> m_declared;  // prefix, URI
   std::vector<size_t> m_marks;
+  uint64_t m_epoch = 0;
+};
+
+// What a name as written resolved to, and under which binding of its prefix
+// (the declaration's text itself: the same pointer is the same declaration).
+struct CachedName {
+  const QName* name = nullptr;
+  const char* uri = nullptr;
+  size_t uriSize = 0;
+  uint64_t epoch = 0;
+};
+
+// Names as written, seen in this packet: an open-addressing table over views
+// into the packet's copy, hashed a word at a time.
+class NameCache {
+ public:
+  NameCache() : m_slots(256) {}
+
+  // The entry of a name (a new entry has a null name).
+  CachedName& Find(std::string_view written) {
+    if ((m_used + 1) * 2 > m_slots.size()) Grow();
+    const uint64_t hash = Hash(written);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      Slot& slot = m_slots[i];
+      if (slot.key == nullptr) {
+        slot.key = written.data();
+        slot.size = written.size();
+        slot.hash = hash;
+        ++m_used;
+        return slot.entry;
+      }
+      if (slot.hash == hash && slot.size == written.size() && std::memcmp(slot.key, written.data(), slot.size) == 0) {
+        return slot.entry;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    const char* key = nullptr;
+    size_t size = 0;
+    uint64_t hash = 0;
+    CachedName entry;
+  };
+  static uint64_t Hash(std::string_view s) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+      hash ^= hash >> 32;
+    }
+    uint64_t last = 0;
+    std::memcpy(&last, s.data() + i, s.size() - i);
+    hash = (hash ^ last) * 0xC4CEB9FE1A85EC53ull;
+    return hash ^ (hash >> 29);
+  }
+  void Grow() {
+    std::vector<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.key == nullptr) continue;
+      size_t i = static_cast<size_t>(slot.hash) & mask;
+      while (m_slots[i].key != nullptr) i = (i + 1) & mask;
+      m_slots[i] = slot;
+    }
+  }
+  std::vector<Slot> m_slots;  // a power of two
+  size_t m_used = 0;
 };
 
 class InSituReader {
@@ -231,7 +367,7 @@ class InSituReader {
 
   // False when the element tree needs expat's reading.
   bool Walk(const pugi::xml_node& root) {
-    if (!Enter(root)) return false;
+    if (!Enter(root) || !EmbeddedText(root)) return false;
     pugi::xml_node current = root;
     pugi::xml_node next = root.first_child();
     for (;;) {
@@ -239,21 +375,16 @@ class InSituReader {
       if (next) {
         switch (next.type()) {
           case pugi::node_element:
-            if (!Enter(next)) return false;
+            if (!Enter(next) || !EmbeddedText(next)) return false;
             current = next;
             next = current.first_child();
             continue;
-          case pugi::node_pcdata: {
-            char* text = const_cast<char*>(next.value());  // in our own buffer
-            size_t length = 0;
-            if (!DecodeReferences(text, &length)) return false;
-            m_sink.Text(text, length);
-            break;
-          }
-          case pugi::node_pi:
-            if (!PlainPI(next)) return false;
+          case pugi::node_pcdata:
+            if (!HandText(const_cast<char*>(next.value()))) return false;  // in our own buffer
             break;
           default:
+            // A processing instruction inside the root element: the white
+            // space around it, which pugixml drops here, would count.
             return false;
         }
         next = next.next_sibling();
@@ -261,6 +392,7 @@ class InSituReader {
       }
       m_sink.EndElement();
       m_scopes.Close();
+      m_siblings.pop_back();
       if (current == root) return true;
       next = current.next_sibling();
       current = current.parent();
@@ -268,91 +400,180 @@ class InSituReader {
   }
 
  private:
-  struct Attribute {
-    std::string_view qualified, prefix, local, uri, value;
+  bool HandText(char* text) {
+    size_t length = 0;
+    if (!DecodeText(text, false, &length)) return false;
+    m_sink.Text(text, length);
+    return true;
+  }
+  // The text an element starts with, which pugixml keeps in the element
+  // itself (parse_embed_pcdata).
+  bool EmbeddedText(const pugi::xml_node& element) {
+    char* text = const_cast<char*>(element.value());  // in our own buffer
+    return *text == 0 || m_sink.Failed() || HandText(text);
+  }
+
+  // The name last seen at one place of the element structure (depth, and
+  // index among siblings or attributes), checked and split: packets repeat
+  // their structure, so most names are found here without hashing.
+  struct RecentName {
+    const char* text = nullptr;  // NUL-terminated, in the packet's copy
+    size_t size = 0;
+    size_t localOffset = 0;  // 0 without prefix, else the prefix's size + 1
+    const QName* name = nullptr;
+    uint64_t epoch = ~uint64_t(0);  // of the resolution; none yet
   };
-
-  bool Enter(const pugi::xml_node& element) {
-    std::string_view elementPrefix, elementLocal;
-    if (!SplitQName(element.name(), &elementPrefix, &elementLocal)) return false;
-    if (elementPrefix == "xmlns" || (elementPrefix.empty() && elementLocal == "xmlns")) return false;
-    m_scopes.Open();
-    m_attributes.clear();
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-      Attribute attribute{a.name(), {}, {}, {}, a.value()};
-      if (!SplitQName(attribute.qualified, &attribute.prefix, &attribute.local)) return false;
-      if (attribute.value.find('<') != std::string_view::npos) return false;
-      size_t length = 0;
-      if (!DecodeReferences(const_cast<char*>(a.value()), &length)) return false;  // in our own buffer
-      attribute.value = std::string_view(a.value(), length);
-      const bool defaultDeclaration = attribute.prefix.empty() && attribute.local == "xmlns";
-      if (attribute.prefix == "xmlns" || defaultDeclaration) {
-        // Plain declarations only: the reserved prefixes and namespaces, and
-        // an empty URI for a prefix, are left to expat.
-        const std::string_view declared = defaultDeclaration ? std::string_view() : attribute.local;
-        if (declared == "xml" || declared == "xmlns") return false;
-        if (attribute.value == kXMLNamespace || attribute.value == kXMLNSNamespace) return false;
-        if (!defaultDeclaration && attribute.value.empty()) return false;
-        m_scopes.Declare(declared, attribute.value);
-        m_declarations.push_back(attribute.qualified);
-        continue;
-      }
-      m_attributes.push_back(attribute);
+  static constexpr size_t kRecentSlots = 8;
+  // The slot of a place; the last one of a depth is shared by every index
+  // from it on. A depth's slots are made together, so that a slot stays in
+  // place while its element is entered.
+  static RecentName& Recent(std::vector<RecentName>* table, size_t depth, size_t index) {
+    if ((depth + 1) * kRecentSlots > table->size()) table->resize((depth + 1) * kRecentSlots);
+    return (*table)[depth * kRecentSlots + std::min(index, kRecentSlots - 1)];
+  }
+  // Splits raw, from recent when it holds the same name (then *known).
+  static bool SplitRecent(const char* raw, RecentName& recent, WrittenName* out, bool* known) {
+    *known = recent.text != nullptr && std::strncmp(recent.text, raw, recent.size + 1) == 0;
+    if (*known) {
+      out->qualified = std::string_view(raw, recent.size);
+      out->prefix = recent.localOffset == 0 ? std::string_view() : std::string_view(raw, recent.localOffset - 1);
+      out->local = out->qualified.substr(recent.localOffset);
+      return true;
     }
-    if (!Distinct()) return false;
-    m_declarations.clear();
-
-    std::string_view elementURI;
-    if (!m_scopes.Find(elementPrefix, &elementURI)) return false;
-    Expand(&m_elementName, elementURI, elementLocal, elementPrefix);
-    m_attributeNames.resize(std::max(m_attributeNames.size(), m_attributes.size()));
-    m_attributeArray.clear();
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-      Attribute& attribute = m_attributes[i];
-      // Unprefixed attributes are in no namespace.
-      if (!attribute.prefix.empty() && !m_scopes.Find(attribute.prefix, &attribute.uri)) return false;
-      Expand(&m_attributeNames[i], attribute.uri, attribute.local, attribute.prefix);
-      m_attributeArray.push_back(m_attributeNames[i].c_str());
-      m_attributeArray.push_back(attribute.value.data());  // in place, NUL-terminated
+    if (!SplitQName(raw, out)) return false;
+    recent.text = raw;
+    recent.size = out->qualified.size();
+    recent.localOffset = out->prefix.empty() ? 0 : out->prefix.size() + 1;
+    recent.epoch = ~uint64_t(0);
+    return true;
+  }
+  // Resolve, answered by recent while no binding changed.
+  bool ResolveRecent(const WrittenName& written, RecentName& recent, const QName** out) {
+    if (recent.epoch == m_scopes.Epoch()) {
+      *out = recent.name;
+      return true;
     }
-    if (!DistinctExpanded()) return false;
-    m_attributeArray.push_back(nullptr);
-    m_sink.StartElement(m_elementName.c_str(), m_attributeArray.data());
+    if (!Resolve(written, out)) return false;
+    recent.name = *out;
+    recent.epoch = m_scopes.Epoch();
     return true;
   }
 
-  // expat's form of a name: "uri\1local\1prefix", "uri\1local" or "local".
-  static void Expand(std::string* out, std::string_view uri, std::string_view local, std::string_view prefix) {
-    out->clear();
-    if (!uri.empty()) {
-      out->append(uri);
-      out->push_back(kSeparator);
+  bool Enter(const pugi::xml_node& element) {
+    const size_t depth = m_siblings.size();
+    const size_t index = depth == 0 ? 0 : m_siblings.back()++;
+    m_siblings.push_back(0);
+    RecentName& recentElement = Recent(&m_recentElements, depth, index);
+    WrittenName elementName;
+    bool known = false;
+    if (!SplitRecent(element.name(), recentElement, &elementName, &known)) return false;
+    if (elementName.prefix == "xmlns" || (elementName.prefix.empty() && elementName.local == "xmlns")) return false;
+    m_scopes.Open();
+    m_attributes.clear();
+    m_written.clear();
+    m_recentAttributes.clear();
+    m_declarations.clear();
+    size_t attributeIndex = 0;
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++attributeIndex) {
+      WrittenName name;
+      // The shared last slot would mix attributes of one element: those
+      // from it on go without.
+      RecentName* recent = attributeIndex + 1 < kRecentSlots ? &Recent(&m_recentAttributeNames, depth, attributeIndex)
+                                                               : nullptr;
+      if (recent != nullptr ? !SplitRecent(a.name(), *recent, &name, &known) : !SplitQName(a.name(), &name)) {
+        return false;
+      }
+      char* value = const_cast<char*>(a.value());  // in our own buffer
+      size_t length = 0;
+      if (!DecodeText(value, true, &length)) return false;
+      const bool defaultDeclaration = name.prefix.empty() && name.local == "xmlns";
+      if (name.prefix == "xmlns" || defaultDeclaration) {
+        // Plain declarations only: the reserved prefixes and namespaces, and
+        // an empty URI for a prefix, are left to expat.
+        const std::string_view declared = defaultDeclaration ? std::string_view() : name.local;
+        const std::string_view uri(value, length);
+        if (declared == "xml" || declared == "xmlns") return false;
+        if (uri == kXMLNamespace || uri == kXMLNSNamespace) return false;
+        if (!defaultDeclaration && uri.empty()) return false;
+        m_scopes.Declare(declared, uri);
+        m_declarations.push_back(name.qualified);
+        continue;
+      }
+      m_written.push_back(name);
+      m_recentAttributes.push_back(recent);
+      m_attributes.push_back(XMLAttribute{nullptr, name.local, value, length});
     }
-    out->append(local);
-    if (!uri.empty() && !prefix.empty()) {
-      out->push_back(kSeparator);
-      out->append(prefix);
+    for (const WrittenName& name : m_written) m_declarations.push_back(name.qualified);
+    if (!AllDifferent(&m_declarations)) return false;
+
+    const QName* name = nullptr;
+    if (!ResolveRecent(elementName, recentElement, &name)) return false;
+    const bool resolved = m_sink.WantsAttributeNames();
+    if (resolved) {
+      for (size_t i = 0; i < m_attributes.size(); ++i) {
+        // Unprefixed attributes are in no namespace.
+        if (m_written[i].prefix.empty()) continue;
+        RecentName* recent = m_recentAttributes[i];
+        if (recent != nullptr ? !ResolveRecent(m_written[i], *recent, &m_attributes[i].name)
+                              : !Resolve(m_written[i], &m_attributes[i].name)) {
+          return false;
+        }
+      }
     }
+    // Unresolved names have their prefixes checked there.
+    if ((!resolved || m_written.size() > 1) && !DistinctExpanded()) return false;
+    m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), ChildElements(CountChildElements, &element));
+    return true;
   }
 
-  // No attribute written twice (declarations included).
-  bool Distinct() {
-    for (const Attribute& a : m_attributes) m_declarations.push_back(a.qualified);
-    return AllDifferent(&m_declarations);
-  }
-  // No two attributes with one namespace and local name (whatever their
-  // prefixes).
-  bool DistinctExpanded() {
-    if (m_attributes.size() < 2) return true;
-    m_expanded.resize(std::max(m_expanded.size(), m_attributes.size()));
-    m_views.clear();
-    for (size_t i = 0; i < m_attributes.size(); ++i) {
-      const Attribute& a = m_attributes[i];
-      if (a.uri.empty()) continue;
-      Expand(&m_expanded[i], a.uri, a.local, std::string_view());
-      m_views.push_back(m_expanded[i]);
+  static size_t CountChildElements(const void* element) {
+    size_t count = 0;
+    for (pugi::xml_node child = static_cast<const pugi::xml_node*>(element)->first_child(); child;
+         child = child.next_sibling()) {
+      if (child.type() == pugi::node_element) ++count;
     }
-    return AllDifferent(&m_views);
+    return count;
+  }
+
+  // The interned name of a name as written in the current scope: null when
+  // it is in no namespace; false when its prefix is unbound.
+  bool Resolve(const WrittenName& written, const QName** out) {
+    CachedName& cached = m_names.Find(written.qualified);
+    if (cached.name != nullptr && cached.epoch == m_scopes.Epoch()) {
+      *out = cached.name;
+      return true;
+    }
+    std::string_view uri;
+    if (!m_scopes.Find(written.prefix, &uri)) return false;
+    if (uri.empty()) {
+      *out = nullptr;
+      return true;
+    }
+    if (cached.name == nullptr || cached.uri != uri.data() || cached.uriSize != uri.size()) {
+      cached.name = m_sink.Intern(uri, written.prefix, written.local);
+      if (cached.name == nullptr) return false;
+      cached.uri = uri.data();
+      cached.uriSize = uri.size();
+    }
+    cached.epoch = m_scopes.Epoch();
+    *out = cached.name;
+    return true;
+  }
+
+  // Every attribute prefix bound, and no two attributes with one namespace
+  // and local name (whatever their prefixes), the namespaces compared as
+  // texts.
+  bool DistinctExpanded() {
+    m_expanded.clear();
+    for (const WrittenName& written : m_written) {
+      if (written.prefix.empty()) continue;
+      std::string_view uri;
+      if (!m_scopes.Find(written.prefix, &uri)) return false;
+      m_expanded.emplace_back(uri, written.local);
+    }
+    if (m_expanded.size() < 2) return true;
+    std::sort(m_expanded.begin(), m_expanded.end());
+    return std::adjacent_find(m_expanded.begin(), m_expanded.end()) == m_expanded.end();
   }
   static bool AllDifferent(std::vector<std::string_view>* names) {
     if (names->size() < 2) return true;
@@ -368,28 +589,52 @@ class InSituReader {
 
   XMLEventSink& m_sink;
   Scopes m_scopes;
-  std::vector<Attribute> m_attributes;
+  std::vector<XMLAttribute> m_attributes;
+  std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
-  std::vector<std::string> m_expanded;
-  std::vector<std::string_view> m_views;
-  std::string m_elementName;
-  std::vector<std::string> m_attributeNames;
-  std::vector<const char*> m_attributeArray;
+  std::vector<size_t> m_siblings;  // per open element: child elements so far
+  std::vector<RecentName> m_recentElements, m_recentAttributeNames;
+  std::vector<RecentName*> m_recentAttributes;  // of m_attributes
+  std::vector<std::pair<std::string_view, std::string_view>> m_expanded;  // URI, local name
+  NameCache m_names;
+};
+
+// The packet's copy for pugixml to parse in place, NUL-terminated.
+class WorkingCopy {
+ public:
+  explicit WorkingCopy(std::string_view packet) : m_size(packet.size() + 1) {
+    m_bytes = static_cast<char*>(m_size >= kLargePage ? AllocateLargeBlock(m_size) : ::operator new(m_size));
+    std::memcpy(m_bytes, packet.data(), packet.size());
+    m_bytes[packet.size()] = 0;
+  }
+  WorkingCopy(const WorkingCopy&) = delete;
+  WorkingCopy& operator=(const WorkingCopy&) = delete;
+  ~WorkingCopy() {
+    if (m_size >= kLargePage) {
+      FreeLargeBlock(m_bytes, m_size);
+    } else {
+      ::operator delete(m_bytes);
+    }
+  }
+  char* get() const { return m_bytes; }
+
+ private:
+  size_t m_size;
+  char* m_bytes;
 };
 
 bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // A copy for pugixml to parse in place, with the terminating NUL counted
   // in its size so that the last byte survives fragment parsing.
-  std::unique_ptr<char[]> buffer(new char[packet.size() + 1]);
-  std::memcpy(buffer.get(), packet.data(), packet.size());
-  buffer[packet.size()] = 0;
+  const WorkingCopy buffer(packet);
   pugi::xml_document document;
   // References are left in place (to be checked and decoded here, after the
   // check for a literal '<' in attribute values); a fragment, so that text
   // outside the root element is kept and seen here; end-of-line and
-  // attribute white space normalized as expat does.
-  const unsigned options = pugi::parse_ws_pcdata | pugi::parse_pi | pugi::parse_eol | pugi::parse_wconv_attribute |
-                           pugi::parse_declaration | pugi::parse_fragment;
+  // attribute white space normalized as expat does; an element's leading
+  // text kept in the element (no node of its own for most texts).
+  const unsigned options = pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol |
+                           pugi::parse_wconv_attribute | pugi::parse_declaration | pugi::parse_fragment;
   if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, options, pugi::encoding_utf8)) return false;
 
   pugi::xml_node root;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -11,8 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include <utf8.h>
-
+#include "core/ByteScan.h"
 #include "core/Namespaces.h"
 #include "core/XPath.h"
 #include "parse/InSituXML.h"
@@ -36,6 +36,9 @@ struct Frame {
   FrameKind kind;
   Node* node = nullptr;       // Property/NodeElement/Array: the node being built
   size_t textStart = 0;       // Property: where its text starts in the text buffer
+  // Property: its only text run so far, not yet copied to the text buffer
+  // (from the in-place reader, whose texts last as long as the parse).
+  std::string_view pendingText = std::string_view();
   bool sawElement = false;    // Property: a child element appeared
   bool resourceStruct = false;  // Property: parseType="Resource" (children are fields)
   bool emptyOnly = false;     // Property: rdf:resource or attribute fields (no content allowed)
@@ -89,6 +92,28 @@ class SiblingNames {
   std::unordered_map<const void*, std::unordered_set<const QName*>> m_sets;
 };
 
+// The rdf: names the reader tells apart, interned once (rdf: is permanent).
+struct RDFNames {
+  const QName* rdf;
+  const QName* description;
+  const QName* li;
+  const QName* bag;
+  const QName* seq;
+  const QName* alt;
+  const QName* about;
+  const QName* parseType;
+  const QName* resource;
+};
+const RDFNames& Rdf() {
+  static const RDFNames names = [] {
+    const Namespace* rdf = Known().rdf;
+    return RDFNames{InternName(rdf, "RDF"), InternName(rdf, "Description"), InternName(rdf, "li"),
+                    InternName(rdf, "Bag"),  InternName(rdf, "Seq"),         InternName(rdf, "Alt"),
+                    InternName(rdf, "about"), InternName(rdf, "parseType"),  InternName(rdf, "resource")};
+  }();
+  return names;
+}
+
 struct ParseError {
   XMP_Int32 id = 0;
   std::string message;
@@ -96,13 +121,38 @@ struct ParseError {
 
 // Builds the tree from XML events, from expat or from the in-place reader
 // (parser null: failures then carry no position, as the packet is read again
-// by expat to report them).
+// by expat to report them). Values and the child arrays whose final size the
+// in-place reader tells go to the tree's arena.
 class RDFReader : public XMLEventSink {
  public:
   explicit RDFReader(XML_Parser parser) : m_parser(parser) { m_frames.reserve(64); }
 
-  void StartElement(const char* name, const char** attrs) override {
-    Guarded([&] { Start(name, attrs); });
+  void StartElement(const QName* name, const XMLAttribute* attrs, size_t count, ChildElements children) override {
+    Guarded([&] { Start(name, attrs, count, children); });
+  }
+  // expat's names: "uri\1local\1prefix", "uri\1local" or "local".
+  void StartExpatElement(const XML_Char* rawName, const XML_Char** attrs) {
+    Guarded([&] {
+      const QName* name = Name(rawName);
+      if (Failed()) return;
+      m_expatAttributes.clear();
+      const bool wanted = WantsAttributeNames();
+      for (int i = 0; attrs[i] != nullptr; i += 2) {
+        const QName* an = wanted ? Name(attrs[i]) : nullptr;
+        if (Failed()) return;
+        const std::string_view local = an != nullptr ? std::string_view(an->local) : std::string_view(attrs[i]);
+        m_expatAttributes.push_back(XMLAttribute{an, local, attrs[i + 1], std::strlen(attrs[i + 1])});
+      }
+      Start(name, m_expatAttributes.data(), m_expatAttributes.size(), ChildElements());
+    });
+  }
+  const QName* Intern(std::string_view uri, std::string_view prefix, std::string_view local) override {
+    const QName* name = nullptr;
+    Guarded([&] {
+      const std::string_view suggested = IsXMLName(prefix) ? prefix : std::string_view("ns");
+      name = InternName(RegisterParsedNamespace(uri, suggested, &m_tree.pins), local);
+    });
+    return name;
   }
   void EndElement() override {
     Guarded([&] { End(); });
@@ -111,6 +161,11 @@ class RDFReader : public XMLEventSink {
     Guarded([&] { AddText(s, len); });
   }
   bool Failed() const override { return m_error.id != 0; }
+  // Elements outside rdf:RDF and in ignored subtrees carry nothing the tree
+  // keeps: their attributes' namespaces are not registered.
+  bool WantsAttributeNames() const override {
+    return !m_frames.empty() && m_frames.back().kind != FrameKind::Outside && m_frames.back().kind != FrameKind::Ignored;
+  }
 
   XMPMetaImpl& Result() { return m_tree; }
   const ParseError& Error() const { return m_error; }
@@ -142,53 +197,47 @@ class RDFReader : public XMLEventSink {
     }
   }
 
-  void Start(const XML_Char* rawName, const XML_Char** attrs) {
+  void Start(const QName* name, const XMLAttribute* attrs, size_t count, ChildElements children) {
     if (m_frames.size() >= kMaxElementDepth) return Fail(kXMPErr_BadXMP, "XMP nesting too deep");
-    const QName* name = Name(rawName);
-    if (Failed()) return;
-    const WellKnown& k = Known();
+    const RDFNames& r = m_rdf;
+    const Attributes attributes{attrs, count, children};
     const FrameKind parentKind = m_frames.empty() ? FrameKind::Outside : m_frames.back().kind;
     switch (parentKind) {
       case FrameKind::Outside:
-        if (name && name->ns == k.rdf && name->local == "RDF" && !m_sawRDF) {
+        if (name == r.rdf && !m_sawRDF) {
           m_sawRDF = true;
           m_frames.push_back(Frame{FrameKind::RDF});
         } else {
-          m_frames.push_back(Frame{name && name->ns == k.rdf && name->local == "RDF" ? FrameKind::Ignored
-                                                                                   : FrameKind::Outside});
+          m_frames.push_back(Frame{name == r.rdf ? FrameKind::Ignored : FrameKind::Outside});
         }
         return;
       case FrameKind::Ignored:
         m_frames.push_back(Frame{FrameKind::Ignored});
         return;
       case FrameKind::RDF:
-        if (!name || name->ns != k.rdf || name->local != "Description") {
-          return Fail(kXMPErr_BadXMP, "Top level typed node not allowed");
-        }
+        if (name != r.description) return Fail(kXMPErr_BadXMP, "Top level typed node not allowed");
         m_frames.push_back(Frame{FrameKind::TopDescription});
-        return TopDescriptionAttributes(attrs);
+        return TopDescriptionAttributes(attributes);
       case FrameKind::TopDescription: {
         if (!CheckPropertyName(name)) return;
         Node* prop = AddProperty(name);
         if (prop == nullptr) return;
-        return OpenProperty(prop, attrs);
+        return OpenProperty(prop, attributes);
       }
       case FrameKind::NodeElement: {
         if (!CheckPropertyName(name)) return;
         Node* field = AddField(m_frames.back().node, name);
         if (field == nullptr) return;
-        return OpenProperty(field, attrs);
+        return OpenProperty(field, attributes);
       }
       case FrameKind::Array: {
-        if (!name || name->ns != k.rdf || name->local != "li") {
-          return Fail(kXMPErr_BadRDF, "Array items must be rdf:li elements");
-        }
+        if (name != r.li) return Fail(kXMPErr_BadRDF, "Array items must be rdf:li elements");
         Node* array = m_frames.back().node;
         array->children.emplace_back(nullptr, 0);
-        return OpenProperty(&array->children.back(), attrs);
+        return OpenProperty(&array->children.back(), attributes);
       }
       case FrameKind::Property:
-        return PropertyChild(name, attrs);
+        return PropertyChild(name, attributes);
     }
   }
 
@@ -213,6 +262,12 @@ class RDFReader : public XMLEventSink {
         return;
       case FrameKind::Property:
         if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
+          if (m_parser == nullptr && frame.pendingText.empty() && m_text.size() == frame.textStart) {
+            frame.pendingText = text;
+            return;
+          }
+          m_text.append(frame.pendingText);
+          frame.pendingText = std::string_view();
           m_text.append(text);
           return;
         }
@@ -288,7 +343,7 @@ class RDFReader : public XMLEventSink {
       Fail(kXMPErr_BadRDF, "Property element without a namespace");
       return false;
     }
-    const WellKnown& k = Known();
+    const WellKnown& k = m_known;
     if (name->ns == k.rdf && name->local != "value" && name->local != "type") {
       Fail(kXMPErr_BadRDF, "Invalid property element rdf:" + name->local);
       return false;
@@ -296,15 +351,33 @@ class RDFReader : public XMLEventSink {
     return true;
   }
 
-  void TopDescriptionAttributes(const XML_Char** attrs) {
-    const WellKnown& k = Known();
-    for (int i = 0; attrs[i] != nullptr; i += 2) {
-      const QName* an = Name(attrs[i]);
-      if (Failed()) return;
-      const char* value = attrs[i + 1];
-      const bool isAbout = an ? (an->ns == k.rdf && an->local == "about") : std::string_view(attrs[i]) == "about";
+  // The attributes of an element, and how many child elements it has
+  // (unknown from expat).
+  struct Attributes {
+    const XMLAttribute* list;
+    size_t count;
+    ChildElements children;
+    const XMLAttribute* begin() const { return list; }
+    const XMLAttribute* end() const { return list + count; }
+  };
+
+  // A parsed value, kept in the tree's arena.
+  void SetValue(Node* node, const char* text, size_t length) {
+    if (length == 0) {
+      node->value.clear();
+      return;
+    }
+    node->value.Refer(m_tree.arena.CopyText(text, length), length);
+  }
+
+  void TopDescriptionAttributes(const Attributes& attrs) {
+    const WellKnown& k = m_known;
+    for (const XMLAttribute& a : attrs) {
+      const QName* an = a.name;
+      const std::string_view value(a.value, a.length);
+      const bool isAbout = an ? an == m_rdf.about : a.local == "about";
       if (isAbout) {
-        if (*value != 0) {
+        if (!value.empty()) {
           if (!m_tree.about.empty() && m_tree.about != value) {
             return Fail(kXMPErr_BadXMP, "Mismatched top level rdf:about values");
           }
@@ -315,58 +388,66 @@ class RDFReader : public XMLEventSink {
       if (an == nullptr || an->ns == k.xml || an->ns == k.rdf) continue;  // rdf:ID, rdf:nodeID, xml:lang...
       Node* prop = AddProperty(an);
       if (prop == nullptr) return;
-      prop->value = value;
+      SetValue(prop, a.value, a.length);
     }
   }
 
   // Attributes of a node element (nested rdf:Description or typed node) are
   // fields of the struct it describes.
-  void NodeElementAttributes(Node* node, const XML_Char** attrs) {
-    const WellKnown& k = Known();
-    for (int i = 0; attrs[i] != nullptr; i += 2) {
-      const QName* an = Name(attrs[i]);
-      if (Failed()) return;
-      if (an == nullptr || an->ns == k.xml || (an->ns == k.rdf && an->local != "value" && an->local != "type")) {
-        continue;
-      }
-      Node* field = AddField(node, an);
+  void NodeElementAttributes(Node* node, const Attributes& attrs) {
+    const WellKnown& k = m_known;
+    const auto isField = [&k](const QName* an) {
+      return an != nullptr && an->ns != k.xml && (an->ns != k.rdf || an == k.rdfValue || an == k.rdfType);
+    };
+    if (attrs.children.Known()) {
+      size_t fields = attrs.children.Count();
+      for (const XMLAttribute& a : attrs) fields += isField(a.name) ? 1 : 0;
+      node->children.ReserveInArena(m_tree.arena, fields);
+    }
+    for (const XMLAttribute& a : attrs) {
+      if (!isField(a.name)) continue;
+      Node* field = AddField(node, a.name);
       if (field == nullptr) return;
-      field->value = attrs[i + 1];
+      SetValue(field, a.value, a.length);
     }
   }
 
-  void OpenProperty(Node* node, const XML_Char** attrs) {
-    const WellKnown& k = Known();
+  void OpenProperty(Node* node, const Attributes& attrs) {
+    const WellKnown& k = m_known;
+    const RDFNames& r = m_rdf;
     Frame frame{FrameKind::Property};
     frame.node = node;
     frame.textStart = m_text.size();
     bool hasResource = false;
-    std::vector<std::pair<const QName*, const char*>> others;
-    for (int i = 0; attrs[i] != nullptr; i += 2) {
-      const QName* an = Name(attrs[i]);
-      if (Failed()) return;
+    std::vector<const XMLAttribute*>& others = m_others;
+    others.clear();
+    for (const XMLAttribute& a : attrs) {
+      const QName* an = a.name;
       if (an == nullptr) continue;
-      const char* value = attrs[i + 1];
+      const std::string_view value(a.value, a.length);
       if (an == k.xmlLang) {
         node->SetQualifier(an, NormalizeLang(value));
       } else if (an->ns == k.rdf) {
-        if (an->local == "parseType") {
-          if (std::string_view(value) != "Resource") {
-            return Fail(kXMPErr_BadXMP, std::string("rdf:parseType=\"") + value + "\" is not supported in XMP");
+        if (an == r.parseType) {
+          if (value != "Resource") {
+            return Fail(kXMPErr_BadXMP, "rdf:parseType=\"" + std::string(value) + "\" is not supported in XMP");
           }
           frame.resourceStruct = true;
           node->options |= kXMP_PropValueIsStruct;
-        } else if (an->local == "resource") {
+        } else if (an == r.resource) {
           hasResource = true;
-          node->value = value;
+          SetValue(node, a.value, a.length);
           node->options |= kXMP_PropValueIsURI;
-        } else if (an->local == "value") {
-          others.emplace_back(an, value);
+        } else if (an == k.rdfValue) {
+          others.push_back(&a);
         }
         // rdf:ID, rdf:nodeID, rdf:datatype, rdf:about carry nothing XMP keeps.
       } else if (an->ns != k.xml) {
-        others.emplace_back(an, value);
+        others.push_back(&a);
       }
+    }
+    if (frame.resourceStruct && attrs.children.Known()) {
+      node->children.ReserveInArena(m_tree.arena, attrs.children.Count());
     }
     if (hasResource && frame.resourceStruct) return Fail(kXMPErr_BadRDF, "rdf:resource with rdf:parseType");
     if (!others.empty()) {
@@ -376,21 +457,22 @@ class RDFReader : public XMLEventSink {
         // The other attributes become qualifiers of the URI value; an
         // rdf:value among them would stand for a second value, which no
         // serialization can carry.
-        for (const auto& a : others) {
-          if (a.first->ns == k.rdf && a.first->local == "value") {
+        for (const XMLAttribute* a : others) {
+          if (a->name == k.rdfValue) {
             return Fail(kXMPErr_BadXMP, "Empty property element can't have both rdf:value and rdf:resource");
           }
         }
         std::vector<Node::QualifierValue> qualifiers;
         qualifiers.reserve(others.size());
-        for (auto& a : others) qualifiers.push_back({a.first, a.second, 0});
+        for (const XMLAttribute* a : others) qualifiers.push_back({a->name, std::string_view(a->value, a->length), 0});
         node->SetQualifiers(std::move(qualifiers));
       } else {
         node->options |= kXMP_PropValueIsStruct;
-        for (auto& a : others) {
-          Node* field = AddField(node, a.first);
+        node->children.ReserveInArena(m_tree.arena, others.size());
+        for (const XMLAttribute* a : others) {
+          Node* field = AddField(node, a->name);
           if (field == nullptr) return;
-          field->value = a.second;
+          SetValue(field, a->value, a->length);
         }
       }
     } else if (hasResource) {
@@ -399,7 +481,7 @@ class RDFReader : public XMLEventSink {
     m_frames.push_back(frame);
   }
 
-  void PropertyChild(const QName* name, const XML_Char** attrs) {
+  void PropertyChild(const QName* name, const Attributes& attrs) {
     Frame& frame = m_frames.back();
     Node* node = frame.node;
     if (frame.resourceStruct) {
@@ -410,24 +492,27 @@ class RDFReader : public XMLEventSink {
     }
     if (frame.emptyOnly) return Fail(kXMPErr_BadRDF, "Element content is not allowed here");
     if (frame.sawElement) return Fail(kXMPErr_BadRDF, "A property element holds only one node element");
-    if (!IsWhitespace(std::string_view(m_text).substr(frame.textStart))) {
+    if (!IsWhitespace(FrameText(frame))) {
       return Fail(kXMPErr_BadRDF, "Mixed text and element content");
     }
     m_text.resize(frame.textStart);
+    frame.pendingText = std::string_view();
     frame.sawElement = true;
     if (name == nullptr) return Fail(kXMPErr_BadRDF, "Node element without a namespace");
-    const WellKnown& k = Known();
-    if (name->ns == k.rdf && (name->local == "Bag" || name->local == "Seq" || name->local == "Alt")) {
+    const WellKnown& k = m_known;
+    const RDFNames& r = m_rdf;
+    if (name == r.bag || name == r.seq || name == r.alt) {
       XMP_OptionBits form = kXMP_PropValueIsArray;
-      if (name->local != "Bag") form |= kXMP_PropArrayIsOrdered;
-      if (name->local == "Alt") form |= kXMP_PropArrayIsAlternate;
+      if (name != r.bag) form |= kXMP_PropArrayIsOrdered;
+      if (name == r.alt) form |= kXMP_PropArrayIsAlternate;
       node->options |= form;
+      if (attrs.children.Known()) node->children.ReserveInArena(m_tree.arena, attrs.children.Count());
       Frame array{FrameKind::Array};
       array.node = node;
       m_frames.push_back(array);
       return;
     }
-    if (name->ns == k.rdf && name->local != "Description") {
+    if (name->ns == k.rdf && name != r.description) {
       return Fail(kXMPErr_BadRDF, "Unexpected rdf:" + name->local + " element");
     }
     node->options |= kXMP_PropValueIsStruct;
@@ -441,12 +526,18 @@ class RDFReader : public XMLEventSink {
     NodeElementAttributes(node, attrs);
   }
 
+  // The text a property element holds so far.
+  std::string_view FrameText(const Frame& frame) const {
+    if (!frame.pendingText.empty()) return frame.pendingText;
+    return std::string_view(m_text).substr(frame.textStart);
+  }
+
   void CloseProperty(const Frame& frame) {
     Node* node = frame.node;
     m_siblings.Forget(node);
-    const std::string_view text = std::string_view(m_text).substr(frame.textStart);
+    const std::string_view text = FrameText(frame);
     if (!frame.sawElement && !frame.resourceStruct && !frame.emptyOnly) {
-      node->value.assign(text.data(), text.size());
+      SetValue(node, text.data(), text.size());
     } else if (!IsWhitespace(text)) {
       m_text.resize(frame.textStart);
       return Fail(kXMPErr_BadRDF, "Text is not allowed here");
@@ -458,13 +549,13 @@ class RDFReader : public XMLEventSink {
   // A struct with an rdf:value field is a value with qualifiers: rdf:value
   // gives the node's value (and form), the other fields become qualifiers.
   void ApplyRDFValue(Node* node) {
-    const QName* valueName = Known().rdfValue;
+    const QName* valueName = m_known.rdfValue;
     auto it = std::find_if(node->children.begin(), node->children.end(),
                            [valueName](const Node& c) { return c.name == valueName; });
     if (it == node->children.end()) return;
     Node value = std::move(*it);
     node->children.erase(it);
-    std::vector<Node> fields = std::move(node->children);
+    NodeList fields = std::move(node->children);
     node->children = std::move(value.children);
     node->value = std::move(value.value);
     node->options = (node->options & ~kFormBits) | (value.options & kFormBits);
@@ -473,8 +564,8 @@ class RDFReader : public XMLEventSink {
     }
     std::vector<Node::QualifierValue> qualifiers;
     qualifiers.reserve(value.qualifiers.size() + fields.size());
-    for (Node& q : value.qualifiers) qualifiers.push_back({q.name, std::move(q.value), q.options});
-    for (Node& f : fields) qualifiers.push_back({f.name, std::move(f.value), f.options});
+    for (const Node& q : value.qualifiers) qualifiers.push_back({q.name, q.value, q.options});
+    for (const Node& f : fields) qualifiers.push_back({f.name, f.value, f.options});
     node->SetQualifiers(std::move(qualifiers));
   }
 
@@ -497,6 +588,8 @@ class RDFReader : public XMLEventSink {
   }
 
   XML_Parser m_parser;
+  const WellKnown& m_known = Known();
+  const RDFNames& m_rdf = Rdf();
   XMPMetaImpl m_tree;
   std::vector<Frame> m_frames;
   std::string m_text;
@@ -505,13 +598,15 @@ class RDFReader : public XMLEventSink {
   std::unordered_map<std::string_view, const QName*> m_names;
   std::deque<std::string> m_nameText;
   std::unordered_map<const Namespace*, size_t> m_schemaIndex;
+  std::vector<XMLAttribute> m_expatAttributes;
+  std::vector<const XMLAttribute*> m_others;
   SiblingNames m_siblings;
   ParseError m_error;
   bool m_sawRDF = false;
 };
 
 void XMLCALL OnStart(void* ud, const XML_Char* name, const XML_Char** attrs) {
-  static_cast<RDFReader*>(ud)->StartElement(name, attrs);
+  static_cast<RDFReader*>(ud)->StartExpatElement(name, attrs);
 }
 void XMLCALL OnEnd(void* ud, const XML_Char*) { static_cast<RDFReader*>(ud)->EndElement(); }
 void XMLCALL OnText(void* ud, const XML_Char* s, int len) {
@@ -546,12 +641,11 @@ std::string Where(std::string_view text, size_t offset) {
 // the bytes, so every error names the offending place precisely.
 void CheckEncoding(std::string_view packet) {
   const size_t nul = packet.find('\0');
-  const auto bad = utf8::find_invalid(packet.begin(), packet.end());
-  const size_t badOffset = static_cast<size_t>(bad - packet.begin());
+  const size_t badOffset = FindInvalidUTF8(packet);
   if (nul != std::string_view::npos && nul <= badOffset) {
     throw XMP_Error(kXMPErr_BadUnicode, ("NUL byte in XMP packet" + Where(packet, nul)).c_str());
   }
-  if (bad != packet.end()) {
+  if (badOffset != packet.size()) {
     throw XMP_Error(kXMPErr_BadUnicode, ("Invalid UTF-8 in XMP packet" + Where(packet, badOffset)).c_str());
   }
 }
@@ -560,6 +654,7 @@ void CheckEncoding(std::string_view packet) {
 void Commit(XMPMetaImpl& result, XMPMetaImpl* meta) {
   result.PruneEmptySchemas();
   meta->root.children.swap(result.root.children);
+  meta->arena.Swap(result.arena);
   meta->about.swap(result.about);
   meta->pins.Swap(result.pins);
 }
@@ -570,8 +665,7 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
   if (packet.size() > kMaxPacketSize) throw XMP_Error(kXMPErr_BadXMP, "XMP packet larger than 1 GiB");
   CheckEncoding(packet);
   if (packet.empty()) {  // an empty packet holds no properties
-    meta->root.children.clear();
-    meta->about.clear();
+    meta->Clear();
     return;
   }
 

@@ -346,7 +346,7 @@ class Writer {
   }
 
   // Copies the runs between characters that need a reference in one piece.
-  void AppendEscaped(const std::string& s, const std::array<const char*, 256>& table) {
+  void AppendEscaped(std::string_view s, const std::array<const char*, 256>& table) {
     const char* p = s.data();
     const char* const end = p + s.size();
     while (p < end) {

@@ -16,7 +16,7 @@ using namespace xmptk;
 
 namespace {
 
-void SetString(void* target, SetClientStringProc setter, const std::string& value) {
+void SetString(void* target, SetClientStringProc setter, std::string_view value) {
   if (target != nullptr && setter != nullptr) setter(target, value.data(), static_cast<XMP_StringLen>(value.size()));
 }
 
@@ -163,7 +163,7 @@ void WXMPUtils_DuplicateSubtree_1(XMPMetaRef sourceRef, XMPMetaRef destRef, XMP_
   const bool deleteExisting = (options & kXMP_DeleteExisting) != 0;
 
   // Copy the source first: source and dest may be one tree.
-  std::vector<Node> props;  // what goes into the destination, by name
+  NodeList props;  // what goes into the destination, by name
   Node single;
   size_t height = 1;
   if (sourceAll) {

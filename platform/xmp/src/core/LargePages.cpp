@@ -1,0 +1,40 @@
+#include "core/LargePages.h"
+
+#include <cstdint>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace xmptk {
+
+#ifdef __linux__
+
+void* AllocateLargeBlock(size_t bytes) {
+  // Mapped with a huge page of slack, then trimmed to an aligned start.
+  const size_t mapped = bytes + kLargePage;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t(kLargePage - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const size_t tail = (start + mapped) - (aligned + bytes);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+  void* block = reinterpret_cast<void*>(aligned);
+  madvise(block, bytes, MADV_HUGEPAGE);  // advice only: a refusal leaves normal pages
+  return block;
+}
+
+void FreeLargeBlock(void* block, size_t bytes) {
+  if (block != nullptr) munmap(block, bytes);
+}
+
+#else
+
+void* AllocateLargeBlock(size_t bytes) { return ::operator new(bytes); }
+void FreeLargeBlock(void* block, size_t) { ::operator delete(block); }
+
+#endif
+
+}  // namespace xmptk
