@@ -253,6 +253,14 @@ void PrefetchTexts(const unsigned char* record, const TextOffsets& offsets) {
 }  // namespace
 
 std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues) {
+  std::vector<Node> items;
+  items.reserve(count);
+  AppendMarkerItems(&items, count, firstRecord, getCues, 0);
+  return items;
+}
+
+void AppendMarkerItems(std::vector<Node>* items, XMP_Uns32 count, const unsigned char* firstRecord,
+                       XMP_MarkerCuesGetProc getCues, size_t firstNumber) {
   const MarkerNames& names = TheMarkerNames();
   std::vector<const void*> extensionPointers(count);
   for (XMP_Uns32 i = 0; i < count; ++i) {
@@ -261,17 +269,14 @@ std::vector<Node> BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRe
   }
   const std::vector<const MarkerExtension*> extensions = LookUpMarkerExtensions(extensionPointers);
   const TextOffsets offsets;
-  std::vector<Node> items;
-  items.reserve(count);
   for (XMP_Uns32 i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) {
       PrefetchTexts(firstRecord + size_t{i + kPrefetchDistance} * kXMP_MarkerRecordSize, offsets);
     }
     RecordView v = ViewRecord(firstRecord + size_t{i} * kXMP_MarkerRecordSize, offsets, getCues);
-    v.index = i;
-    AddMarker(&items, v, extensions[i], names);
+    v.index = firstNumber + i;
+    AddMarker(items, v, extensions[i], names);
   }
-  return items;
 }
 
 }  // namespace xmptk
