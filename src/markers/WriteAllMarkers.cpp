@@ -136,23 +136,25 @@ struct MarkerTexts {
   std::size_t cueCount;
 };
 
-// Everything one track's write needs, kept from one track to the next.
+// Everything one part of a track's write needs, kept from one part and one
+// track to the next.
 struct TrackScratch {
   TrackTexts texts;
   std::vector<MarkerTexts> markers;
   std::vector<TextSpan> cueTexts;
   std::vector<XMP_MarkerCueEntry> cueEntries;
-  std::vector<DMO_MarkerInfo> records;
   tracks::RecordTextStore store;
   tracks::TrackWriteScratch paths;
 };
 
-void ConvertTexts(const TypeTrack& track, TrackScratch* scratch) {
+// Converts the texts of the track's markers [first, end).
+void ConvertTexts(const TypeTrack& track, std::size_t first, std::size_t end, TrackScratch* scratch) {
   scratch->texts.Clear();
   scratch->markers.clear();
   scratch->cueTexts.clear();
   TrackTexts& texts = scratch->texts;
-  for (const TrackEntry& entry : track.entries) {
+  for (std::size_t i = first; i < end; ++i) {
+    const TrackEntry& entry = track.entries[i];
     const Marker& marker = *entry.marker;
     MarkerTexts converted;
     const std::size_t index = entry.index;
@@ -182,14 +184,17 @@ void ConvertTexts(const TypeTrack& track, TrackScratch* scratch) {
   }
 }
 
-void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& item, TrackScratch* scratch) {
-  ConvertTexts(track, scratch);
+// Fills the records of the track's markers [first, end), their texts
+// converted into the scratch.
+void FillRecords(const TypeTrack& track, const tracks::TrackItem& item, std::size_t first, std::size_t end,
+                 TrackScratch* scratch, std::vector<DMO_MarkerInfo>* records) {
+  ConvertTexts(track, first, end, scratch);
   const TrackTexts& texts = scratch->texts;
-  const std::size_t count = track.entries.size();
-  tracks::ResetRecords(&scratch->records, count);
+  const std::size_t count = end - first;
+  tracks::ResetRecords(records, count);
   scratch->store.Clear();
   for (std::size_t i = 0; i < count; ++i) {
-    const TrackEntry& entry = track.entries[i];
+    const TrackEntry& entry = track.entries[first + i];
     const MarkerTexts& converted = scratch->markers[i];
     tracks::RecordSource source;
     source.name = texts.View(converted.name);
@@ -206,9 +211,42 @@ void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& 
     source.params = scratch->cueEntries.data() + converted.firstCue;
     source.paramCount = converted.cueCount;
     source.extension = &entry.marker->GetExtensionRef();
-    tracks::FillRecord(&scratch->records[i], source, item, &scratch->store);
+    tracks::FillRecord(&(*records)[i], source, item, &scratch->store);
   }
-  tracks::AppendTrackItem(xmp, item, scratch->records, &scratch->paths);
+}
+
+// Markers whose records are made and handed to the toolkit at once: few
+// enough that the records and their texts stay in cache and are reused
+// from one part to the next, however long the track.
+constexpr std::size_t kPartSize = 256;
+
+void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& item, TrackScratch* scratch) {
+  const std::size_t count = track.entries.size();
+  std::size_t converted = 0;
+  bool refused = false;
+  const MarkerInfoFill fill = [&](std::size_t first, std::vector<DMO_MarkerInfo>* records) {
+    const std::size_t end = first + std::min(kPartSize, count - first);
+    try {
+      FillRecords(track, item, first, end, scratch, records);
+    } catch (...) {
+      refused = true;
+      throw;
+    }
+    converted = end;
+  };
+  try {
+    tracks::AppendTrackItem(xmp, item, count, fill, &scratch->paths);
+  } catch (const XMP_Error&) {
+    // The toolkit refused a text of a part already converted. A text this
+    // writer refuses (see RefuseText) in a later part is reported first, as
+    // it is when the whole track is converted before anything is written.
+    if (!refused && converted < count) {
+      for (std::size_t first = converted; first < count; first += kPartSize) {
+        ConvertTexts(track, first, first + std::min(kPartSize, count - first), scratch);
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace
