@@ -72,6 +72,28 @@ struct TypeTrack {
   std::vector<TrackEntry> entries;
 };
 
+// Markers lie scattered on the heap, each over a few cache lines: those a
+// few places ahead are fetched while one is being read.
+constexpr std::size_t kMarkerPrefetchDistance = 8;
+
+void PrefetchMarker(const Marker* marker) {
+  if (marker == nullptr) return;
+  const char* const first = reinterpret_cast<const char*>(marker);
+  for (std::size_t offset = 0; offset < sizeof(Marker); offset += 64) __builtin_prefetch(first + offset);
+}
+
+// The texts of a marker are blocks of their own, fetched once the marker
+// itself has arrived.
+constexpr std::size_t kTextPrefetchDistance = 4;
+
+void PrefetchTexts(const Marker& marker) {
+  __builtin_prefetch(marker.GetNameRef().data());
+  __builtin_prefetch(marker.GetCommentRef().data());
+  __builtin_prefetch(marker.GetMarkerIDRef().data());
+  const std::vector<CustomMarkerParam>& cuePoints = marker.GetCuePointList();
+  if (!cuePoints.empty()) __builtin_prefetch(cuePoints.data());
+}
+
 // Where a converted text lies in a TrackTexts buffer.
 struct TextSpan {
   std::size_t offset;
@@ -154,6 +176,8 @@ void ConvertTexts(const TypeTrack& track, std::size_t first, std::size_t end, Tr
   scratch->cueTexts.clear();
   TrackTexts& texts = scratch->texts;
   for (std::size_t i = first; i < end; ++i) {
+    if (i + kMarkerPrefetchDistance < end) PrefetchMarker(track.entries[i + kMarkerPrefetchDistance].marker);
+    if (i + kTextPrefetchDistance < end) PrefetchTexts(*track.entries[i + kTextPrefetchDistance].marker);
     const TrackEntry& entry = track.entries[i];
     const Marker& marker = *entry.marker;
     MarkerTexts converted;
@@ -260,8 +284,13 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
   std::vector<TypeTrack> typeTracks;
   std::unordered_map<Marker::UTF16String, std::size_t, UTF16Hash> trackOfType;
   // The identifiers and types are checked here, before anything is
-  // written; the other texts as each track is converted.
+  // written; the other texts as each track is converted. A marker mostly
+  // has the type of the one before it: that is compared before the type is
+  // looked up.
+  const Marker::UTF16String* lastType = nullptr;
+  std::size_t lastTrack = 0;
   for (std::size_t index = 0; index < markers.size(); ++index) {
+    if (index + kMarkerPrefetchDistance < markers.size()) PrefetchMarker(markers[index + kMarkerPrefetchDistance].get());
     const Marker* marker = markers[index].get();
     if (marker == nullptr) {
       continue;
@@ -270,14 +299,19 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
       RefuseText(index, "marker ID", "holds a NUL character");
     }
     const Marker::UTF16String& type = marker->GetTypeRef();
-    auto known = trackOfType.find(type);
-    if (known == trackOfType.end()) {
-      typeTracks.push_back(TypeTrack{type.empty() ? std::string() : CheckedUTF8(type.data(), type.size(), 0, index, "type"), {}});
-      known = trackOfType.emplace(type, typeTracks.size() - 1).first;
+    if (lastType == nullptr || type != *lastType) {
+      auto known = trackOfType.find(type);
+      if (known == trackOfType.end()) {
+        typeTracks.push_back(
+            TypeTrack{type.empty() ? std::string() : CheckedUTF8(type.data(), type.size(), 0, index, "type"), {}});
+        known = trackOfType.emplace(type, typeTracks.size() - 1).first;
+      }
+      lastTrack = known->second;
     }
+    lastType = &type;
     TrackEntry entry{marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks(), marker, index};
     tracks::ForwardSpan(&entry.start, &entry.duration);
-    typeTracks[known->second].entries.push_back(entry);
+    typeTracks[lastTrack].entries.push_back(entry);
   }
 
   // The tracks are written here rather than through the document's track
