@@ -151,7 +151,10 @@ void ReadAllMarkers(SXMPMeta& xmp, std::vector<boost::shared_ptr<Marker>>& marke
     for (std::size_t part = 0;; part += kPartSize) {
       ReadMarkerInfoRange(xmp, kXMP_NS_DM, scratch.markersPath.c_str(), part, kPartSize, &records);
       const std::size_t recordCount = records.size();
-      read.reserve(read.size() + recordCount);
+      // Room grows by doubling, not by one part at a time.
+      if (read.capacity() - read.size() < recordCount) {
+        read.reserve(std::max(2 * read.capacity(), read.size() + recordCount));
+      }
       for (std::size_t i = 0; i < recordCount; ++i) {
         if (i + kCuePrefetchDistance < recordCount && !records[i + kCuePrefetchDistance].cuePoints.empty()) {
           __builtin_prefetch(records[i + kCuePrefetchDistance].cuePoints.data());
