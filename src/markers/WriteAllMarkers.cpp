@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include "core/CompositionNames.h"
 #include "document/TrackRecordWrite.h"
 
 namespace qelchrono {
@@ -239,6 +241,14 @@ void FillRecords(const TypeTrack& track, const tracks::TrackItem& item, std::siz
   }
 }
 
+// Removes the xmpDM:Tracks item appended after the first `itemsBefore`, and
+// xmpDM:Tracks itself when it held none before.
+void DropTrackItemsAfter(SXMPMeta* xmp, XMP_Index itemsBefore, const tracks::TrackWriteScratch& paths) {
+  if (xmp->CountArrayItems(kXMP_NS_DM, core::kTracks) <= itemsBefore) return;
+  xmp->DeleteProperty(kXMP_NS_DM, paths.itemPath.c_str());
+  if (itemsBefore == 0) xmp->DeleteProperty(kXMP_NS_DM, core::kTracks);
+}
+
 // Markers whose records are made and handed to the toolkit at once: few
 // enough that the records and their texts stay in cache and are reused
 // from one part to the next, however long the track.
@@ -258,18 +268,28 @@ void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& 
     }
     converted = end;
   };
+  const XMP_Index itemsBefore = xmp->CountArrayItems(kXMP_NS_DM, core::kTracks);
   try {
     tracks::AppendTrackItem(xmp, item, count, fill, &scratch->paths);
-  } catch (const XMP_Error&) {
-    // The toolkit refused a text of a part already converted. A text this
-    // writer refuses (see RefuseText) in a later part is reported first, as
-    // it is when the whole track is converted before anything is written.
-    if (!refused && converted < count) {
-      for (std::size_t first = converted; first < count; first += kPartSize) {
-        ConvertTexts(track, first, first + std::min(kPartSize, count - first), scratch);
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    // A text this writer refuses (see RefuseText) is reported before a
+    // fault the toolkit found in an earlier part, and leaves no item of its
+    // track behind, as when the whole track was converted before anything
+    // was written. After a fault of the toolkit's alone the item stays,
+    // without markers.
+    if (!refused) {
+      try {
+        for (std::size_t first = converted; first < count; first += kPartSize) {
+          ConvertTexts(track, first, first + std::min(kPartSize, count - first), scratch);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+        refused = true;
       }
     }
-    throw;
+    if (refused) DropTrackItemsAfter(xmp, itemsBefore, scratch->paths);
+    std::rethrow_exception(failure);
   }
 }
 

@@ -81,8 +81,7 @@ TEST(MarkerIOText, NulAndUnpairedSurrogatesAreRefusedInEveryText) {
 // A long track is written a part at a time; which fault is reported does not
 // depend on that: a NUL anywhere in the track wins over a control character
 // (which XML cannot hold either) before it, and a control character in a
-// later part names its place in the track. The track's markers are not
-// written then.
+// later part names its place in the track.
 TEST(MarkerIOText, FaultsOfALongTrackAreReportedAsForAShortOne) {
   const auto write = [](std::size_t controlAt, std::size_t nulAt) {
     Markers markers;
@@ -98,6 +97,9 @@ TEST(MarkerIOText, FaultsOfALongTrackAreReportedAsForAShortOne) {
       qelchrono::WriteAllMarkers(markers, xmp, 25, 1);
       ADD_FAILURE() << "written";
     } catch (const XMP_Error& e) {
+      // A refused text leaves no track; a fault the toolkit finds leaves
+      // the track's item without markers.
+      EXPECT_EQ(xmp.DoesPropertyExist(kXMP_NS_DM, "xmpDM:Tracks"), e.GetID() != kXMPErr_BadUnicode);
       EXPECT_FALSE(xmp.DoesPropertyExist(kXMP_NS_DM, "xmpDM:Tracks[1]/xmpDM:markers"));
       return std::to_string(e.GetID()) + " " + e.GetErrMsg();
     }
