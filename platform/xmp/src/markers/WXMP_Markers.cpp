@@ -39,7 +39,7 @@ bool ReadRange(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_StringPtr markersP
 // Puts the built items in place of the property at the path. The items are
 // complete before the tree changes: record texts may point into the very
 // array being replaced.
-void ReplaceMarkers(xmptk::XMPMetaImpl* meta, const xmptk::ParsedPath& path, std::vector<xmptk::Node>&& items) {
+void ReplaceMarkers(xmptk::XMPMetaImpl* meta, const xmptk::ParsedPath& path, xmptk::NodeChildren&& items) {
   const XMP_OptionBits seq = kXMP_PropValueIsArray | kXMP_PropArrayIsOrdered;
   xmptk::Node* markers = xmptk::FindOrCreateNode(*meta, path, seq);
   markers->ResetContent(seq);
@@ -81,7 +81,7 @@ void WXMPUtils_WriteMarkerStream_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XM
     if (getCues == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null cue point getter callback");
     // A bad path fails before the client fills anything.
     const xmptk::ParsedPath path = xmptk::ParsePath(schemaNS, markersPath);
-    std::vector<xmptk::Node> items;
+    xmptk::NodeChildren items;
     items.reserve(count);
     for (XMP_Uns32 done = 0; done < count;) {
       XMP_Uns32 filled = 0;
