@@ -34,6 +34,9 @@ class QELCHRONO_API Marker {
   // The marker ID is `markerID`; a new unique GUID as above.
   explicit Marker(const std::string& markerID);
   explicit Marker(std::string&& markerID);
+  // The marker ID is `markerID` and the GUID `guid`, as read back from XMP:
+  // no new GUID is made.
+  Marker(std::string&& markerID, const qelcore::utility::Guid& guid) noexcept;
   Marker(const Marker&) = default;
   // A copy of every field; with newIdentity, a new GUID and marker ID as in
   // the default constructor.

@@ -16,8 +16,7 @@ namespace qelchrono {
 
 namespace tracks {
 
-void ReadTrackItem(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, std::vector<DMO_MarkerInfo>* records,
-                   TrackItemScratch* scratch) {
+void ReadTrackFields(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, TrackItemScratch* scratch) {
   core::FindTracks(xmp, nullptr, &scratch->tracks);
   core::ReadTrackHeader(xmp, scratch->tracks, index, &scratch->itemPath, &scratch->header, &scratch->frameRate);
   item->name.assign(scratch->header.name.c_str());
@@ -26,6 +25,11 @@ void ReadTrackItem(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, std::v
   item->denominator = scratch->header.rateDenominator;
   SXMPUtils::ComposeStructFieldPath(kXMP_NS_DM, scratch->itemPath.c_str(), kXMP_NS_DM, core::kMarkers,
                                     &scratch->markersPath);
+}
+
+void ReadTrackItem(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, std::vector<DMO_MarkerInfo>* records,
+                   TrackItemScratch* scratch) {
+  ReadTrackFields(xmp, index, item, scratch);
   ReadMarkerInfos(xmp, kXMP_NS_DM, scratch->markersPath.c_str(), records);
 }
 

@@ -104,8 +104,10 @@ void BeginTrackItems(SXMPMeta* xmp, TrackWriteScratch* scratch) {
                                     &scratch->markersPath);
 }
 
-void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_MarkerInfo>& records,
-                     TrackWriteScratch* scratch) {
+namespace {
+
+// Appends an item to xmpDM:Tracks with the fields of `item`.
+void AppendItemFields(SXMPMeta* xmp, const TrackItem& item, TrackWriteScratch* scratch) {
   const char* const itemPath = scratch->itemPath.c_str();
   xmp->AppendArrayItem(kXMP_NS_DM, kTracks, kXMP_PropArrayIsUnordered, nullptr, kXMP_PropValueIsStruct);
   if (!item.name.empty()) {
@@ -116,7 +118,20 @@ void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_Marke
   }
   XMPDocOpsTemporal::CreateExternalFrameRateString(&scratch->frameRate, item.numerator, item.denominator);
   xmp->SetStructField(kXMP_NS_DM, itemPath, kXMP_NS_DM, kFrameRate, scratch->frameRate);
+}
+
+}  // namespace
+
+void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_MarkerInfo>& records,
+                     TrackWriteScratch* scratch) {
+  AppendItemFields(xmp, item, scratch);
   WriteMarkerInfos(xmp, kXMP_NS_DM, scratch->markersPath.c_str(), records);
+}
+
+void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::size_t markerCount, const MarkerInfoFill& fill,
+                     TrackWriteScratch* scratch) {
+  AppendItemFields(xmp, item, scratch);
+  WriteMarkerInfoStream(xmp, kXMP_NS_DM, scratch->markersPath.c_str(), markerCount, fill);
 }
 
 }  // namespace tracks

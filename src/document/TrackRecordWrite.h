@@ -99,6 +99,12 @@ void BeginTrackItems(SXMPMeta* xmp, TrackWriteScratch* scratch);
 void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_MarkerInfo>& records,
                      TrackWriteScratch* scratch);
 
+// The same for `markerCount` markers whose records `fill` gives a part at a
+// time (see WriteMarkerInfoStream); an exception from fill comes, like the
+// toolkit's errors, after the item's own fields have been appended.
+void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::size_t markerCount, const MarkerInfoFill& fill,
+                     TrackWriteScratch* scratch);
+
 }  // namespace tracks
 }  // namespace qelchrono
 

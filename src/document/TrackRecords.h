@@ -42,6 +42,10 @@ struct TrackItemScratch {
   std::string frameRate;
 };
 
+// Reads the fields of item `index` (1-based) of xmpDM:Tracks into *item and
+// leaves the path of its markers array in scratch->markersPath.
+void ReadTrackFields(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, TrackItemScratch* scratch);
+
 // Reads item `index` (1-based) of xmpDM:Tracks: its fields into *item and its
 // marker records into *records.
 void ReadTrackItem(const SXMPMeta& xmp, XMP_Index index, TrackItem* item, std::vector<DMO_MarkerInfo>* records,

@@ -14,6 +14,8 @@ Marker::Marker(const std::string& markerID) : m_markerID(markerID), m_guid(Guid:
 
 Marker::Marker(std::string&& markerID) : m_markerID(std::move(markerID)), m_guid(Guid::CreateUnique()) {}
 
+Marker::Marker(std::string&& markerID, const Guid& guid) noexcept : m_markerID(std::move(markerID)), m_guid(guid) {}
+
 Marker::Marker(const Marker& other, bool newIdentity) : Marker(other) {
   if (newIdentity) TakeNewIdentity();
 }

@@ -33,29 +33,39 @@ Marker::UTF16String Field(const XMP_MarkerText& text) {
   return view.empty() ? Marker::UTF16String() : UTF8to16(view.data(), view.size());
 }
 
+// Lists one marker's conversion needs, kept from one marker to the next so
+// that a marker costs no allocation for them.
+struct MarkerScratch {
+  std::vector<std::pair<std::string_view, std::string_view>> params;
+  std::vector<XMPKeywordData> keywords;
+};
+
 // One record of a track at trackNumerator/trackDenominator whose type is
 // trackType, as a Marker.
 boost::shared_ptr<Marker> ToMarker(DMO_MarkerInfo& record, std::int64_t trackNumerator,
-                                   std::int64_t trackDenominator, const Marker::UTF16String& trackType) {
+                                   std::int64_t trackDenominator, const Marker::UTF16String& trackType,
+                                   MarkerScratch* scratch) {
   // Parameters are kept as views into the metadata until the times have been
   // read without error; keywords are decoded as the track reader does and
   // written back in their encoded form, after the parameters.
-  std::vector<std::pair<std::string_view, std::string_view>> params;
-  std::vector<XMPKeywordData> keywords;
-  params.reserve(record.cuePoints.size());
+  std::vector<std::pair<std::string_view, std::string_view>>& params = scratch->params;
+  std::vector<XMPKeywordData>& keywords = scratch->keywords;
+  params.clear();
+  keywords.clear();
   const std::string_view guidText = tracks::DecodeCuePoints(
       record, [&params](std::string_view key, std::string_view value) { params.emplace_back(key, value); },
       [&keywords](XMPKeywordData&& keyword) { keywords.push_back(std::move(keyword)); });
   tracks::RecordTimes times = tracks::DecodeTimes(record, trackNumerator, trackDenominator);
   tracks::ForwardSpan(&times.start, &times.duration);
 
-  boost::shared_ptr<Marker> marker = boost::make_shared<Marker>(std::string(guidText));
   // A marker written by WriteAllMarkers carries its GUID's text as identifier:
-  // give it that GUID back rather than the new one Marker made up.
+  // it gets that GUID back; any other marker a new one.
+  std::string identifier(guidText);
   qelcore::utility::Guid guid;
-  if (qelcore::utility::Guid::FromUTF8String(marker->GetMarkerIDRef(), &guid)) {
-    marker->SetGuid(guid);
-  }
+  const boost::shared_ptr<Marker> marker =
+      qelcore::utility::Guid::FromUTF8String(identifier, &guid)
+          ? boost::make_shared<Marker>(std::move(identifier), guid)
+          : boost::make_shared<Marker>(std::move(identifier));
   marker->SetStartTime(qelmediatypes::TickTime(times.start));
   marker->SetDuration(qelmediatypes::TickTime(times.duration));
   const std::string_view type = MarkerTextView(record.type);
@@ -85,6 +95,36 @@ boost::shared_ptr<Marker> ToMarker(DMO_MarkerInfo& record, std::int64_t trackNum
   return marker;
 }
 
+// The texts of a record lie scattered in the metadata's tree, seldom still
+// in cache after the bulk read of the whole track: fetching those of a
+// record a few places ahead lets their misses overlap. A record's cue
+// entries are a block of their own, fetched further ahead.
+constexpr std::size_t kTextPrefetchDistance = 4;
+constexpr std::size_t kCuePrefetchDistance = 8;
+
+// Markers read from the toolkit in one call: few enough that the tree nodes
+// the read walked are still in cache when their texts are converted.
+constexpr std::size_t kPartSize = 256;
+
+void PrefetchText(const XMP_MarkerText& text) {
+  if (text.ptr != nullptr) __builtin_prefetch(text.ptr);
+}
+
+void PrefetchTexts(const DMO_MarkerInfo& record) {
+  PrefetchText(record.startTime);
+  PrefetchText(record.duration);
+  PrefetchText(record.name);
+  PrefetchText(record.comment);
+  PrefetchText(record.guid);
+  PrefetchText(record.type);
+  PrefetchText(record.location);
+  PrefetchText(record.target);
+  for (const XMP_MarkerCueEntry& entry : record.cuePoints) {
+    PrefetchText(entry.key);
+    PrefetchText(entry.value);
+  }
+}
+
 bool StartsBefore(const boost::shared_ptr<Marker>& a, const boost::shared_ptr<Marker>& b) {
   return a->GetStartTime().GetTicks() < b->GetStartTime().GetTicks();
 }
@@ -101,13 +141,28 @@ void ReadAllMarkers(SXMPMeta& xmp, std::vector<boost::shared_ptr<Marker>>& marke
   tracks::TrackItem item;
   tracks::TrackItemScratch scratch;
   std::vector<DMO_MarkerInfo> records;
+  MarkerScratch markerScratch;
   for (XMP_Index index = 1; index <= count; ++index) {
-    tracks::ReadTrackItem(xmp, index, &item, &records, &scratch);
+    tracks::ReadTrackFields(xmp, index, &item, &scratch);
     const Marker::UTF16String trackType = UTF8to16(item.type);
-    read.reserve(read.size() + records.size());
     const std::size_t first = read.size();
-    for (DMO_MarkerInfo& record : records) {
-      read.push_back(ToMarker(record, item.numerator, item.denominator, trackType));
+    // A part of the track at a time, turned into Markers while the texts
+    // its records point at are still in cache.
+    for (std::size_t part = 0;; part += kPartSize) {
+      ReadMarkerInfoRange(xmp, kXMP_NS_DM, scratch.markersPath.c_str(), part, kPartSize, &records);
+      const std::size_t recordCount = records.size();
+      // Room grows by doubling, not by one part at a time.
+      if (read.capacity() - read.size() < recordCount) {
+        read.reserve(std::max(2 * read.capacity(), read.size() + recordCount));
+      }
+      for (std::size_t i = 0; i < recordCount; ++i) {
+        if (i + kCuePrefetchDistance < recordCount && !records[i + kCuePrefetchDistance].cuePoints.empty()) {
+          __builtin_prefetch(records[i + kCuePrefetchDistance].cuePoints.data());
+        }
+        if (i + kTextPrefetchDistance < recordCount) PrefetchTexts(records[i + kTextPrefetchDistance]);
+        read.push_back(ToMarker(records[i], item.numerator, item.denominator, trackType, &markerScratch));
+      }
+      if (recordCount < kPartSize) break;
     }
     // A track keeps its markers in start order, those of equal start in the
     // order stored; markers are usually stored in that order already.

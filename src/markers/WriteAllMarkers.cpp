@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include "core/CompositionNames.h"
 #include "document/TrackRecordWrite.h"
 
 namespace qelchrono {
@@ -71,6 +73,28 @@ struct TypeTrack {
   std::string type;
   std::vector<TrackEntry> entries;
 };
+
+// Markers lie scattered on the heap, each over a few cache lines: those a
+// few places ahead are fetched while one is being read.
+constexpr std::size_t kMarkerPrefetchDistance = 8;
+
+void PrefetchMarker(const Marker* marker) {
+  if (marker == nullptr) return;
+  const char* const first = reinterpret_cast<const char*>(marker);
+  for (std::size_t offset = 0; offset < sizeof(Marker); offset += 64) __builtin_prefetch(first + offset);
+}
+
+// The texts of a marker are blocks of their own, fetched once the marker
+// itself has arrived.
+constexpr std::size_t kTextPrefetchDistance = 4;
+
+void PrefetchTexts(const Marker& marker) {
+  __builtin_prefetch(marker.GetNameRef().data());
+  __builtin_prefetch(marker.GetCommentRef().data());
+  __builtin_prefetch(marker.GetMarkerIDRef().data());
+  const std::vector<CustomMarkerParam>& cuePoints = marker.GetCuePointList();
+  if (!cuePoints.empty()) __builtin_prefetch(cuePoints.data());
+}
 
 // Where a converted text lies in a TrackTexts buffer.
 struct TextSpan {
@@ -136,23 +160,27 @@ struct MarkerTexts {
   std::size_t cueCount;
 };
 
-// Everything one track's write needs, kept from one track to the next.
+// Everything one part of a track's write needs, kept from one part and one
+// track to the next.
 struct TrackScratch {
   TrackTexts texts;
   std::vector<MarkerTexts> markers;
   std::vector<TextSpan> cueTexts;
   std::vector<XMP_MarkerCueEntry> cueEntries;
-  std::vector<DMO_MarkerInfo> records;
   tracks::RecordTextStore store;
   tracks::TrackWriteScratch paths;
 };
 
-void ConvertTexts(const TypeTrack& track, TrackScratch* scratch) {
+// Converts the texts of the track's markers [first, end).
+void ConvertTexts(const TypeTrack& track, std::size_t first, std::size_t end, TrackScratch* scratch) {
   scratch->texts.Clear();
   scratch->markers.clear();
   scratch->cueTexts.clear();
   TrackTexts& texts = scratch->texts;
-  for (const TrackEntry& entry : track.entries) {
+  for (std::size_t i = first; i < end; ++i) {
+    if (i + kMarkerPrefetchDistance < end) PrefetchMarker(track.entries[i + kMarkerPrefetchDistance].marker);
+    if (i + kTextPrefetchDistance < end) PrefetchTexts(*track.entries[i + kTextPrefetchDistance].marker);
+    const TrackEntry& entry = track.entries[i];
     const Marker& marker = *entry.marker;
     MarkerTexts converted;
     const std::size_t index = entry.index;
@@ -182,14 +210,17 @@ void ConvertTexts(const TypeTrack& track, TrackScratch* scratch) {
   }
 }
 
-void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& item, TrackScratch* scratch) {
-  ConvertTexts(track, scratch);
+// Fills the records of the track's markers [first, end), their texts
+// converted into the scratch.
+void FillRecords(const TypeTrack& track, const tracks::TrackItem& item, std::size_t first, std::size_t end,
+                 TrackScratch* scratch, std::vector<DMO_MarkerInfo>* records) {
+  ConvertTexts(track, first, end, scratch);
   const TrackTexts& texts = scratch->texts;
-  const std::size_t count = track.entries.size();
-  tracks::ResetRecords(&scratch->records, count);
+  const std::size_t count = end - first;
+  tracks::ResetRecords(records, count);
   scratch->store.Clear();
   for (std::size_t i = 0; i < count; ++i) {
-    const TrackEntry& entry = track.entries[i];
+    const TrackEntry& entry = track.entries[first + i];
     const MarkerTexts& converted = scratch->markers[i];
     tracks::RecordSource source;
     source.name = texts.View(converted.name);
@@ -206,9 +237,60 @@ void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& 
     source.params = scratch->cueEntries.data() + converted.firstCue;
     source.paramCount = converted.cueCount;
     source.extension = &entry.marker->GetExtensionRef();
-    tracks::FillRecord(&scratch->records[i], source, item, &scratch->store);
+    tracks::FillRecord(&(*records)[i], source, item, &scratch->store);
   }
-  tracks::AppendTrackItem(xmp, item, scratch->records, &scratch->paths);
+}
+
+// Removes the xmpDM:Tracks item appended after the first `itemsBefore`, and
+// xmpDM:Tracks itself when it held none before.
+void DropTrackItemsAfter(SXMPMeta* xmp, XMP_Index itemsBefore, const tracks::TrackWriteScratch& paths) {
+  if (xmp->CountArrayItems(kXMP_NS_DM, core::kTracks) <= itemsBefore) return;
+  xmp->DeleteProperty(kXMP_NS_DM, paths.itemPath.c_str());
+  if (itemsBefore == 0) xmp->DeleteProperty(kXMP_NS_DM, core::kTracks);
+}
+
+// Markers whose records are made and handed to the toolkit at once: few
+// enough that the records and their texts stay in cache and are reused
+// from one part to the next, however long the track.
+constexpr std::size_t kPartSize = 256;
+
+void WriteTrack(SXMPMeta* xmp, const TypeTrack& track, const tracks::TrackItem& item, TrackScratch* scratch) {
+  const std::size_t count = track.entries.size();
+  std::size_t converted = 0;
+  bool refused = false;
+  const MarkerInfoFill fill = [&](std::size_t first, std::vector<DMO_MarkerInfo>* records) {
+    const std::size_t end = first + std::min(kPartSize, count - first);
+    try {
+      FillRecords(track, item, first, end, scratch, records);
+    } catch (...) {
+      refused = true;
+      throw;
+    }
+    converted = end;
+  };
+  const XMP_Index itemsBefore = xmp->CountArrayItems(kXMP_NS_DM, core::kTracks);
+  try {
+    tracks::AppendTrackItem(xmp, item, count, fill, &scratch->paths);
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    // A text this writer refuses (see RefuseText) is reported before a
+    // fault the toolkit found in an earlier part, and leaves no item of its
+    // track behind, as when the whole track was converted before anything
+    // was written. After a fault of the toolkit's alone the item stays,
+    // without markers.
+    if (!refused) {
+      try {
+        for (std::size_t first = converted; first < count; first += kPartSize) {
+          ConvertTexts(track, first, first + std::min(kPartSize, count - first), scratch);
+        }
+      } catch (...) {
+        failure = std::current_exception();
+        refused = true;
+      }
+    }
+    if (refused) DropTrackItemsAfter(xmp, itemsBefore, scratch->paths);
+    std::rethrow_exception(failure);
+  }
 }
 
 }  // namespace
@@ -222,8 +304,13 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
   std::vector<TypeTrack> typeTracks;
   std::unordered_map<Marker::UTF16String, std::size_t, UTF16Hash> trackOfType;
   // The identifiers and types are checked here, before anything is
-  // written; the other texts as each track is converted.
+  // written; the other texts as each track is converted. A marker mostly
+  // has the type of the one before it: that is compared before the type is
+  // looked up.
+  const Marker::UTF16String* lastType = nullptr;
+  std::size_t lastTrack = 0;
   for (std::size_t index = 0; index < markers.size(); ++index) {
+    if (index + kMarkerPrefetchDistance < markers.size()) PrefetchMarker(markers[index + kMarkerPrefetchDistance].get());
     const Marker* marker = markers[index].get();
     if (marker == nullptr) {
       continue;
@@ -232,14 +319,19 @@ void WriteAllMarkers(const std::vector<boost::shared_ptr<Marker>>& markers, SXMP
       RefuseText(index, "marker ID", "holds a NUL character");
     }
     const Marker::UTF16String& type = marker->GetTypeRef();
-    auto known = trackOfType.find(type);
-    if (known == trackOfType.end()) {
-      typeTracks.push_back(TypeTrack{type.empty() ? std::string() : CheckedUTF8(type.data(), type.size(), 0, index, "type"), {}});
-      known = trackOfType.emplace(type, typeTracks.size() - 1).first;
+    if (lastType == nullptr || type != *lastType) {
+      auto known = trackOfType.find(type);
+      if (known == trackOfType.end()) {
+        typeTracks.push_back(
+            TypeTrack{type.empty() ? std::string() : CheckedUTF8(type.data(), type.size(), 0, index, "type"), {}});
+        known = trackOfType.emplace(type, typeTracks.size() - 1).first;
+      }
+      lastTrack = known->second;
     }
+    lastType = &type;
     TrackEntry entry{marker->GetStartTime().GetTicks(), marker->GetDuration().GetTicks(), marker, index};
     tracks::ForwardSpan(&entry.start, &entry.duration);
-    typeTracks[known->second].entries.push_back(entry);
+    typeTracks[lastTrack].entries.push_back(entry);
   }
 
   // The tracks are written here rather than through the document's track

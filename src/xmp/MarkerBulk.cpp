@@ -1,5 +1,7 @@
 #include "xmp/MarkerBulk.h"
 
+#include <algorithm>
+#include <exception>
 #include <new>
 #include <stdexcept>
 
@@ -38,17 +40,10 @@ void GetCues(const void* record, const void** firstEntry, XMP_Uns32* count) {
   *firstEntry = info->cuePoints.empty() ? nullptr : info->cuePoints.data();
 }
 
-}  // namespace
-
-bool ReadMarkerInfos(const SXMPMeta& xmp, const char* schemaNS, const char* markersPath,
-                     std::vector<DMO_MarkerInfo>* out) {
-  if (out == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output DMO_MarkerInfo pointer", false);
-  out->clear();
-  if (!xmp.DoesPropertyExist(schemaNS, markersPath)) return false;
-  const bool found = SXMPUtils::ReadMarkers(xmp, schemaNS, markersPath, out, sizeof(DMO_MarkerInfo),
-                                            &ResizeRecords, &ResizeCues);
-  // Hand every extension to its owner. Should that fail, the extensions not
-  // yet owned are released before the failure goes on.
+// Hands every extension of records just read to its owner. Should that
+// fail, the extensions not yet owned are released before the failure goes
+// on.
+void TakeExtensions(std::vector<DMO_MarkerInfo>* out) {
   size_t i = 0;
   try {
     for (; i < out->size(); ++i) {
@@ -65,6 +60,54 @@ bool ReadMarkerInfos(const SXMPMeta& xmp, const char* schemaNS, const char* mark
     out->clear();
     throw;
   }
+}
+
+// What a streamed write's fill callback works with. The callback must not
+// throw across the toolkit: an exception is kept here and thrown again once
+// the toolkit has returned.
+struct FillStream {
+  const MarkerInfoFill* fill;
+  std::vector<DMO_MarkerInfo> records;
+  std::exception_ptr failure;
+};
+
+const void* FillRecords(void* client, XMP_Uns32 first, XMP_Uns32* filled) {
+  auto* stream = static_cast<FillStream*>(client);
+  try {
+    (*stream->fill)(first, &stream->records);
+    for (DMO_MarkerInfo& info : stream->records) info.extensionPtr = info.extension.get();
+    *filled = static_cast<XMP_Uns32>(stream->records.size());
+    return stream->records.empty() ? nullptr : stream->records.data();
+  } catch (...) {
+    stream->failure = std::current_exception();
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool ReadMarkerInfos(const SXMPMeta& xmp, const char* schemaNS, const char* markersPath,
+                     std::vector<DMO_MarkerInfo>* out) {
+  if (out == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output DMO_MarkerInfo pointer", false);
+  out->clear();
+  if (!xmp.DoesPropertyExist(schemaNS, markersPath)) return false;
+  const bool found = SXMPUtils::ReadMarkers(xmp, schemaNS, markersPath, out, sizeof(DMO_MarkerInfo),
+                                            &ResizeRecords, &ResizeCues);
+  TakeExtensions(out);
+  return found;
+}
+
+bool ReadMarkerInfoRange(const SXMPMeta& xmp, const char* schemaNS, const char* markersPath, std::size_t first,
+                         std::size_t maxCount, std::vector<DMO_MarkerInfo>* out) {
+  if (out == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output DMO_MarkerInfo pointer", false);
+  out->clear();
+  if (!xmp.DoesPropertyExist(schemaNS, markersPath)) return false;
+  // Past the toolkit's record numbers there are no items.
+  if (first > 0xFFFFFFFFu) return true;
+  const XMP_Uns32 count = static_cast<XMP_Uns32>(std::min<std::size_t>(maxCount, 0xFFFFFFFFu));
+  const bool found = SXMPUtils::ReadMarkerRange(xmp, schemaNS, markersPath, static_cast<XMP_Uns32>(first), count,
+                                                out, sizeof(DMO_MarkerInfo), &ResizeRecords, &ResizeCues);
+  TakeExtensions(out);
   return found;
 }
 
@@ -74,6 +117,21 @@ void WriteMarkerInfos(SXMPMeta* xmp, const char* schemaNS, const char* markersPa
   for (DMO_MarkerInfo& info : in) info.extensionPtr = info.extension.get();
   SXMPUtils::WriteMarkers(xmp, schemaNS, markersPath, static_cast<XMP_Uns32>(in.size()), in.data(),
                           sizeof(DMO_MarkerInfo), &GetCues);
+}
+
+void WriteMarkerInfoStream(SXMPMeta* xmp, const char* schemaNS, const char* markersPath, std::size_t count,
+                           const MarkerInfoFill& fill) {
+  if (xmp == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output SXMPMeta pointer", false);
+  if (count == 0) return;
+  if (count > 0xFFFFFFFFu) throw XMP_Error(kXMPErr_BadParam, "Too many markers for one write", false);
+  FillStream stream{&fill, {}, nullptr};
+  try {
+    SXMPUtils::WriteMarkerStream(xmp, schemaNS, markersPath, static_cast<XMP_Uns32>(count), &FillRecords, &stream,
+                                 sizeof(DMO_MarkerInfo), &GetCues);
+  } catch (...) {
+    if (stream.failure) std::rethrow_exception(stream.failure);
+    throw;
+  }
 }
 
 }  // namespace qelchrono

@@ -28,6 +28,8 @@
 // Exported from the library only so that tests and benchmarks can call
 // these; they are not part of the public headers.
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <qelchrono/DMO_MarkerInfo.h>
@@ -44,6 +46,13 @@ namespace qelchrono {
 QELCHRONO_API bool ReadMarkerInfos(const SXMPMeta& xmp, const char* schemaNS, const char* markersPath,
                                    std::vector<DMO_MarkerInfo>* out);
 
+// ReadMarkerInfos for the items from index `first` (counting from 0) on, at
+// most maxCount of them, so that a caller can use a long array a part at a
+// time while its texts are still in cache. *out is empty when the array has
+// no more than `first` items.
+QELCHRONO_API bool ReadMarkerInfoRange(const SXMPMeta& xmp, const char* schemaNS, const char* markersPath,
+                                       std::size_t first, std::size_t maxCount, std::vector<DMO_MarkerInfo>* out);
+
 // Replaces the property at schemaNS/markersPath by an rdf:Seq of the
 // markers of in, in order (parents created as needed). An empty in writes
 // nothing. Sets every record's extensionPtr from its extension. Throws
@@ -52,6 +61,18 @@ QELCHRONO_API bool ReadMarkerInfos(const SXMPMeta& xmp, const char* schemaNS, co
 // (xmp unchanged then); the toolkit's errors for a bad path.
 QELCHRONO_API void WriteMarkerInfos(SXMPMeta* xmp, const char* schemaNS, const char* markersPath,
                                     std::vector<DMO_MarkerInfo>& in);
+
+// Makes *records hold the records of the markers from number `first`
+// (counting from 0) on: at least one, at most those left.
+using MarkerInfoFill = std::function<void(std::size_t first, std::vector<DMO_MarkerInfo>* records)>;
+
+// WriteMarkerInfos for `count` markers whose records `fill` gives a part at
+// a time, so that one small set of records serves a long array: the same
+// markers, errors (a record's number in a message counts over all parts)
+// and xmp unchanged on any failure. An exception thrown by fill stops the
+// write and reaches the caller as it was thrown.
+QELCHRONO_API void WriteMarkerInfoStream(SXMPMeta* xmp, const char* schemaNS, const char* markersPath,
+                                         std::size_t count, const MarkerInfoFill& fill);
 
 }  // namespace qelchrono
 

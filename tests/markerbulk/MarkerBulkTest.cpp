@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -320,6 +322,74 @@ TEST_F(MarkerBulkTest, ErrorPathsAndAbsentArrays) {
   WriteMarkerInfos(&meta, kDM, kMarkers, none);
   WriteMarkerInfos(&meta, kDM, "xmpDM:Tracks[1]/xmpDM:other", none);
   EXPECT_EQ(Serialized(meta), before);
+}
+
+// A long array read a part at a time gives the records of one whole read,
+// and written from parts gives the packet one whole write gives, with the
+// same errors (numbered over the whole stream) and nothing changed on one.
+TEST_F(MarkerBulkTest, PartsReadAndWriteAsTheWholeArray) {
+  // Every record a marker of a copy of marker 1 or 2 of kPacket, with its extension.
+  std::vector<DMO_MarkerInfo> two;
+  ASSERT_TRUE(ReadMarkerInfos(meta, kDM, kMarkers, &two));
+  std::vector<DMO_MarkerInfo> many;
+  for (int i = 0; i < 300; ++i) many.push_back(two[i % 2]);
+  SXMPMeta whole;
+  WriteMarkerInfos(&whole, kDM, "xmpDM:markers", many);
+
+  std::vector<DMO_MarkerInfo> all, part;
+  ASSERT_TRUE(ReadMarkerInfos(whole, kDM, "xmpDM:markers", &all));
+  ASSERT_EQ(all.size(), 300u);
+  std::vector<DMO_MarkerInfo> joined;
+  for (std::size_t first = 0; first < 300; first += 128) {
+    ASSERT_TRUE(qelchrono::ReadMarkerInfoRange(whole, kDM, "xmpDM:markers", first, 128, &part));
+    ASSERT_EQ(part.size(), std::min<std::size_t>(128, 300 - first));
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  EXPECT_TRUE(qelchrono::ReadMarkerInfoRange(whole, kDM, "xmpDM:markers", 300, 128, &part));
+  EXPECT_TRUE(part.empty());
+  EXPECT_FALSE(qelchrono::ReadMarkerInfoRange(whole, kDM, "xmpDM:other", 0, 128, &part));
+  ASSERT_EQ(joined.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(MarkerTextView(joined[i].name), MarkerTextView(all[i].name)) << i;
+    EXPECT_EQ(MarkerTextView(joined[i].startTime), MarkerTextView(all[i].startTime)) << i;
+    EXPECT_EQ(joined[i].cuePoints.size(), all[i].cuePoints.size()) << i;
+    EXPECT_EQ(joined[i].extension != nullptr, all[i].extension != nullptr) << i;
+  }
+
+  // Parts of 7 records, the last one shorter.
+  const auto fill = [&joined](std::size_t first, std::vector<DMO_MarkerInfo>* records) {
+    const std::size_t end = std::min(first + 7, joined.size());
+    records->assign(joined.begin() + static_cast<std::ptrdiff_t>(first), joined.begin() + static_cast<std::ptrdiff_t>(end));
+  };
+  SXMPMeta streamed;
+  qelchrono::WriteMarkerInfoStream(&streamed, kDM, "xmpDM:markers", joined.size(), fill);
+  EXPECT_EQ(Serialized(streamed), Serialized(whole));
+
+  // A control character in record 200 fails the write, numbered as in the
+  // whole array; a failing fill passes its own exception on. Neither
+  // changes the target.
+  const std::string before = Serialized(streamed);
+  const std::string control = "a\x01";
+  SetMarkerText(&joined[200].speaker, control);
+  try {
+    qelchrono::WriteMarkerInfoStream(&streamed, kDM, "xmpDM:markers", joined.size(), fill);
+    ADD_FAILURE() << "a control character was written";
+  } catch (const XMP_Error& e) {
+    EXPECT_EQ(e.GetID(), kXMPErr_BadValue);
+    EXPECT_EQ(std::string(e.GetErrMsg()).rfind("Marker record 200: ", 0), 0u) << e.GetErrMsg();
+  }
+  EXPECT_THROW(qelchrono::WriteMarkerInfoStream(&streamed, kDM, "xmpDM:markers", joined.size(),
+                                                [&fill](std::size_t first, std::vector<DMO_MarkerInfo>* records) {
+                                                  if (first > 100) throw std::runtime_error("client failure");
+                                                  fill(first, records);
+                                                }),
+               std::runtime_error);
+  // A fill that gives nothing stops the write too.
+  ExpectXMPError(kXMPErr_UserAbort, [&] {
+    qelchrono::WriteMarkerInfoStream(&streamed, kDM, "xmpDM:markers", 3,
+                                     [](std::size_t, std::vector<DMO_MarkerInfo>* records) { records->clear(); });
+  });
+  EXPECT_EQ(Serialized(streamed), before);
 }
 
 TEST(DMOMarkerInfo, ANewRecordIsAllZero) {

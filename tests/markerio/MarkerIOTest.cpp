@@ -3,6 +3,7 @@
 
 #include <qelchrono/MarkerIO.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,46 @@ TEST(MarkerIO, MarkersOfOneTypeKeepStartOrderStably) {
   Markers read;
   ReadAllMarkers(xmp, read);
   EXPECT_EQ(Names(read), (std::vector<std::string>{"first", "second", "third", "late"}));
+}
+
+// Tracks longer than the parts both calls work in (a few hundred markers)
+// come back whole: every marker, field and cue point, in start order
+// across the part boundaries.
+TEST(MarkerIO, LongTracksReadBackWhole) {
+  Markers markers;
+  for (int i = 0; i < 1500; ++i) {
+    // Two types; starts stored backwards, every tenth marker shares its start
+    // with the one before.
+    const std::int64_t start = (1500 - i - (i % 10 == 0 ? 1 : 0)) * kTicks / 25;
+    markers.push_back(MakeMarker(("marker " + std::to_string(i)).c_str(), i % 3 == 0 ? "Cue" : "Chapter", start,
+                                 i % 2 == 0 ? kTicks : 0));
+    markers.back()->SetComment(UTF8to16("comment \xC3\xA9 " + std::to_string(i)));
+    if (i % 4 == 0) {
+      markers.back()->SetCuePointList({CustomMarkerParam(UTF8to16("k"), UTF8to16(std::to_string(i))),
+                                       CustomMarkerParam(UTF8to16("scene"), UTF8to16("s"))});
+    }
+  }
+  SXMPMeta xmp;
+  WriteAllMarkers(markers, xmp, 25, 1);
+  Markers read;
+  ReadAllMarkers(xmp, read);
+  ASSERT_EQ(read.size(), markers.size());
+  // Expected: per type in order of first appearance, stably sorted by start.
+  Markers expected;
+  for (const char* type : {"Cue", "Chapter"}) {
+    Markers ofType;
+    for (const auto& marker : markers) {
+      if (marker->GetType() == UTF8to16(type)) ofType.push_back(marker);
+    }
+    std::stable_sort(ofType.begin(), ofType.end(), [](const auto& a, const auto& b) {
+      return a->GetStartTime().GetTicks() < b->GetStartTime().GetTicks();
+    });
+    expected.insert(expected.end(), ofType.begin(), ofType.end());
+  }
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(*read[i], *expected[i]) << i << ": " << UTF16to8(read[i]->GetName());
+    EXPECT_EQ(read[i]->GetGUID(), expected[i]->GetGUID()) << i;
+  }
 }
 
 TEST(MarkerIO, AnEmptyListLeavesNoTracks) {

@@ -78,6 +78,38 @@ TEST(MarkerIOText, NulAndUnpairedSurrogatesAreRefusedInEveryText) {
   ExpectRefused([](Marker& m) { m.SetMarkerID(std::string("id\0lost", 7)); }, "marker ID", nul);
 }
 
+// A long track is written a part at a time; which fault is reported does not
+// depend on that: a NUL anywhere in the track wins over a control character
+// (which XML cannot hold either) before it, and a control character in a
+// later part names its place in the track.
+TEST(MarkerIOText, FaultsOfALongTrackAreReportedAsForAShortOne) {
+  const auto write = [](std::size_t controlAt, std::size_t nulAt) {
+    Markers markers;
+    for (std::size_t i = 0; i < 700; ++i) {
+      markers.push_back(boost::make_shared<Marker>());
+      markers.back()->SetStartTime(qelmediatypes::TickTime(static_cast<std::int64_t>(i)));
+      markers.back()->SetName(u"marker");
+    }
+    markers[controlAt]->SetComment(u"bell\u0007");
+    if (nulAt != 0) markers[nulAt]->SetSpeaker(With("a", u'\0', "b"));
+    SXMPMeta xmp;
+    try {
+      qelchrono::WriteAllMarkers(markers, xmp, 25, 1);
+      ADD_FAILURE() << "written";
+    } catch (const XMP_Error& e) {
+      // A refused text leaves no track; a fault the toolkit finds leaves
+      // the track's item without markers.
+      EXPECT_EQ(xmp.DoesPropertyExist(kXMP_NS_DM, "xmpDM:Tracks"), e.GetID() != kXMPErr_BadUnicode);
+      EXPECT_FALSE(xmp.DoesPropertyExist(kXMP_NS_DM, "xmpDM:Tracks[1]/xmpDM:markers"));
+      return std::to_string(e.GetID()) + " " + e.GetErrMsg();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(write(3, 650), "205 WriteAllMarkers: marker 651: the speaker holds a NUL character");
+  EXPECT_EQ(write(3, 0).rfind("5 Marker record 3: xmpDM:comment ", 0), 0u) << write(3, 0);
+  EXPECT_EQ(write(600, 0).rfind("5 Marker record 600: xmpDM:comment ", 0), 0u) << write(600, 0);
+}
+
 TEST(MarkerIOText, WellFormedTextsSurviveWhole) {
   boost::shared_ptr<Marker> marker = boost::make_shared<Marker>("id-\xC3\xA9");
   // U+1F600 as a surrogate pair, beside ASCII, Latin and tab/line breaks.

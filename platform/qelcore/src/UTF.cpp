@@ -1,6 +1,8 @@
 #include "qelcore/UTF.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include <utf8.h>
@@ -33,14 +35,34 @@ std::size_t CopyAscii(Text* out, const Unit* text, std::size_t length) {
   return i;
 }
 
+// Whether no byte of the text has its high bit set, read eight bytes at a
+// time.
+bool IsAscii(const char* text, std::size_t length) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + sizeof high <= length; i += sizeof high) {
+    std::uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    high |= word;
+  }
+  for (; i < length; ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & kHighBits) == 0;
+}
+
 }  // namespace
 
 UTF16String UTF8to16(const char* utf8, std::size_t length) {
-  UTF16String result;
-  if (utf8 == nullptr || length == 0) return result;
+  if (utf8 == nullptr || length == 0) return UTF16String();
   const char* const end = utf8 + length;
+  // A text that is all ASCII is widened straight into a result of its size,
+  // with no zero fill first.
+  if (IsAscii(utf8, length)) {
+    const unsigned char* const bytes = reinterpret_cast<const unsigned char*>(utf8);
+    return UTF16String(bytes, bytes + length);
+  }
+  UTF16String result;
   const std::size_t ascii = CopyAscii(&result, utf8, length);
-  if (ascii == length) return result;
   const char* const rest = utf8 + ascii;
   // The ASCII part ends on a character boundary, so the rest is decoded on
   // its own. utfcpp throws on bad input: a bad rest is first made valid,

@@ -122,6 +122,37 @@ class TXMPUtils {
     return r.int32Result != 0;
   }
 
+  // ReadMarkerRange is ReadMarkers for the markers from index `first`
+  // (counting from 0) on, at most maxCount of them: a caller reading a long
+  // array a part at a time uses each part while its texts are still in
+  // cache. No records (and true) when the array has no more than `first`
+  // items.
+  static bool ReadMarkerRange(const TXMPMeta<tStringObj>& xmp, XMP_StringPtr schemaNS, XMP_StringPtr markersPath,
+                              XMP_Uns32 first, XMP_Uns32 maxCount, void* clientVector, XMP_Uns32 recordSize,
+                              XMP_MarkerRecordsResizeProc resizeRecords, XMP_MarkerCuesResizeProc resizeCues) {
+    xmptk_client::ResultRecord r;
+    WXMPUtils_ReadMarkerRange_1(xmp.GetInternalRef(), schemaNS, markersPath, first, maxCount, clientVector, recordSize,
+                                resizeRecords, resizeCues, &r);
+    r.Check();
+    return r.int32Result != 0;
+  }
+
+  // WriteMarkerStream is WriteMarkers for `count` records that the client
+  // gives a part at a time through `fill` (called with `client`), so that
+  // it can reuse one small set of records: the same items, checks, errors
+  // (a record's number in a message counts over the whole stream) and the
+  // tree unchanged on any failure. A fill that returns null stops the write
+  // with kXMPErr_UserAbort, the tree unchanged.
+  static void WriteMarkerStream(TXMPMeta<tStringObj>* xmp, XMP_StringPtr schemaNS, XMP_StringPtr markersPath,
+                                XMP_Uns32 count, XMP_MarkerRecordsFillProc fill, void* client, XMP_Uns32 recordSize,
+                                XMP_MarkerCuesGetProc getCues) {
+    if (xmp == 0) throw XMP_Error(kXMPErr_BadParam, "Null output SXMPMeta pointer", false);
+    xmptk_client::ResultRecord r;
+    WXMPUtils_WriteMarkerStream_1(xmp->GetInternalRef(), schemaNS, markersPath, count, fill, client, recordSize,
+                                  getCues, &r);
+    r.Check();
+  }
+
   // WriteMarkers replaces the property at schemaNS/markersPath (parents are
   // created as needed; its own qualifiers stay) by an rdf:Seq of marker
   // structs in record order, each holding only the present texts, and an

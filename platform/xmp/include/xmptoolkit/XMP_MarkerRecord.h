@@ -68,6 +68,11 @@ typedef void* (*XMP_MarkerCuesResizeProc)(void* record, XMP_Uns32 count);
 // Gives the record's cue entries: *count of them, *firstEntry the address of
 // the first (only looked at when *count is at least 1).
 typedef void (*XMP_MarkerCuesGetProc)(const void* record, const void** firstEntry, XMP_Uns32* count);
+// Gives the next records of a streamed write, those of the markers from
+// number `first` (counting from 0) on: returns the address of the first and
+// sets *filled to their number (at least 1, at most the markers left), or
+// returns null when the client cannot give them.
+typedef const void* (*XMP_MarkerRecordsFillProc)(void* client, XMP_Uns32 first, XMP_Uns32* filled);
 // Frees an extension object made by the toolkit.
 typedef void (*XMP_MarkerExtensionReleaseProc)(void* extension);
 

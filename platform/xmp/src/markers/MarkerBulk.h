@@ -9,14 +9,24 @@
 
 namespace xmptk {
 
-// Fills client records from the items of a markers array node.
-void ReadMarkerArray(const Node& markers, void* clientVector, XMP_MarkerRecordsResizeProc resizeRecords,
-                     XMP_MarkerCuesResizeProc resizeCues);
+// The list a node keeps its children in, which the built items become.
+using NodeChildren = decltype(Node::children);
+
+// Fills client records from the items of a markers array node: those from
+// index `first` on, at most maxCount of them.
+void ReadMarkerArray(const Node& markers, size_t first, size_t maxCount, void* clientVector,
+                     XMP_MarkerRecordsResizeProc resizeRecords, XMP_MarkerCuesResizeProc resizeCues);
 
 // Builds the items of the markers array the records describe, checking
 // every text as it is copied (XMP_Error 205 / 5 on a bad one). Touches no
 // tree, so record texts may point into the tree the items will replace.
-NodeList BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues);
+NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues);
+
+// The same for records that come a part at a time: appends the items of
+// `count` records to *items, numbering the records from firstNumber in
+// messages.
+void AppendMarkerItems(NodeChildren* items, XMP_Uns32 count, const unsigned char* firstRecord,
+                       XMP_MarkerCuesGetProc getCues, size_t firstNumber);
 
 }  // namespace xmptk
 

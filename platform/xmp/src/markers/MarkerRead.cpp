@@ -2,6 +2,7 @@
 // pointers into the tree; a second pass, only for markers holding more than
 // the record can carry, copies the rest into an extension object.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -139,23 +140,25 @@ constexpr size_t kPrefetchDistance = 4;
 
 }  // namespace
 
-void ReadMarkerArray(const Node& markers, void* clientVector, XMP_MarkerRecordsResizeProc resizeRecords,
-                     XMP_MarkerCuesResizeProc resizeCues) {
-  const size_t count = markers.children.size();
+void ReadMarkerArray(const Node& markers, size_t first, size_t maxCount, void* clientVector,
+                     XMP_MarkerRecordsResizeProc resizeRecords, XMP_MarkerCuesResizeProc resizeCues) {
+  const size_t size = markers.children.size();
+  if (first >= size) return;
+  const size_t count = std::min(size - first, maxCount);
   if (count == 0) return;
   if (count > 0xFFFFFFFFu) throw XMP_Error(kXMPErr_BadXMP, "Too many markers");
-  auto* first = static_cast<unsigned char*>(resizeRecords(clientVector, static_cast<XMP_Uns32>(count)));
-  if (first == nullptr) throw XMP_Error(kXMPErr_NoMemory, "Marker record resize failed");
+  auto* firstRecord = static_cast<unsigned char*>(resizeRecords(clientVector, static_cast<XMP_Uns32>(count)));
+  if (firstRecord == nullptr) throw XMP_Error(kXMPErr_NoMemory, "Marker record resize failed");
 
   const MarkerNames& names = TheMarkerNames();
   std::vector<std::unique_ptr<MarkerExtension>> made;
   std::vector<unsigned char*> madeFor;
   try {
     for (size_t i = 0; i < count; ++i) {
-      unsigned char* record = first + i * kXMP_MarkerRecordSize;
-      const Node& marker = markers.children[i];
+      unsigned char* record = firstRecord + i * kXMP_MarkerRecordSize;
+      const Node& marker = markers.children[first + i];
       // Each marker's fields are a separate allocation: fetch a few ahead.
-      if (i + kPrefetchDistance < count) __builtin_prefetch(markers.children[i + kPrefetchDistance].children.data());
+      if (i + kPrefetchDistance < count) __builtin_prefetch(markers.children[first + i + kPrefetchDistance].children.data());
       if (ReadMarker(marker, names, record, resizeCues)) continue;
       made.push_back(MakeExtension(marker, names));
       madeFor.push_back(record);

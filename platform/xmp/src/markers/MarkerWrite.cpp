@@ -132,7 +132,7 @@ RecordView ViewRecord(const unsigned char* record, const TextOffsets& offsets, X
 
 // Appends a text field, checked; shape (may be null) gives the form bits and
 // qualifiers it had.
-void AddTextNode(NodeList* siblings, const QName* name, std::string_view text, const Node* shape,
+void AddTextNode(NodeChildren* siblings, const QName* name, std::string_view text, const Node* shape,
                  size_t recordIndex) {
   CheckText(text, recordIndex, name);
   Node& n = siblings->emplace_back(name, 0);
@@ -145,7 +145,7 @@ void AddTextNode(NodeList* siblings, const QName* name, std::string_view text, c
   }
 }
 
-void AddCueItem(NodeList* items, const XMP_MarkerCueEntry& entry, const CueItemShadow* shadow,
+void AddCueItem(NodeChildren* items, const XMP_MarkerCueEntry& entry, const CueItemShadow* shadow,
                 const MarkerNames& names, size_t recordIndex) {
   const std::string_view key = View(entry.key), value = View(entry.value);
   if (shadow != nullptr && shadow->whole && key.empty() && value.empty()) {
@@ -175,7 +175,7 @@ void AddCueItem(NodeList* items, const XMP_MarkerCueEntry& entry, const CueItemS
   if (!doneValue && !value.empty()) AddTextNode(&item.children, names.cueValue, value, nullptr, recordIndex);
 }
 
-void AddCueArray(NodeList* fields, const RecordView& v, const Node* shape,
+void AddCueArray(NodeChildren* fields, const RecordView& v, const Node* shape,
                  const std::vector<CueItemShadow>* shadows, const MarkerNames& names) {
   Node& array = fields->emplace_back(names.field[kFieldCuePointParams], kSeqForm);
   if (shape != nullptr) {
@@ -189,7 +189,7 @@ void AddCueArray(NodeList* fields, const RecordView& v, const Node* shape,
   }
 }
 
-void AddField(NodeList* fields, const RecordView& v, int k, const Node* shape, const MarkerExtension* ext,
+void AddField(NodeChildren* fields, const RecordView& v, int k, const Node* shape, const MarkerExtension* ext,
               const MarkerNames& names) {
   if (k == kFieldCuePointParams) {
     AddCueArray(fields, v, shape, ext ? &ext->cueItems : nullptr, names);
@@ -198,7 +198,7 @@ void AddField(NodeList* fields, const RecordView& v, int k, const Node* shape, c
   }
 }
 
-void AddMarker(NodeList* items, const RecordView& v, const MarkerExtension* ext, const MarkerNames& names) {
+void AddMarker(NodeChildren* items, const RecordView& v, const MarkerExtension* ext, const MarkerNames& names) {
   if (ext != nullptr && ext->wholeItem && !v.HasAnything()) {
     items->push_back(ext->item);
     return;
@@ -252,7 +252,15 @@ void PrefetchTexts(const unsigned char* record, const TextOffsets& offsets) {
 
 }  // namespace
 
-NodeList BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues) {
+NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues) {
+  NodeChildren items;
+  items.reserve(count);
+  AppendMarkerItems(&items, count, firstRecord, getCues, 0);
+  return items;
+}
+
+void AppendMarkerItems(NodeChildren* items, XMP_Uns32 count, const unsigned char* firstRecord,
+                       XMP_MarkerCuesGetProc getCues, size_t firstNumber) {
   const MarkerNames& names = TheMarkerNames();
   std::vector<const void*> extensionPointers(count);
   for (XMP_Uns32 i = 0; i < count; ++i) {
@@ -261,17 +269,14 @@ NodeList BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP
   }
   const std::vector<const MarkerExtension*> extensions = LookUpMarkerExtensions(extensionPointers);
   const TextOffsets offsets;
-  NodeList items;
-  items.reserve(count);
   for (XMP_Uns32 i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) {
       PrefetchTexts(firstRecord + size_t{i + kPrefetchDistance} * kXMP_MarkerRecordSize, offsets);
     }
     RecordView v = ViewRecord(firstRecord + size_t{i} * kXMP_MarkerRecordSize, offsets, getCues);
-    v.index = i;
-    AddMarker(&items, v, extensions[i], names);
+    v.index = firstNumber + i;
+    AddMarker(items, v, extensions[i], names);
   }
-  return items;
 }
 
 }  // namespace xmptk
