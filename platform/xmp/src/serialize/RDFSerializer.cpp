@@ -58,10 +58,21 @@ inline char* PutExact(char* out, const char* from, size_t n) {
     out[0] = from[0];
     out[n / 2] = from[n / 2];
     out[n - 1] = from[n - 1];
-  } else if (n > 32) {
+  } else if (n > 32 && n <= 64) {
+    std::memcpy(out, from, 32);
+    std::memcpy(out + n - 32, from + n - 32, 32);
+  } else if (n > 64) {
     std::memcpy(out, from, n);
   }
   return out + n;
+}
+
+inline void Prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
 }
 
 // Characters written as references: &, <, > everywhere and CR (which a
@@ -579,7 +590,7 @@ class Writer {
     if (node.IsStruct()) {
       if (node.children.empty()) return Put(out, m_resourceEmpty.piece());
       out = Put(out, m_resourceOpen.piece());
-      for (const Node& field : node.children) out = Property(out, field, level + 1);
+      out = Properties(out, node, level + 1);
       return CloseTag(out, tag, level);
     }
     if (node.IsArray()) {
@@ -591,7 +602,7 @@ class Writer {
         out = Put(out, m_arrayEmpty[kind].piece());
       } else {
         out = Put(out, m_arrayOpen[kind].piece());
-        for (const Node& item : node.children) out = Property(out, item, level + 2);
+        out = Properties(out, node, level + 2);
         out = Indent(out, level + 1);
         out = Put(out, m_arrayClose[kind].piece());
       }
@@ -606,6 +617,23 @@ class Writer {
     out = Put(out, ">");
     out = Escaped(out, node.value, kTextEscapes);
     return Put(out, tag.close);
+  }
+
+  // The children of a struct or an array. The nodes of a large tree can be
+  // far apart in memory: while one child is written, the next one's own
+  // children and value are fetched, and the one after it.
+  char* Properties(char* out, const Node& node, int level) {
+    const size_t count = node.children.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 2 < count) Prefetch(&node.children[i + 2]);
+      if (i + 1 < count) {
+        const Node& next = node.children[i + 1];
+        if (!next.children.empty()) Prefetch(&next.children[0]);
+        Prefetch(std::string_view(next.value).data());
+      }
+      out = Property(out, node.children[i], level);
+    }
+    return out;
   }
 
   char* CloseTag(char* out, const Tag& tag, int level) {
@@ -626,7 +654,12 @@ class Writer {
       out = m_out.Room(out, static_cast<size_t>(chunkEnd - p) * EscapeTable::kGrowth);
       while (p < chunkEnd) {
         const char* run = p;
-        while (p < chunkEnd && !table.special[static_cast<unsigned char>(*p)]) ++p;
+        const bool* const special = table.special;
+        while (chunkEnd - p >= 4 && !(special[static_cast<unsigned char>(p[0])] | special[static_cast<unsigned char>(p[1])] |
+                                      special[static_cast<unsigned char>(p[2])] | special[static_cast<unsigned char>(p[3])])) {
+          p += 4;
+        }
+        while (p < chunkEnd && !special[static_cast<unsigned char>(*p)]) ++p;
         out = PutExact(out, run, static_cast<size_t>(p - run));
         if (p == chunkEnd) break;
         const EscapeTable::Reference& ref = table.reference[static_cast<unsigned char>(*p)];
