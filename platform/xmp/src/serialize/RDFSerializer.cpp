@@ -483,12 +483,17 @@ class Writer {
     return Put(out, m_newline.piece());
   }
 
-  // The xmlns attributes, then the end of the start tag.
+  // The xmlns attributes, then the end of the start tag. Each goes on a
+  // line of its own, or after a space without formatting.
   char* Declarations(char* out, const std::vector<const Namespace*>& list, int level) {
     for (const Namespace* ns : list) {
       if (ns == m_known.rdf || ns == m_known.xml) continue;
-      out = Put(out, m_newline.piece());
-      out = Indent(out, level + 2);
+      if (m_format) {
+        out = Put(out, m_newline.piece());
+        out = Indent(out, level + 2);
+      } else {
+        out = Put(out, " ");
+      }
       out = Put(out, "xmlns:");
       out = Put(out, ns->prefix);
       out = Put(out, "=\"");
