@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xmptk {
 namespace {
 
@@ -67,14 +71,6 @@ inline char* PutExact(char* out, const char* from, size_t n) {
   return out + n;
 }
 
-inline void Prefetch(const void* address) {
-#if defined(__GNUC__)
-  __builtin_prefetch(address);
-#else
-  (void)address;
-#endif
-}
-
 // Characters written as references: &, <, > everywhere and CR (which a
 // reader would otherwise normalize away); in attribute values also ", and
 // tab and LF (which attribute normalization would turn into spaces).
@@ -83,15 +79,16 @@ struct EscapeTable {
     char text[8];  // copied whole: a reference is at most 6 bytes
     uint8_t size;
   };
+  bool attribute;
   bool special[256] = {};
   Reference reference[256] = {};
 
-  explicit EscapeTable(bool attribute) {
+  explicit EscapeTable(bool forAttribute) : attribute(forAttribute) {
     Set('&', "&amp;");
     Set('<', "&lt;");
     Set('>', "&gt;");
     Set('\r', "&#xD;");
-    if (attribute) {
+    if (forAttribute) {
       Set('"', "&quot;");
       Set('\n', "&#xA;");
       Set('\t', "&#x9;");
@@ -344,6 +341,10 @@ class Line {
   size_t m_size;
 };
 
+// Values are escaped in chunks of at most this many bytes, with room made
+// for each chunk at the longest it can become.
+constexpr size_t kEscapeChunk = size_t(1) << 14;
+
 class Writer {
  public:
   Writer(const SerializeOptions& o, const TextSink& out)
@@ -542,20 +543,41 @@ class Writer {
     return tag;
   }
 
+  // A plain simple value, the most common node: <p:name>value</p:name>
+  static bool IsPlain(const Node& node) {
+    return (node.options & (kXMP_PropCompositeMask | kXMP_PropValueIsURI)) == 0 && node.qualifiers.empty() &&
+           node.children.empty();
+  }
+
   char* Property(char* out, const Node& node, int level) {
+    return IsPlain(node) ? Plain(out, node, level) : Composite(out, node, level);
+  }
+
+  char* Plain(char* out, const Node& node, int level) {
+    const Tag tag = TagOf(node);
+    const size_t indent = IndentBytes(level);
+    const std::string_view value = node.value;
+    if (value.size() > kEscapeChunk) {
+      out = m_out.Room(out, indent + tag.open.size);
+      out = PutIndent(out, indent);
+      out = PutPiece(out, tag.open);
+      out = Escaped(out, value, kTextEscapes);
+      return Put(out, tag.close);
+    }
+    // One check for room for the whole element.
+    out = m_out.Room(out, indent + tag.open.size + value.size() * EscapeTable::kGrowth + tag.close.size);
+    out = PutIndent(out, indent);
+    out = PutPiece(out, tag.open);
+    out = EscapedInRoom(out, value, kTextEscapes);
+    return PutPiece(out, tag.close);
+  }
+
+  // Any other node: one with qualifiers, a struct, an array or a URI.
+  char* Composite(char* out, const Node& node, int level) {
     // Parsed trees are at most kMaxElementDepth deep and built trees are
     // made one level per call, so recursion depth is bounded by the tree's.
     const Tag tag = TagOf(node);
     const size_t indent = IndentBytes(level);
-    if (node.qualifiers.empty() && (node.options & (kXMP_PropCompositeMask | kXMP_PropValueIsURI)) == 0) {
-      // The common case, a plain simple value: <p:name>value</p:name>
-      out = m_out.Room(out, indent + tag.open.size);
-      out = PutIndent(out, indent);
-      out = PutPiece(out, tag.open);
-      out = Escaped(out, node.value, kTextEscapes);
-      if (!node.children.empty()) NoteUnwritten(node);
-      return Put(out, tag.close);
-    }
     const Node* lang = nullptr;
     for (const Node& q : node.qualifiers) {
       if (q.name == m_known.xmlLang) {
@@ -624,20 +646,9 @@ class Writer {
     return Put(out, tag.close);
   }
 
-  // The children of a struct or an array. The nodes of a large tree can be
-  // far apart in memory: while one child is written, the next one's own
-  // children and value are fetched, and the one after it.
+  // The children of a struct or an array.
   char* Properties(char* out, const Node& node, int level) {
-    const size_t count = node.children.size();
-    for (size_t i = 0; i < count; ++i) {
-      if (i + 2 < count) Prefetch(&node.children[i + 2]);
-      if (i + 1 < count) {
-        const Node& next = node.children[i + 1];
-        if (!next.children.empty()) Prefetch(&next.children[0]);
-        Prefetch(std::string_view(next.value).data());
-      }
-      out = Property(out, node.children[i], level);
-    }
+    for (const Node& child : node.children) out = Property(out, child, level);
     return out;
   }
 
@@ -651,30 +662,72 @@ class Writer {
   // Copies the runs between characters that need a reference in one piece.
   // Room is made per chunk for the longest the chunk can become.
   char* Escaped(char* out, std::string_view text, const EscapeTable& table) {
-    constexpr size_t kChunk = size_t(1) << 14;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-      const char* const chunkEnd = p + std::min(static_cast<size_t>(end - p), kChunk);
-      out = m_out.Room(out, static_cast<size_t>(chunkEnd - p) * EscapeTable::kGrowth);
-      while (p < chunkEnd) {
-        const char* run = p;
-        const bool* const special = table.special;
-        while (chunkEnd - p >= 4 && !(special[static_cast<unsigned char>(p[0])] | special[static_cast<unsigned char>(p[1])] |
-                                      special[static_cast<unsigned char>(p[2])] | special[static_cast<unsigned char>(p[3])])) {
-          p += 4;
-        }
-        while (p < chunkEnd && !special[static_cast<unsigned char>(*p)]) ++p;
-        out = PutExact(out, run, static_cast<size_t>(p - run));
-        if (p == chunkEnd) break;
-        const EscapeTable::Reference& ref = table.reference[static_cast<unsigned char>(*p)];
-        std::memcpy(out, ref.text, sizeof ref.text);
-        out += ref.size;
-        ++p;
-      }
+    while (!text.empty()) {
+      const std::string_view chunk = text.substr(0, kEscapeChunk);
+      out = m_out.Room(out, chunk.size() * EscapeTable::kGrowth);
+      out = EscapedInRoom(out, chunk, table);
+      text.remove_prefix(chunk.size());
     }
     return out;
   }
+  // The same with room made for text.size() * kGrowth bytes. Values of 16
+  // bytes or more are first checked 16 bytes at a time (the last block
+  // overlapping the one before it), and copied whole when none of their bytes
+  // needs a reference.
+  static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
+#if defined(__SSE2__)
+    if (text.size() >= 16) {
+      const size_t clean = CleanPrefix(text, table);
+      out = PutExact(out, text.data(), clean);
+      if (clean == text.size()) return out;
+      text.remove_prefix(clean);
+    }
+#endif
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool* const special = table.special;
+    while (p < end) {
+      const char* run = p;
+      while (end - p >= 4 && !(special[static_cast<unsigned char>(p[0])] | special[static_cast<unsigned char>(p[1])] |
+                               special[static_cast<unsigned char>(p[2])] | special[static_cast<unsigned char>(p[3])])) {
+        p += 4;
+      }
+      while (p < end && !special[static_cast<unsigned char>(*p)]) ++p;
+      out = PutExact(out, run, static_cast<size_t>(p - run));
+      if (p == end) break;
+      const EscapeTable::Reference& ref = table.reference[static_cast<unsigned char>(*p)];
+      std::memcpy(out, ref.text, sizeof ref.text);
+      out += ref.size;
+      ++p;
+    }
+    return out;
+  }
+
+#if defined(__SSE2__)
+  // How many bytes text (16 or more) starts with that need no reference.
+  static size_t CleanPrefix(std::string_view text, const EscapeTable& table) {
+    const char* const data = text.data();
+    for (size_t at = 0;;) {
+      const bool last = at + 16 >= text.size();
+      if (last) at = text.size() - 16;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+      if (table.attribute) {
+        hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
+      }
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      // An overlapping last block finds nothing before `at` that the block
+      // before it had not already cleared.
+      if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+      if (last) return text.size();
+      at += 16;
+    }
+  }
+#endif
 
   size_t IndentBytes(int level) const {
     if (m_indentRunSize == 0) return 0;
