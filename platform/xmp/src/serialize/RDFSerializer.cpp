@@ -532,13 +532,14 @@ class Writer {
     }
   }
 
-  // Element tags of a node: its own name, or rdf:li for an array item. A
-  // copy: the table moves its entries when it grows.
-  // The first time a schema's subtree uses a name, its namespace is noted.
-  Tag TagOf(const Node& n) {
+  // Element tags of a node: its own name, or rdf:li for an array item. The
+  // first time a schema's subtree uses a name, its namespace is noted. The
+  // reference lasts until the next name is added: a caller that writes
+  // other nodes in between keeps a copy.
+  const Tag& TagOf(const Node& n) {
     if (!n.name) return m_li;
     bool first = false;
-    const Tag tag = m_tags.Find(n.name, &first);
+    const Tag& tag = m_tags.Find(n.name, &first);
     if (first) m_written.Add(n.name->ns);
     return tag;
   }
@@ -554,7 +555,7 @@ class Writer {
   }
 
   char* Plain(char* out, const Node& node, int level) {
-    const Tag tag = TagOf(node);
+    const Tag& tag = TagOf(node);
     const size_t indent = IndentBytes(level);
     const std::string_view value = node.value;
     if (value.size() > kEscapeChunk) {
