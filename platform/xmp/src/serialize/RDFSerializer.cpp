@@ -171,7 +171,6 @@ class NamespaceList {
     return true;
   }
   const std::vector<const Namespace*>& List() const { return m_list; }
-  size_t size() const { return m_list.size(); }
   bool Contains(const Namespace* ns) const {
     if (m_list.size() <= kLinearLimit) return std::find(m_list.begin(), m_list.end(), ns) != m_list.end();
     return m_seen.count(ns) != 0;
@@ -605,7 +604,11 @@ class Writer {
       out = Put(out, Piece{m_rdfValue.open.data, m_rdfValue.open.size - 1});
       out = ContentAfterName(out, node, m_rdfValue, level + 1);
       for (const Node& q : node.qualifiers) {
-        if (q.name != m_known.xmlLang) out = Property(out, q, level + 1);
+        if (q.name != m_known.xmlLang) {
+          out = Property(out, q, level + 1);
+        } else if (&q != lang) {
+          NoteUnwritten(q);  // a second xml:lang is not written
+        }
       }
       return CloseTag(out, tag, level);
     }
