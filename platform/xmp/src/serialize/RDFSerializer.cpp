@@ -137,11 +137,15 @@ class Output {
   }
 
  private:
+  // Steps double from the first to the last size, so that a small packet
+  // does not pay for zero-filling a large step.
+  static constexpr size_t kFirstStep = size_t(1) << 12;
   static constexpr size_t kStep = size_t(1) << 16;
 
   char* Grow(size_t used, size_t n) {
     if (n > SIZE_MAX - used - kPad - kStep) throw std::bad_alloc();
-    const size_t size = used + std::max(n, kStep) + kPad;
+    const size_t step = std::min(std::max(used, kFirstStep), kStep);
+    const size_t size = used + std::max(n, step) + kPad;
     m_data = m_sink.resize(m_sink.string, size);
     if (m_data == nullptr) throw std::bad_alloc();
     m_limit = m_data + size - kPad;
@@ -239,7 +243,7 @@ struct Tag {
 class TagTable {
  public:
   // newline: copied into the closing tags; it must outlive the table.
-  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(64); }
+  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(32); }
 
   // The tags of name; *first is set when name was not found since the mark
   // last changed.
@@ -325,19 +329,44 @@ class TagTable {
   std::vector<std::unique_ptr<char[]>> m_text;
 };
 
-// A prepared piece made of literal text followed by the newline.
-class Line {
+// The prepared pieces made of literal text followed by the newline, in one
+// buffer.
+class Lines {
  public:
-  Line(std::string_view text, std::string_view newline) : m_text(text) {
-    m_text.append(newline.data(), newline.size());
-    m_size = m_text.size();
-    m_text.append(kPad, '\0');
+  enum Id {
+    kNewline,
+    kResourceOpen,
+    kResourceEmpty,
+    kURIClose,
+    kArrayOpen,  // then by kind: Bag, Seq, Alt
+    kArrayClose = kArrayOpen + 3,
+    kArrayEmpty = kArrayClose + 3,
+    kCount = kArrayEmpty + 3
+  };
+
+  explicit Lines(std::string_view newline) {
+    static constexpr const char* kText[kCount] = {
+        "",           " rdf:parseType=\"Resource\">", " rdf:parseType=\"Resource\"/>", "\"/>",
+        "<rdf:Bag>",  "<rdf:Seq>",                    "<rdf:Alt>",                     "</rdf:Bag>",
+        "</rdf:Seq>", "</rdf:Alt>",                   "<rdf:Bag/>",                    "<rdf:Seq/>",
+        "<rdf:Alt/>"};
+    size_t total = 0;
+    for (const char* text : kText) total += std::strlen(text) + newline.size() + kPad;
+    m_bytes.reserve(total);
+    for (int id = 0; id < kCount; ++id) {
+      m_offset[id] = m_bytes.size();
+      m_bytes += kText[id];
+      m_bytes.append(newline.data(), newline.size());
+      m_size[id] = m_bytes.size() - m_offset[id];
+      m_bytes.append(kPad, '\0');
+    }
   }
-  Piece piece() const { return Piece{m_text.data(), m_size}; }
+  Piece operator[](int id) const { return Piece{m_bytes.data() + m_offset[id], m_size[id]}; }
 
  private:
-  std::string m_text;
-  size_t m_size;
+  std::string m_bytes;
+  size_t m_offset[kCount];
+  size_t m_size[kCount];
 };
 
 // Values are escaped in chunks of at most this many bytes, with room made
@@ -355,20 +384,12 @@ class Writer {
         m_tags(Piece{m_newlineText.data(), m_newlineText.size()}),
         m_li(m_tags.Make("rdf:li")),
         m_rdfValue(m_tags.Make("rdf:value")),
-        m_newline("", m_newlineText),
-        m_resourceOpen(" rdf:parseType=\"Resource\">", m_newlineText),
-        m_resourceEmpty(" rdf:parseType=\"Resource\"/>", m_newlineText),
-        m_uriClose("\"/>", m_newlineText),
-        m_arrayOpen{Line("<rdf:Bag>", m_newlineText), Line("<rdf:Seq>", m_newlineText),
-                    Line("<rdf:Alt>", m_newlineText)},
-        m_arrayClose{Line("</rdf:Bag>", m_newlineText), Line("</rdf:Seq>", m_newlineText),
-                     Line("</rdf:Alt>", m_newlineText)},
-        m_arrayEmpty{Line("<rdf:Bag/>", m_newlineText), Line("<rdf:Seq/>", m_newlineText),
-                     Line("<rdf:Alt/>", m_newlineText)} {
+        m_lines(m_newlineText) {
     // Indentation is copied from a prepared run of whole indent units, in
     // pieces of at most that run for deeper levels.
     if (m_format && !m_o.indent.empty()) {
-      while (m_indentRun.size() < 256) m_indentRun += m_o.indent;
+      m_indentRun = m_o.indent;
+      while (m_indentRun.size() < 256) m_indentRun += m_indentRun;
     }
     m_indentRunSize = m_indentRun.size();
     m_indentRun.append(kPad, '\0');
@@ -382,35 +403,35 @@ class Writer {
     if (wrapper) {
       out = Indent(out, 0);
       out = Put(out, kPacketHeader);
-      out = Put(out, m_newline.piece());
+      out = Put(out, m_lines[Lines::kNewline]);
     }
     if (!omitMeta) {
       out = Indent(out, 0);
       out = Put(out, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"");
       out = Put(out, kToolkitName);
       out = Put(out, "\">");
-      out = Put(out, m_newline.piece());
+      out = Put(out, m_lines[Lines::kNewline]);
       ++level;
     }
     out = Indent(out, level);
     out = Put(out, "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">");
-    out = Put(out, m_newline.piece());
+    out = Put(out, m_lines[Lines::kNewline]);
     if (meta.root.children.empty()) {
       out = Indent(out, level + 1);
       out = Put(out, "<rdf:Description rdf:about=\"");
       out = Escaped(out, meta.about, kAttributeEscapes);
-      out = Put(out, m_uriClose.piece());
+      out = Put(out, m_lines[Lines::kURIClose]);
     }
     for (size_t i = 0; i < meta.root.children.size(); ++i) {
       out = Schema(out, meta, meta.root.children[i], level + 1);
     }
     out = Indent(out, level);
     out = Put(out, "</rdf:RDF>");
-    out = Put(out, m_newline.piece());
+    out = Put(out, m_lines[Lines::kNewline]);
     if (!omitMeta) {
       out = Indent(out, 0);
       out = Put(out, "</x:xmpmeta>");
-      out = Put(out, m_newline.piece());
+      out = Put(out, m_lines[Lines::kNewline]);
     }
     if (wrapper) {
       XMP_StringLen padding = m_o.padding == 0 ? 2048 : m_o.padding;
@@ -480,7 +501,7 @@ class Writer {
     }
     out = Indent(out, level);
     out = Put(out, "</rdf:Description>");
-    return Put(out, m_newline.piece());
+    return Put(out, m_lines[Lines::kNewline]);
   }
 
   // The xmlns attributes, then the end of the start tag. Each goes on a
@@ -489,7 +510,7 @@ class Writer {
     for (const Namespace* ns : list) {
       if (ns == m_known.rdf || ns == m_known.xml) continue;
       if (m_format) {
-        out = Put(out, m_newline.piece());
+        out = Put(out, m_lines[Lines::kNewline]);
         out = Indent(out, level + 2);
       } else {
         out = Put(out, " ");
@@ -501,7 +522,7 @@ class Writer {
       out = Put(out, "\"");
     }
     out = Put(out, ">");
-    return Put(out, m_newline.piece());
+    return Put(out, m_lines[Lines::kNewline]);
   }
 
   size_t DeclaredCount(const NamespaceList& list) const {
@@ -599,7 +620,7 @@ class Writer {
     if (generalQualifiers) {
       // Value with qualifiers: <p rdf:parseType="Resource"><rdf:value>...
       // The node's own content is written as the rdf:value element.
-      out = Put(out, m_resourceOpen.piece());
+      out = Put(out, m_lines[Lines::kResourceOpen]);
       out = Indent(out, level + 1);
       out = Put(out, Piece{m_rdfValue.open.data, m_rdfValue.open.size - 1});
       out = ContentAfterName(out, node, m_rdfValue, level + 1);
@@ -619,23 +640,23 @@ class Writer {
   // qualifiers are handled by the caller).
   char* ContentAfterName(char* out, const Node& node, const Tag& tag, int level) {
     if (node.IsStruct()) {
-      if (node.children.empty()) return Put(out, m_resourceEmpty.piece());
-      out = Put(out, m_resourceOpen.piece());
+      if (node.children.empty()) return Put(out, m_lines[Lines::kResourceEmpty]);
+      out = Put(out, m_lines[Lines::kResourceOpen]);
       out = Properties(out, node, level + 1);
       return CloseTag(out, tag, level);
     }
     if (node.IsArray()) {
       const int kind = (node.options & kXMP_PropArrayIsAlternate) ? 2 : (node.options & kXMP_PropArrayIsOrdered) ? 1 : 0;
       out = Put(out, ">");
-      out = Put(out, m_newline.piece());
+      out = Put(out, m_lines[Lines::kNewline]);
       out = Indent(out, level + 1);
       if (node.children.empty()) {
-        out = Put(out, m_arrayEmpty[kind].piece());
+        out = Put(out, m_lines[Lines::kArrayEmpty + kind]);
       } else {
-        out = Put(out, m_arrayOpen[kind].piece());
+        out = Put(out, m_lines[Lines::kArrayOpen + kind]);
         out = Properties(out, node, level + 2);
         out = Indent(out, level + 1);
-        out = Put(out, m_arrayClose[kind].piece());
+        out = Put(out, m_lines[Lines::kArrayClose + kind]);
       }
       return CloseTag(out, tag, level);
     }
@@ -643,7 +664,7 @@ class Writer {
     if (node.options & kXMP_PropValueIsURI) {
       out = Put(out, " rdf:resource=\"");
       out = Escaped(out, node.value, kAttributeEscapes);
-      return Put(out, m_uriClose.piece());
+      return Put(out, m_lines[Lines::kURIClose]);
     }
     out = Put(out, ">");
     out = Escaped(out, node.value, kTextEscapes);
@@ -760,13 +781,7 @@ class Writer {
   TagTable m_tags;
   const Tag m_li;
   const Tag m_rdfValue;
-  const Line m_newline;
-  const Line m_resourceOpen;
-  const Line m_resourceEmpty;
-  const Line m_uriClose;
-  const Line m_arrayOpen[3];  // by kind: Bag, Seq, Alt
-  const Line m_arrayClose[3];
-  const Line m_arrayEmpty[3];
+  const Lines m_lines;
   std::string m_indentRun;  // whole indent units, then kPad bytes
   size_t m_indentRunSize = 0;
   NamespaceList m_written;  // the namespaces the current schema's elements use
