@@ -1,5 +1,6 @@
-// Parses arbitrary bytes as an XMP packet; whatever parses must serialize,
-// parse again, and give the same tree (paths, values and option bits).
+// Parses arbitrary bytes as an XMP packet; whatever parses must serialize
+// (with and without formatting), parse again, and give the same tree (paths,
+// values and option bits).
 // fuzz-dictionaries: xmp
 // fuzz-seeds: xmp
 #include <xmptoolkit/XMP.h>
@@ -33,18 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const XMP_Error&) {
     return 0;  // rejected input is fine; only crashes and UB are findings
   }
+  // Formatted, then without formatting into the same (reused) string.
   std::string packet;
-  first.SerializeToBuffer(&packet, kXMP_OmitPacketWrapper);
-  SXMPMeta second;
-  try {
-    second.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()));
-  } catch (const XMP_Error& e) {
-    std::fprintf(stderr, "own output did not parse: %d %s\n%s\n", e.GetID(), e.GetErrMsg(), packet.c_str());
-    std::abort();
-  }
-  if (Flatten(first) != Flatten(second)) {
-    std::fprintf(stderr, "round trip changed the tree:\n%s\n", packet.c_str());
-    std::abort();
+  const std::vector<Node> original = Flatten(first);
+  for (XMP_OptionBits options : {kXMP_OmitPacketWrapper, kXMP_OmitAllFormatting}) {
+    first.SerializeToBuffer(&packet, options);
+    SXMPMeta second;
+    try {
+      second.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()));
+    } catch (const XMP_Error& e) {
+      std::fprintf(stderr, "own output did not parse: %d %s\n%s\n", e.GetID(), e.GetErrMsg(), packet.c_str());
+      std::abort();
+    }
+    if (Flatten(second) != original) {
+      std::fprintf(stderr, "round trip changed the tree:\n%s\n", packet.c_str());
+      std::abort();
+    }
   }
   return 0;
 }

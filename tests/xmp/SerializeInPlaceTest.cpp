@@ -42,4 +42,29 @@ TEST_F(XMPSerializeInPlaceTest, ReusedStringHoldsExactlyTheDocument) {
   EXPECT_EQ(roomy.compare(roomy.size() - 19, 19, "<?xpacket end=\"w\"?>"), 0);
 }
 
+// Values are escaped in chunks with room made for each: a long value that
+// is mostly references (in element text, in an attribute and as a URI)
+// reads back whole.
+TEST_F(XMPSerializeInPlaceTest, LongValuesFullOfReferencesReadBack) {
+  std::string value;
+  for (int i = 0; i < 30000; ++i) value += (i % 7 == 0) ? "x" : "&<>\"\t\r\n";
+  SXMPMeta meta;
+  meta.SetProperty(kXMP_NS_DC, "text", value.c_str());
+  meta.SetProperty(kXMP_NS_DC, "link", value.c_str(), kXMP_PropValueIsURI);
+  meta.SetProperty(kXMP_NS_DC, "lang", "v");
+  meta.SetQualifier(kXMP_NS_DC, "lang", kXMP_NS_XML, "lang", ("x-" + std::string(20000, 'q')).c_str());
+  for (XMP_OptionBits options : {XMP_OptionBits(0), kXMP_OmitAllFormatting}) {
+    std::string packet = "stale";
+    meta.SerializeToBuffer(&packet, options);
+    SXMPMeta back(packet.c_str(), static_cast<XMP_StringLen>(packet.size()));
+    std::string read;
+    ASSERT_TRUE(back.GetProperty(kXMP_NS_DC, "text", &read, nullptr));
+    EXPECT_EQ(read, value);
+    ASSERT_TRUE(back.GetProperty(kXMP_NS_DC, "link", &read, nullptr));
+    EXPECT_EQ(read, value);
+    ASSERT_TRUE(back.GetQualifier(kXMP_NS_DC, "lang", kXMP_NS_XML, "lang", &read, nullptr));
+    EXPECT_EQ(read.size(), 20002u);
+  }
+}
+
 }  // namespace

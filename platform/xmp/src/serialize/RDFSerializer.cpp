@@ -1,14 +1,18 @@
 #include "serialize/RDFSerializer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <memory>
+#include <new>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace xmptk {
 namespace {
@@ -16,379 +20,778 @@ namespace {
 constexpr const char kPacketHeader[] = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
 constexpr const char kToolkitName[] = "qelchrono XMP toolkit 1.0";
 
+// Most pieces of an RDF/XML document are a few bytes long (indentation,
+// tags, short values). Pieces the serializer prepares itself (tags,
+// indentation, references) are followed by kPad readable bytes, and the
+// output always has kPad writable bytes past what has been made room for, so
+// such a piece is copied with one or two fixed-size moves instead of a call
+// to memcpy; the bytes written past its end are overwritten by what follows
+// or cut by the final resize.
+constexpr size_t kPad = 64;
+
+// A prepared piece of text, readable kPad bytes past its end.
+struct Piece {
+  const char* data = nullptr;
+  size_t size = 0;
+};
+
+inline char* PutPiece(char* out, const Piece& piece) {
+  if (piece.size <= 32) {
+    std::memcpy(out, piece.data, 32);
+  } else if (piece.size <= kPad) {
+    std::memcpy(out, piece.data, kPad);
+  } else {
+    std::memcpy(out, piece.data, piece.size);
+  }
+  return out + piece.size;
+}
+
+// Copies bytes that are not padded (values, names): overlapping fixed-size
+// moves for the short lengths, memcpy beyond.
+inline char* PutExact(char* out, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n > 16 && n <= 32) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + n - 16, from + n - 16, 16);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  } else if (n > 32 && n <= 64) {
+    std::memcpy(out, from, 32);
+    std::memcpy(out + n - 32, from + n - 32, 32);
+  } else if (n > 64) {
+    std::memcpy(out, from, n);
+  }
+  return out + n;
+}
+
 // Characters written as references: &, <, > everywhere and CR (which a
 // reader would otherwise normalize away); in attribute values also ", and
 // tab and LF (which attribute normalization would turn into spaces).
 struct EscapeTable {
-  std::array<const char*, 256> text{};
-  std::array<const char*, 256> attribute{};
-  EscapeTable() {
-    text['&'] = attribute['&'] = "&amp;";
-    text['<'] = attribute['<'] = "&lt;";
-    text['>'] = attribute['>'] = "&gt;";
-    text['\r'] = attribute['\r'] = "&#xD;";
-    attribute['"'] = "&quot;";
-    attribute['\n'] = "&#xA;";
-    attribute['\t'] = "&#x9;";
+  struct Reference {
+    char text[8];  // copied whole: a reference is at most 6 bytes
+    uint8_t size;
+  };
+  bool attribute;
+  bool special[256] = {};
+  Reference reference[256] = {};
+
+  explicit EscapeTable(bool forAttribute) : attribute(forAttribute) {
+    Set('&', "&amp;");
+    Set('<', "&lt;");
+    Set('>', "&gt;");
+    Set('\r', "&#xD;");
+    if (forAttribute) {
+      Set('"', "&quot;");
+      Set('\n', "&#xA;");
+      Set('\t', "&#x9;");
+    }
+  }
+  // The longest a reference makes one byte.
+  static constexpr size_t kGrowth = 6;
+
+ private:
+  void Set(unsigned char c, const char* text) {
+    special[c] = true;
+    const size_t size = std::strlen(text);
+    std::memcpy(reference[c].text, text, size);
+    reference[c].size = static_cast<uint8_t>(size);
   }
 };
-const EscapeTable kEscapes;
+const EscapeTable kTextEscapes(false);
+const EscapeTable kAttributeEscapes(true);
 
-// Writes straight into the caller's string: it grows by steps small enough
-// to stay in cache while the string zero-fills them and they are written
-// over, so a caller that reuses its string reuses its pages, and there is no
-// second copy of the document. Each of the many short pieces of an RDF/XML
-// document costs a bounds check and a small copy.
+// The caller's string, written through a cursor into its storage. It grows
+// by steps small enough to stay in cache while the string zero-fills them
+// and they are written over, so a caller that reuses its string reuses its
+// pages, and there is no second copy of the document; a fresh string grows
+// geometrically by its own resize.
 class Output {
  public:
   explicit Output(const TextSink& sink) : m_sink(sink) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  void Put(const char* p, size_t n) {
-    if (n > m_capacity - m_used) Grow(n);
-    CopyInto(m_data + m_used, p, n);
-    m_used += n;
+  char* Start() { return Grow(0, 0); }
+  // Makes room for n more bytes at out (and kPad beyond them); returns the
+  // cursor, which moves when the storage does.
+  char* Room(char* out, size_t n) {
+    if (n > static_cast<size_t>(m_limit - out)) return Grow(static_cast<size_t>(out - m_data), n);
+    return out;
   }
-  void Put(const std::string& s) { Put(s.data(), s.size()); }
-  void Put(char c) {
-    if (m_used == m_capacity) Grow(1);
-    m_data[m_used++] = c;
-  }
-  template <size_t N>
-  void Literal(const char (&s)[N]) {
-    Put(s, N - 1);
-  }
-  void Fill(size_t n, char c) {
-    if (n > m_capacity - m_used) Grow(n);
-    std::memset(m_data + m_used, c, n);
-    m_used += n;
-  }
+  // Positions as offsets, which stay valid when the storage moves.
+  size_t Offset(const char* out) const { return static_cast<size_t>(out - m_data); }
+  char* At(size_t offset) const { return m_data + offset; }
   // Cuts the string to what was written.
-  void Finish() {
-    m_data = m_sink.resize(m_sink.string, m_used);
-    m_capacity = m_used;
+  void Finish(char* out) {
+    const size_t used = static_cast<size_t>(out - m_data);
+    m_data = m_sink.resize(m_sink.string, used);
+    m_limit = m_data;
   }
 
  private:
+  // Steps double from the first to the last size, so that a small packet
+  // does not pay for zero-filling a large step.
+  static constexpr size_t kFirstStep = size_t(1) << 12;
   static constexpr size_t kStep = size_t(1) << 16;
 
-  void Grow(size_t n) {
-    const size_t step = std::max(n, kStep);
-    if (step > SIZE_MAX - m_used) throw std::bad_alloc();
-    m_data = m_sink.resize(m_sink.string, m_used + step);
+  char* Grow(size_t used, size_t n) {
+    if (n > SIZE_MAX - used - kPad - kStep) throw std::bad_alloc();
+    const size_t step = std::min(std::max(used, kFirstStep), kStep);
+    const size_t size = used + std::max(n, step) + kPad;
+    m_data = m_sink.resize(m_sink.string, size);
     if (m_data == nullptr) throw std::bad_alloc();
-    m_capacity = m_used + step;
-  }
-
-  // Most pieces are a few bytes long (names, short values, indentation):
-  // copy them with two fixed-size, possibly overlapping moves instead of a
-  // call to memcpy.
-  static void CopyInto(char* to, const char* from, size_t n) {
-    if (n >= 16 && n <= 32) {
-      std::memcpy(to, from, 16);
-      std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    } else if (n > 32) {
-      std::memcpy(to, from, n);
-    }
+    m_limit = m_data + size - kPad;
+    return m_data + used;
   }
 
   TextSink m_sink;
   char* m_data = nullptr;
-  size_t m_used = 0;
-  size_t m_capacity = 0;
+  char* m_limit = nullptr;  // kPad bytes before the end of the storage
 };
 
-// The namespaces a schema's subtree uses, in order of first appearance in
-// the walk below; a set takes over from the linear search once a subtree
-// uses many of them.
+// A list of namespaces without repeats, in order of first appearance; a set
+// takes over from the linear search once there are many of them.
 class NamespaceList {
  public:
-  void Add(const Namespace* ns) {
+  // True when ns is new.
+  bool Add(const Namespace* ns) {
+    if (ns == m_last) return false;
+    m_last = ns;
     if (m_list.size() < kLinearLimit) {
-      if (std::find(m_list.begin(), m_list.end(), ns) != m_list.end()) return;
+      if (std::find(m_list.begin(), m_list.end(), ns) != m_list.end()) return false;
     } else {
       if (m_seen.empty()) m_seen.insert(m_list.begin(), m_list.end());
-      if (!m_seen.insert(ns).second) return;
+      if (!m_seen.insert(ns).second) return false;
     }
     m_list.push_back(ns);
+    return true;
   }
   const std::vector<const Namespace*>& List() const { return m_list; }
+  bool Contains(const Namespace* ns) const {
+    if (m_list.size() <= kLinearLimit) return std::find(m_list.begin(), m_list.end(), ns) != m_list.end();
+    return m_seen.count(ns) != 0;
+  }
 
  private:
   static constexpr size_t kLinearLimit = 16;
+  const Namespace* m_last = nullptr;
   std::vector<const Namespace*> m_list;
   std::unordered_set<const Namespace*> m_seen;
 };
 
-// What the writer needs to know about a schema before writing it.
-struct SchemaPlan {
-  std::vector<const Namespace*> namespaces;
+// Which namespaces a schema's rdf:Description declares, and in which
+// order: those of the names in its subtree, in order of first appearance in
+// a preorder walk that takes children before qualifiers and each list from
+// its last entry. rdf and xml are never declared.
+class NamespaceWalk {
+ public:
+  // Stops after budget nodes, or once `target` declared namespaces are found.
+  NamespaceWalk(const WellKnown& known, size_t budget, size_t target)
+      : m_known(known), m_budget(budget), m_target(target) {}
+
+  // True when the walk saw the whole subtree.
+  bool Run(const Node& schema) {
+    Note(schema.name->ns);
+    for (const Node& prop : schema.children) {
+      if (!Visit(prop)) return false;
+    }
+    return true;
+  }
+  const NamespaceList& Found() const { return m_found; }
+
+ private:
+  bool Visit(const Node& node) {
+    if (m_budget == 0 || m_declared == m_target) return false;
+    --m_budget;
+    if (node.name) Note(node.name->ns);
+    for (size_t i = node.children.size(); i-- > 0;) {
+      if (!Visit(node.children[i])) return false;
+    }
+    for (size_t i = node.qualifiers.size(); i-- > 0;) {
+      if (!Visit(node.qualifiers[i])) return false;
+    }
+    return true;
+  }
+  void Note(const Namespace* ns) {
+    if (m_found.Add(ns) && ns != m_known.rdf && ns != m_known.xml) ++m_declared;
+  }
+
+  const WellKnown& m_known;
+  size_t m_budget;
+  size_t m_target;
+  size_t m_declared = 0;
+  NamespaceList m_found;
 };
+
+// The element tags of one name, prepared once per serialization: "<p:name>"
+// and "</p:name>" followed by the newline.
+struct Tag {
+  Piece open;   // without its '>' when attributes follow
+  Piece close;
+};
+
+// Tags by name, filled as names are met: an open-addressing table keyed by
+// the interned name's address. The text lives in blocks that never move.
+class TagTable {
+ public:
+  // newline: copied into the closing tags; it must outlive the table.
+  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(32); }
+
+  // The tags of name; *first is set when name was not found since the mark
+  // last changed.
+  const Tag& Find(const QName* name, bool* first) {
+    size_t slot = Hash(name);
+    for (;;) {
+      Slot& s = m_slots[slot];
+      if (s.name == name) {
+        *first = s.mark != m_mark;
+        s.mark = m_mark;
+        return s.tag;
+      }
+      if (s.name == nullptr) {
+        *first = true;
+        return Add(slot, name);
+      }
+      slot = (slot + 1) & (m_slots.size() - 1);
+    }
+  }
+  // Starts a new round of Find's *first answers (one per schema).
+  void NewMark() { ++m_mark; }
+
+  // A tag for a fixed element name (rdf:li, rdf:value).
+  Tag Make(std::string_view qualified) {
+    const size_t openSize = qualified.size() + 2;
+    const size_t closeSize = qualified.size() + 3 + m_newline.size;
+    char* text = Allocate(openSize + kPad + closeSize + kPad);
+    char* open = text;
+    open[0] = '<';
+    std::memcpy(open + 1, qualified.data(), qualified.size());
+    open[openSize - 1] = '>';
+    char* close = open + openSize + kPad;
+    close[0] = '<';
+    close[1] = '/';
+    std::memcpy(close + 2, qualified.data(), qualified.size());
+    close[qualified.size() + 2] = '>';
+    std::memcpy(close + qualified.size() + 3, m_newline.data, m_newline.size);
+    return Tag{Piece{open, openSize}, Piece{close, closeSize}};
+  }
+
+ private:
+  struct Slot {
+    const QName* name = nullptr;
+    size_t mark = 0;
+    Tag tag;
+  };
+
+  size_t Hash(const QName* name) const {
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+  }
+
+  const Tag& Add(size_t slot, const QName* name) {
+    if (2 * (m_count + 1) > m_slots.size()) {
+      std::vector<Slot> old(m_slots.size() * 2);
+      old.swap(m_slots);
+      for (const Slot& s : old) {
+        if (s.name == nullptr) continue;
+        size_t to = Hash(s.name);
+        while (m_slots[to].name != nullptr) to = (to + 1) & (m_slots.size() - 1);
+        m_slots[to] = s;
+      }
+      slot = Hash(name);
+      while (m_slots[slot].name != nullptr) slot = (slot + 1) & (m_slots.size() - 1);
+    }
+    Slot& s = m_slots[slot];
+    s.tag = Make(name->qualified);
+    s.name = name;
+    s.mark = m_mark;
+    ++m_count;
+    return s.tag;
+  }
+
+  char* Allocate(size_t size) {
+    m_text.push_back(std::unique_ptr<char[]>(new char[size]()));
+    return m_text.back().get();
+  }
+
+  Piece m_newline;
+  size_t m_mark = 1;
+  std::vector<Slot> m_slots;
+  size_t m_count = 0;
+  std::vector<std::unique_ptr<char[]>> m_text;
+};
+
+// The prepared pieces made of literal text followed by the newline, in one
+// buffer.
+class Lines {
+ public:
+  enum Id {
+    kNewline,
+    kResourceOpen,
+    kResourceEmpty,
+    kURIClose,
+    kArrayOpen,  // then by kind: Bag, Seq, Alt
+    kArrayClose = kArrayOpen + 3,
+    kArrayEmpty = kArrayClose + 3,
+    kCount = kArrayEmpty + 3
+  };
+
+  explicit Lines(std::string_view newline) {
+    static constexpr const char* kText[kCount] = {
+        "",           " rdf:parseType=\"Resource\">", " rdf:parseType=\"Resource\"/>", "\"/>",
+        "<rdf:Bag>",  "<rdf:Seq>",                    "<rdf:Alt>",                     "</rdf:Bag>",
+        "</rdf:Seq>", "</rdf:Alt>",                   "<rdf:Bag/>",                    "<rdf:Seq/>",
+        "<rdf:Alt/>"};
+    size_t total = 0;
+    for (const char* text : kText) total += std::strlen(text) + newline.size() + kPad;
+    m_bytes.reserve(total);
+    for (int id = 0; id < kCount; ++id) {
+      m_offset[id] = m_bytes.size();
+      m_bytes += kText[id];
+      m_bytes.append(newline.data(), newline.size());
+      m_size[id] = m_bytes.size() - m_offset[id];
+      m_bytes.append(kPad, '\0');
+    }
+  }
+  Piece operator[](int id) const { return Piece{m_bytes.data() + m_offset[id], m_size[id]}; }
+
+ private:
+  std::string m_bytes;
+  size_t m_offset[kCount];
+  size_t m_size[kCount];
+};
+
+// Values are escaped in chunks of at most this many bytes, with room made
+// for each chunk at the longest it can become.
+constexpr size_t kEscapeChunk = size_t(1) << 14;
 
 class Writer {
  public:
   Writer(const SerializeOptions& o, const TextSink& out)
-      : m_o(o), m_format(!(o.options & kXMP_OmitAllFormatting)), m_out(out), m_known(Known()) {
-    // Indentation comes from a prepared run of indent units, written in
+      : m_o(o),
+        m_format(!(o.options & kXMP_OmitAllFormatting)),
+        m_newlineText(m_format ? o.newline : std::string()),
+        m_out(out),
+        m_known(Known()),
+        m_tags(Piece{m_newlineText.data(), m_newlineText.size()}),
+        m_li(m_tags.Make("rdf:li")),
+        m_rdfValue(m_tags.Make("rdf:value")),
+        m_lines(m_newlineText) {
+    // Indentation is copied from a prepared run of whole indent units, in
     // pieces of at most that run for deeper levels.
-    for (int i = 0; i < 64; ++i) m_indentRun += m_o.indent;
-  }
-
-  // Walks the tree once before writing: the namespaces each schema
-  // declares (its rdf:Description names them before any of its properties).
-  void Plan(const XMPMetaImpl& meta) {
-    m_plans.clear();
-    m_plans.reserve(meta.root.children.size());
-    std::vector<const Node*> stack;
-    for (const Node& schema : meta.root.children) {
-      NamespaceList used;
-      used.Add(schema.name->ns);
-      for (const Node& prop : schema.children) {
-        // The walk order (last child first, qualifiers after children)
-        // fixes the order of the xmlns declarations.
-        stack.clear();
-        stack.push_back(&prop);
-        while (!stack.empty()) {
-          const Node* n = stack.back();
-          stack.pop_back();
-          if (n->name) used.Add(n->name->ns);
-          for (const Node& q : n->qualifiers) stack.push_back(&q);
-          for (const Node& c : n->children) stack.push_back(&c);
-        }
-      }
-      m_plans.push_back(SchemaPlan{used.List()});
+    if (m_format && !m_o.indent.empty()) {
+      m_indentRun = m_o.indent;
+      while (m_indentRun.size() < 256) m_indentRun += m_indentRun;
     }
+    m_indentRunSize = m_indentRun.size();
+    m_indentRun.append(kPad, '\0');
   }
 
   void Packet(const XMPMetaImpl& meta) {
     const bool wrapper = !(m_o.options & kXMP_OmitPacketWrapper);
     const bool omitMeta = (m_o.options & kXMP_OmitXMPMetaElement) != 0;
     int level = 0;
+    char* out = m_out.Start();
     if (wrapper) {
-      Indent(0);
-      m_out.Literal(kPacketHeader);
-      Newline();
+      out = Indent(out, 0);
+      out = Put(out, kPacketHeader);
+      out = Put(out, m_lines[Lines::kNewline]);
     }
     if (!omitMeta) {
-      Indent(0);
-      m_out.Literal("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"");
-      m_out.Literal(kToolkitName);
-      m_out.Literal("\">");
-      Newline();
+      out = Indent(out, 0);
+      out = Put(out, "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"");
+      out = Put(out, kToolkitName);
+      out = Put(out, "\">");
+      out = Put(out, m_lines[Lines::kNewline]);
       ++level;
     }
-    Indent(level);
-    m_out.Literal("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">");
-    Newline();
+    out = Indent(out, level);
+    out = Put(out, "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">");
+    out = Put(out, m_lines[Lines::kNewline]);
     if (meta.root.children.empty()) {
-      Indent(level + 1);
-      m_out.Literal("<rdf:Description rdf:about=\"");
-      AppendEscaped(meta.about, kEscapes.attribute);
-      m_out.Literal("\"/>");
-      Newline();
+      out = Indent(out, level + 1);
+      out = Put(out, "<rdf:Description rdf:about=\"");
+      out = Escaped(out, meta.about, kAttributeEscapes);
+      out = Put(out, m_lines[Lines::kURIClose]);
     }
     for (size_t i = 0; i < meta.root.children.size(); ++i) {
-      Schema(meta, meta.root.children[i], m_plans[i], level + 1);
+      out = Schema(out, meta, meta.root.children[i], level + 1);
     }
-    Indent(level);
-    m_out.Literal("</rdf:RDF>");
-    Newline();
+    out = Indent(out, level);
+    out = Put(out, "</rdf:RDF>");
+    out = Put(out, m_lines[Lines::kNewline]);
     if (!omitMeta) {
-      Indent(0);
-      m_out.Literal("</x:xmpmeta>");
-      Newline();
+      out = Indent(out, 0);
+      out = Put(out, "</x:xmpmeta>");
+      out = Put(out, m_lines[Lines::kNewline]);
     }
     if (wrapper) {
       XMP_StringLen padding = m_o.padding == 0 ? 2048 : m_o.padding;
+      out = m_out.Room(out, padding);
       while (padding > 0) {
         const XMP_StringLen line = std::min<XMP_StringLen>(padding, 100);
-        m_out.Fill(line - 1, ' ');
-        m_out.Put('\n');
+        std::memset(out, ' ', line - 1);
+        out[line - 1] = '\n';
+        out += line;
         padding -= line;
       }
       if (m_o.options & kXMP_ReadOnlyPacket) {
-        m_out.Literal("<?xpacket end=\"r\"?>");
+        out = Put(out, "<?xpacket end=\"r\"?>");
       } else {
-        m_out.Literal("<?xpacket end=\"w\"?>");
+        out = Put(out, "<?xpacket end=\"w\"?>");
       }
     }
-    m_out.Finish();
+    m_out.Finish(out);
   }
 
  private:
-  void Schema(const XMPMetaImpl& meta, const Node& schema, const SchemaPlan& plan, int level) {
-    Indent(level);
-    m_out.Literal("<rdf:Description rdf:about=\"");
-    AppendEscaped(meta.about, kEscapes.attribute);
-    m_out.Put('"');
-    for (const Namespace* ns : plan.namespaces) {
-      if (ns == m_known.rdf || ns == m_known.xml) continue;
-      Newline();
-      Indent(level + 2);
-      m_out.Literal("xmlns:");
-      m_out.Put(ns->prefix);
-      m_out.Literal("=\"");
-      AppendEscaped(ns->uri, kEscapes.attribute);
-      m_out.Put('"');
-    }
-    m_out.Put('>');
-    Newline();
-    for (const Node& prop : schema.children) Property(prop, level + 1);
-    Indent(level);
-    m_out.Literal("</rdf:Description>");
-    Newline();
+  char* Put(char* out, const Piece& piece) {
+    out = m_out.Room(out, piece.size);
+    return PutPiece(out, piece);
+  }
+  char* Put(char* out, std::string_view text) {
+    out = m_out.Room(out, text.size());
+    return PutExact(out, text.data(), text.size());
   }
 
-  // Element name of a node: its own name, or rdf:li for an array item.
-  const std::string& ElementName(const Node& n) const { return n.name ? n.name->qualified : m_li; }
+  // The namespace declarations precede the properties, but which ones a
+  // schema needs is known only from its whole subtree. Rather than walk the
+  // tree twice, the declarations are taken from the first nodes of the walk
+  // that orders them; the properties are written, noting every namespace
+  // they use; only if the two differ (a namespace first used deep in a large
+  // schema) does the walk go on until it has found them all, and the
+  // declarations written are replaced.
+  char* Schema(char* out, const XMPMetaImpl& meta, const Node& schema, int level) {
+    constexpr size_t kGuessBudget = size_t(1) << 14;
+    out = Indent(out, level);
+    out = Put(out, "<rdf:Description rdf:about=\"");
+    out = Escaped(out, meta.about, kAttributeEscapes);
+    out = Put(out, "\"");
+    NamespaceWalk guess(m_known, kGuessBudget, SIZE_MAX);
+    const bool complete = guess.Run(schema);
+    const size_t declarationsAt = m_out.Offset(out);
+    out = Declarations(out, guess.Found().List(), level);
+    const size_t bodyAt = m_out.Offset(out);
 
-  void Property(const Node& node, int level) {
+    m_tags.NewMark();
+    m_written = NamespaceList();
+    m_written.Add(schema.name->ns);
+    for (const Node& prop : schema.children) out = Property(out, prop, level + 1);
+
+    if (!complete && !SameDeclarations(guess.Found(), m_written)) {
+      NamespaceWalk exact(m_known, SIZE_MAX, DeclaredCount(m_written));
+      exact.Run(schema);
+      // Written after the body, then moved in front of it.
+      const size_t bodyEnd = m_out.Offset(out);
+      out = Declarations(out, exact.Found().List(), level);
+      const std::string declarations(m_out.At(bodyEnd), m_out.Offset(out) - bodyEnd);
+      char* const at = m_out.At(declarationsAt);
+      const size_t bodySize = bodyEnd - bodyAt;
+      std::memmove(at + declarations.size(), m_out.At(bodyAt), bodySize);
+      std::memcpy(at, declarations.data(), declarations.size());
+      out = at + declarations.size() + bodySize;
+    }
+    out = Indent(out, level);
+    out = Put(out, "</rdf:Description>");
+    return Put(out, m_lines[Lines::kNewline]);
+  }
+
+  // The xmlns attributes, then the end of the start tag. Each goes on a
+  // line of its own, or after a space without formatting.
+  char* Declarations(char* out, const std::vector<const Namespace*>& list, int level) {
+    for (const Namespace* ns : list) {
+      if (ns == m_known.rdf || ns == m_known.xml) continue;
+      if (m_format) {
+        out = Put(out, m_lines[Lines::kNewline]);
+        out = Indent(out, level + 2);
+      } else {
+        out = Put(out, " ");
+      }
+      out = Put(out, "xmlns:");
+      out = Put(out, ns->prefix);
+      out = Put(out, "=\"");
+      out = Escaped(out, ns->uri, kAttributeEscapes);
+      out = Put(out, "\"");
+    }
+    out = Put(out, ">");
+    return Put(out, m_lines[Lines::kNewline]);
+  }
+
+  size_t DeclaredCount(const NamespaceList& list) const {
+    size_t count = 0;
+    for (const Namespace* ns : list.List()) count += (ns != m_known.rdf && ns != m_known.xml) ? 1 : 0;
+    return count;
+  }
+  bool SameDeclarations(const NamespaceList& a, const NamespaceList& b) const {
+    if (DeclaredCount(a) != DeclaredCount(b)) return false;
+    for (const Namespace* ns : b.List()) {
+      if (ns != m_known.rdf && ns != m_known.xml && !a.Contains(ns)) return false;
+    }
+    return true;
+  }
+
+  // Notes the namespaces of a subtree that is not written as elements (the
+  // children of a simple value, the inside of xml:lang), which the walk
+  // that orders the declarations still counts.
+  void NoteUnwritten(const Node& node) {
+    for (const Node& child : node.children) {
+      if (child.name) m_written.Add(child.name->ns);
+      NoteUnwritten(child);
+    }
+    for (const Node& q : node.qualifiers) {
+      if (q.name) m_written.Add(q.name->ns);
+      NoteUnwritten(q);
+    }
+  }
+
+  // Element tags of a node: its own name, or rdf:li for an array item. The
+  // first time a schema's subtree uses a name, its namespace is noted. The
+  // reference lasts until the next name is added: a caller that writes
+  // other nodes in between keeps a copy.
+  const Tag& TagOf(const Node& n) {
+    if (!n.name) return m_li;
+    bool first = false;
+    const Tag& tag = m_tags.Find(n.name, &first);
+    if (first) m_written.Add(n.name->ns);
+    return tag;
+  }
+
+  // A plain simple value, the most common node: <p:name>value</p:name>
+  static bool IsPlain(const Node& node) {
+    return (node.options & (kXMP_PropCompositeMask | kXMP_PropValueIsURI)) == 0 && node.qualifiers.empty() &&
+           node.children.empty();
+  }
+
+  char* Property(char* out, const Node& node, int level) {
+    return IsPlain(node) ? Plain(out, node, level) : Composite(out, node, level);
+  }
+
+  char* Plain(char* out, const Node& node, int level) {
+    const Tag& tag = TagOf(node);
+    const size_t indent = IndentBytes(level);
+    const std::string_view value = node.value;
+    if (value.size() > kEscapeChunk) {
+      out = m_out.Room(out, indent + tag.open.size);
+      out = PutIndent(out, indent);
+      out = PutPiece(out, tag.open);
+      out = Escaped(out, value, kTextEscapes);
+      return Put(out, tag.close);
+    }
+    // One check for room for the whole element.
+    out = m_out.Room(out, indent + tag.open.size + value.size() * EscapeTable::kGrowth + tag.close.size);
+    out = PutIndent(out, indent);
+    out = PutPiece(out, tag.open);
+    out = EscapedInRoom(out, value, kTextEscapes);
+    return PutPiece(out, tag.close);
+  }
+
+  // Any other node: one with qualifiers, a struct, an array or a URI.
+  char* Composite(char* out, const Node& node, int level) {
     // Parsed trees are at most kMaxElementDepth deep and built trees are
     // made one level per call, so recursion depth is bounded by the tree's.
-    const std::string& element = ElementName(node);
-    const Node* lang = node.qualifiers.empty() ? nullptr : node.FindQualifier(m_known.xmlLang);
+    const Tag tag = TagOf(node);
+    const size_t indent = IndentBytes(level);
+    const Node* lang = nullptr;
+    for (const Node& q : node.qualifiers) {
+      if (q.name == m_known.xmlLang) {
+        lang = &q;
+        break;
+      }
+    }
     const bool generalQualifiers = node.qualifiers.size() > (lang ? 1u : 0u);
-    Indent(level);
-    m_out.Put('<');
-    m_out.Put(element);
+    out = m_out.Room(out, indent + tag.open.size);
+    out = PutIndent(out, indent);
+    out = PutPiece(out, Piece{tag.open.data, tag.open.size - 1});
     if (lang) {
-      m_out.Literal(" xml:lang=\"");
-      AppendEscaped(lang->value, kEscapes.attribute);
-      m_out.Put('"');
+      m_written.Add(lang->name->ns);
+      NoteUnwritten(*lang);
+      out = Put(out, " xml:lang=\"");
+      out = Escaped(out, lang->value, kAttributeEscapes);
+      out = Put(out, "\"");
     }
     if (generalQualifiers) {
       // Value with qualifiers: <p rdf:parseType="Resource"><rdf:value>...
       // The node's own content is written as the rdf:value element.
-      m_out.Literal(" rdf:parseType=\"Resource\">");
-      Newline();
-      Indent(level + 1);
-      m_out.Put('<');
-      m_out.Put(m_rdfValue);
-      ContentAfterName(node, m_rdfValue, level + 1);
+      out = Put(out, m_lines[Lines::kResourceOpen]);
+      out = Indent(out, level + 1);
+      out = Put(out, Piece{m_rdfValue.open.data, m_rdfValue.open.size - 1});
+      out = ContentAfterName(out, node, m_rdfValue, level + 1);
       for (const Node& q : node.qualifiers) {
-        if (q.name != m_known.xmlLang) Property(q, level + 1);
+        if (q.name != m_known.xmlLang) {
+          out = Property(out, q, level + 1);
+        } else if (&q != lang) {
+          NoteUnwritten(q);  // a second xml:lang is not written
+        }
       }
-      CloseTag(element, level);
-      return;
+      return CloseTag(out, tag, level);
     }
-    ContentAfterName(node, element, level);
+    return ContentAfterName(out, node, tag, level);
   }
 
   // Writes what follows "<name" of a node: its form and content (the
   // qualifiers are handled by the caller).
-  void ContentAfterName(const Node& node, const std::string& element, int level) {
+  char* ContentAfterName(char* out, const Node& node, const Tag& tag, int level) {
     if (node.IsStruct()) {
-      if (node.children.empty()) {
-        m_out.Literal(" rdf:parseType=\"Resource\"/>");
-        Newline();
-        return;
-      }
-      m_out.Literal(" rdf:parseType=\"Resource\">");
-      Newline();
-      for (const Node& field : node.children) Property(field, level + 1);
-      CloseTag(element, level);
-    } else if (node.IsArray()) {
-      m_out.Put('>');
-      Newline();
-      const char* kind = (node.options & kXMP_PropArrayIsAlternate) ? "rdf:Alt"
-                         : (node.options & kXMP_PropArrayIsOrdered) ? "rdf:Seq"
-                                                                     : "rdf:Bag";
-      constexpr size_t kKindLength = 7;
-      Indent(level + 1);
-      m_out.Put('<');
-      m_out.Put(kind, kKindLength);
-      if (node.children.empty()) {
-        m_out.Literal("/>");
-        Newline();
-      } else {
-        m_out.Put('>');
-        Newline();
-        for (const Node& item : node.children) Property(item, level + 2);
-        Indent(level + 1);
-        m_out.Literal("</");
-        m_out.Put(kind, kKindLength);
-        m_out.Put('>');
-        Newline();
-      }
-      CloseTag(element, level);
-    } else if (node.options & kXMP_PropValueIsURI) {
-      m_out.Literal(" rdf:resource=\"");
-      AppendEscaped(node.value, kEscapes.attribute);
-      m_out.Literal("\"/>");
-      Newline();
-    } else {
-      m_out.Put('>');
-      AppendEscaped(node.value, kEscapes.text);
-      m_out.Literal("</");
-      m_out.Put(element);
-      m_out.Put('>');
-      Newline();
+      if (node.children.empty()) return Put(out, m_lines[Lines::kResourceEmpty]);
+      out = Put(out, m_lines[Lines::kResourceOpen]);
+      out = Properties(out, node, level + 1);
+      return CloseTag(out, tag, level);
     }
+    if (node.IsArray()) {
+      const int kind = (node.options & kXMP_PropArrayIsAlternate) ? 2 : (node.options & kXMP_PropArrayIsOrdered) ? 1 : 0;
+      out = Put(out, ">");
+      out = Put(out, m_lines[Lines::kNewline]);
+      out = Indent(out, level + 1);
+      if (node.children.empty()) {
+        out = Put(out, m_lines[Lines::kArrayEmpty + kind]);
+      } else {
+        out = Put(out, m_lines[Lines::kArrayOpen + kind]);
+        out = Properties(out, node, level + 2);
+        out = Indent(out, level + 1);
+        out = Put(out, m_lines[Lines::kArrayClose + kind]);
+      }
+      return CloseTag(out, tag, level);
+    }
+    if (!node.children.empty()) NoteUnwritten(node);
+    if (node.options & kXMP_PropValueIsURI) {
+      out = Put(out, " rdf:resource=\"");
+      out = Escaped(out, node.value, kAttributeEscapes);
+      return Put(out, m_lines[Lines::kURIClose]);
+    }
+    out = Put(out, ">");
+    out = Escaped(out, node.value, kTextEscapes);
+    return Put(out, tag.close);
   }
 
-  void CloseTag(const std::string& element, int level) {
-    Indent(level);
-    m_out.Literal("</");
-    m_out.Put(element);
-    m_out.Put('>');
-    Newline();
+  // The children of a struct or an array.
+  char* Properties(char* out, const Node& node, int level) {
+    for (const Node& child : node.children) out = Property(out, child, level);
+    return out;
+  }
+
+  char* CloseTag(char* out, const Tag& tag, int level) {
+    const size_t indent = IndentBytes(level);
+    out = m_out.Room(out, indent + tag.close.size);
+    out = PutIndent(out, indent);
+    return PutPiece(out, tag.close);
   }
 
   // Copies the runs between characters that need a reference in one piece.
-  void AppendEscaped(std::string_view s, const std::array<const char*, 256>& table) {
-    const char* p = s.data();
-    const char* const end = p + s.size();
+  // Room is made per chunk for the longest the chunk can become.
+  char* Escaped(char* out, std::string_view text, const EscapeTable& table) {
+    while (!text.empty()) {
+      const std::string_view chunk = text.substr(0, kEscapeChunk);
+      out = m_out.Room(out, chunk.size() * EscapeTable::kGrowth);
+      out = EscapedInRoom(out, chunk, table);
+      text.remove_prefix(chunk.size());
+    }
+    return out;
+  }
+  // The same with room made for text.size() * kGrowth bytes. Values of 16
+  // bytes or more are first checked 16 bytes at a time (the last block
+  // overlapping the one before it), and copied whole when none of their bytes
+  // needs a reference.
+  static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
+#if defined(__SSE2__)
+    if (text.size() >= 16) {
+      const size_t clean = CleanPrefix(text, table);
+      out = PutExact(out, text.data(), clean);
+      if (clean == text.size()) return out;
+      text.remove_prefix(clean);
+    }
+#endif
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool* const special = table.special;
     while (p < end) {
       const char* run = p;
-      while (p < end && table[static_cast<unsigned char>(*p)] == nullptr) ++p;
-      m_out.Put(run, static_cast<size_t>(p - run));
+      while (end - p >= 4 && !(special[static_cast<unsigned char>(p[0])] | special[static_cast<unsigned char>(p[1])] |
+                               special[static_cast<unsigned char>(p[2])] | special[static_cast<unsigned char>(p[3])])) {
+        p += 4;
+      }
+      while (p < end && !special[static_cast<unsigned char>(*p)]) ++p;
+      out = PutExact(out, run, static_cast<size_t>(p - run));
       if (p == end) break;
-      const char* rep = table[static_cast<unsigned char>(*p)];
-      m_out.Put(rep, std::strlen(rep));
+      const EscapeTable::Reference& ref = table.reference[static_cast<unsigned char>(*p)];
+      std::memcpy(out, ref.text, sizeof ref.text);
+      out += ref.size;
       ++p;
     }
+    return out;
   }
 
-  void Indent(int level) {
-    if (!m_format) return;
-    size_t bytes = static_cast<size_t>(level + m_o.baseIndent) * m_o.indent.size();
-    while (bytes > 0) {
-      const size_t take = std::min(bytes, m_indentRun.size());
-      m_out.Put(m_indentRun.data(), take);
-      bytes -= take;
+#if defined(__SSE2__)
+  // How many bytes text (16 or more) starts with that need no reference.
+  static size_t CleanPrefix(std::string_view text, const EscapeTable& table) {
+    const char* const data = text.data();
+    for (size_t at = 0;;) {
+      const bool last = at + 16 >= text.size();
+      if (last) at = text.size() - 16;
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+      __m128i hits = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+      if (table.attribute) {
+        hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
+      }
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      // An overlapping last block finds nothing before `at` that the block
+      // before it had not already cleared.
+      if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
+      if (last) return text.size();
+      at += 16;
     }
   }
-  void Newline() {
-    if (m_format) m_out.Put(m_o.newline);
+#endif
+
+  size_t IndentBytes(int level) const {
+    if (m_indentRunSize == 0) return 0;
+    return (static_cast<size_t>(level) + static_cast<size_t>(m_o.baseIndent)) * m_o.indent.size();
+  }
+  // Writes indentation that room has been made for.
+  char* PutIndent(char* out, size_t bytes) {
+    while (bytes > m_indentRunSize) {
+      std::memcpy(out, m_indentRun.data(), m_indentRunSize);
+      out += m_indentRunSize;
+      bytes -= m_indentRunSize;
+    }
+    return PutPiece(out, Piece{m_indentRun.data(), bytes});
+  }
+  char* Indent(char* out, int level) {
+    const size_t bytes = IndentBytes(level);
+    out = m_out.Room(out, bytes);
+    return PutIndent(out, bytes);
   }
 
   const SerializeOptions& m_o;
   const bool m_format;
+  const std::string m_newlineText;  // empty without formatting
   Output m_out;
   const WellKnown& m_known;
-  std::string m_indentRun;
-  std::vector<SchemaPlan> m_plans;
-  const std::string m_li = "rdf:li";
-  const std::string m_rdfValue = "rdf:value";
+  TagTable m_tags;
+  const Tag m_li;
+  const Tag m_rdfValue;
+  const Lines m_lines;
+  std::string m_indentRun;  // whole indent units, then kPad bytes
+  size_t m_indentRunSize = 0;
+  NamespaceList m_written;  // the namespaces the current schema's elements use
 };
 
 }  // namespace
 
 void SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options, const TextSink& out) {
-  Writer writer(options, out);
   try {
-    writer.Plan(meta);
+    Writer writer(options, out);
     writer.Packet(meta);
   } catch (...) {
     out.resize(out.string, 0);  // no half document
