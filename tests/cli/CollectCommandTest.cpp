@@ -144,7 +144,7 @@ TEST(CollectCommand, JsonMatchesTheLibraryOnCorpusFiles) {
   EXPECT_GE(files, 10);
 }
 
-// A sidecar above 1 MiB (the tool maps it) and an output of several blocks
+// A sidecar above 1 MiB and an output of several blocks
 // (written 256 KiB at a time): every record whole and in order, on standard
 // output as in a file; a marker type filter drops only the other markers;
 // the same sidecar cut short is malformed XMP.

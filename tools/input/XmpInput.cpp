@@ -1,13 +1,12 @@
 #include "input/XmpInput.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string_view>
 
 #include "app/ToolError.h"
@@ -19,68 +18,48 @@ namespace {
 // larger than that is refused before it is read into memory.
 constexpr std::size_t kMaxPacketBytes = std::size_t{1} << 30;
 
-// Files from this size on are mapped rather than read: below it, mapping
-// and unmapping (with the other threads' TLBs flushed) costs more than the
-// copy it saves.
-constexpr std::size_t kMapFrom = std::size_t{1} << 20;
-
-// What the media layer looks at to tell a file's format.
-constexpr std::size_t kHeadBytes = 512;
-
 std::string SystemReason() { return std::strerror(errno); }
 
-// A read-only view of a whole file, mapped so that large media files are
-// scanned without being copied.
-class MappedFile {
+// An open descriptor, closed when it goes.
+class OpenFile {
  public:
-  explicit MappedFile(const std::string& path) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  explicit OpenFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     if (m_fd < 0) throw InputError(path + ": cannot open: " + SystemReason());
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0) throw InputError(path + ": cannot read: " + SystemReason());
-    if (S_ISDIR(st.st_mode)) throw InputError(path + ": is a directory");
-    if (!S_ISREG(st.st_mode)) {
-      m_regular = false;  // a pipe or device: read it like standard input
-      return;
-    }
-    m_size = static_cast<std::size_t>(st.st_size);
-    if (m_size == 0) return;
-    void* p = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, m_fd, 0);
-    if (p == MAP_FAILED) throw InputError(path + ": cannot read: " + SystemReason());
-    m_data = static_cast<const char*>(p);
   }
-  ~MappedFile() {
-    if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  bool IsRegular() const { return m_regular; }
+  ~OpenFile() { ::close(m_fd); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
   int Descriptor() const { return m_fd; }
-  std::string_view Bytes() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(); }
 
  private:
-  int m_fd = -1;
-  bool m_regular = true;
-  const char* m_data = nullptr;
-  std::size_t m_size = 0;
+  int m_fd;
 };
 
-std::string ReadStream(int fd, const std::string& name) {
+// Everything a descriptor yields until its end. sizeHint is what fstat
+// said of a regular file: the bytes are read straight into a string of that
+// size, and a file that has grown or shrunk since is still read whole, to
+// its end. Read, not mapped: a file cut short by another process while it
+// is mapped would kill the tool with SIGBUS.
+std::string ReadStream(int fd, const std::string& name, std::size_t sizeHint = 0) {
   std::string data;
-  char buf[65536];
+  if (sizeHint > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB");
+  std::size_t used = 0;
+  data.resize(sizeHint != 0 ? sizeHint + 1 : 65536);  // + 1: the end shows as a short read
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (used == data.size()) {
+      if (data.size() > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB");
+      data.resize(std::min(data.size() * 2, kMaxPacketBytes + 1));
+    }
+    ssize_t n = ::read(fd, &data[used], data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw InputError(name + ": cannot read: " + SystemReason());
     }
     if (n == 0) break;
-    if (data.size() + static_cast<std::size_t>(n) > kMaxPacketBytes)
-      throw InputError(name + ": input is larger than 1 GiB");
-    data.append(buf, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
+    if (used > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB");
   }
+  data.resize(used);
   return data;
 }
 
@@ -122,36 +101,19 @@ void Parse(XmpInput& input, std::string_view packet) {
   }
 }
 
-// A large sidecar is parsed straight from the file's pages: no copy of a
-// document of many megabytes into a string first. False when the file is
-// no sidecar, or cannot be mapped (it is then read as any other file).
-bool ParseMappedSidecar(XmpInput& input, const std::string& path) {
-  std::unique_ptr<MappedFile> file;
-  try {
-    file = std::make_unique<MappedFile>(path);
-  } catch (const InputError&) {
-    return false;
-  }
-  const std::string_view bytes = file->Bytes();
-  if (bytes.empty() || bytes.size() > kMaxPacketBytes ||
-      qelmedia::DetectFormat(bytes.substr(0, kHeadBytes)) != qelmedia::MediaFormat::kXmpSidecar)
-    return false;
-  input.format = qelmedia::MediaFormat::kXmpSidecar;
-  input.isSidecar = true;
-  Parse(input, bytes);
-  return true;
-}
-
 }  // namespace
 
 std::string DisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
 std::string ReadWholeFile(const std::string& path) {
   if (path == "-") return ReadStream(STDIN_FILENO, DisplayName(path));
-  MappedFile file(path);
-  if (!file.IsRegular()) return ReadStream(file.Descriptor(), path);
-  if (file.Bytes().size() > kMaxPacketBytes) throw InputError(path + ": file is larger than 1 GiB");
-  return std::string(file.Bytes());
+  OpenFile file(path);
+  struct stat st {};
+  if (::fstat(file.Descriptor(), &st) != 0) throw InputError(path + ": cannot read: " + SystemReason());
+  if (S_ISDIR(st.st_mode)) throw InputError(path + ": is a directory");
+  if (!S_ISREG(st.st_mode)) return ReadStream(file.Descriptor(), path);  // a pipe or device
+  if (static_cast<std::size_t>(st.st_size) > kMaxPacketBytes) throw InputError(path + ": file is larger than 1 GiB");
+  return ReadStream(file.Descriptor(), path, static_cast<std::size_t>(st.st_size));
 }
 
 XmpInput ReadXmpInput(const std::string& path) {
@@ -162,12 +124,8 @@ XmpInput ReadXmpInput(const std::string& path) {
   if (path == "-") {
     ReadFromStream(input, STDIN_FILENO);
   } else if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    MappedFile file(path);
+    OpenFile file(path);
     ReadFromStream(input, file.Descriptor());
-  } else if (S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= kMapFrom &&
-             static_cast<std::size_t>(st.st_size) <= kMaxPacketBytes) {
-    if (ParseMappedSidecar(input, path)) return input;
-    ReadKnownFile(input, path);
   } else {
     ReadKnownFile(input, path);
   }
