@@ -136,9 +136,8 @@ void AddTextNode(NodeChildren* siblings, const QName* name, std::string_view tex
                  size_t recordIndex) {
   CheckText(text, recordIndex, name);
   Node& n = siblings->emplace_back(name, 0);
-  // The value is made whole and moved in: cheaper than assigning into the
-  // empty one.
-  n.value = std::string(text.data(), text.size());
+  // Copied straight into the node's own storage: no text in between.
+  n.value = text;
   if (shape != nullptr) {
     n.options = shape->options & (kXMP_PropValueIsURI | kQualifierBits);
     n.qualifiers = shape->qualifiers;
