@@ -122,12 +122,6 @@ void AppendItemFields(SXMPMeta* xmp, const TrackItem& item, TrackWriteScratch* s
 
 }  // namespace
 
-void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_MarkerInfo>& records,
-                     TrackWriteScratch* scratch) {
-  AppendItemFields(xmp, item, scratch);
-  WriteMarkerInfos(xmp, kXMP_NS_DM, scratch->markersPath.c_str(), records);
-}
-
 void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::size_t markerCount, const MarkerInfoFill& fill,
                      TrackWriteScratch* scratch) {
   AppendItemFields(xmp, item, scratch);
@@ -136,6 +130,44 @@ void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::size_t markerCou
 
 }  // namespace tracks
 
+namespace {
+
+// Markers whose records are made and handed to the toolkit at once: few
+// enough that the records and their texts are still in cache when the
+// toolkit reads them, and one small set of records serves every track.
+constexpr std::size_t kPartSize = 256;
+
+typedef XMPTrack::MarkerMap::const_iterator MarkerPlace;
+
+// The markers of a track lie in the nodes of a map, scattered on the heap
+// and each over several cache lines: a marker some places ahead is fetched
+// while one is being read, and the texts and cue points of a nearer one
+// once its node has arrived.
+constexpr std::size_t kNodePrefetchDistance = 8;
+constexpr std::size_t kTextPrefetchDistance = 4;
+
+void PrefetchNode(MarkerPlace place) {
+  const char* const first = reinterpret_cast<const char*>(&*place);
+  for (std::size_t offset = 0; offset < sizeof(*place); offset += 64) __builtin_prefetch(first + offset);
+}
+
+void PrefetchTexts(const XMPTemporalMetadataInfo& marker) {
+  typedef XMPTemporalMetadataInfo Info;
+  __builtin_prefetch(marker.GetMarkerFieldPtr(Info::kInfoField_Name)->data());
+  __builtin_prefetch(marker.GetMarkerFieldPtr(Info::kInfoField_Comment)->data());
+  __builtin_prefetch(marker.GetMarkerFieldPtr(Info::kInfoField_MarkerID)->data());
+  const std::vector<XMPCuePointParam>& params = marker.GetCuePointParamList();
+  if (!params.empty()) __builtin_prefetch(params.data());
+}
+
+// An iterator `distance` places ahead of another, or at the end.
+MarkerPlace Ahead(MarkerPlace place, MarkerPlace end, std::size_t distance) {
+  for (std::size_t i = 0; i < distance && place != end; ++i) ++place;
+  return place;
+}
+
+}  // namespace
+
 void XMPDocOpsTemporal::WriteTrackList() {
   RequireBound("WriteTrackList");
   SXMPMeta& xmp = *m_xmpMetaPtr;
@@ -143,7 +175,6 @@ void XMPDocOpsTemporal::WriteTrackList() {
   tracks::BeginTrackItems(&xmp, &scratch);
 
   tracks::TrackItem item;
-  std::vector<DMO_MarkerInfo> records;
   std::vector<XMP_MarkerCueEntry> params;
   tracks::RecordTextStore store;
   typedef XMPTemporalMetadataInfo Info;
@@ -154,41 +185,51 @@ void XMPDocOpsTemporal::WriteTrackList() {
     item.denominator = track.GetFrameRateDenominator();
 
     const XMPTrack::MarkerMap& markers = track.GetMarkers();
-    tracks::ResetRecords(&records, markers.size());
-    store.Clear();
-    std::size_t next = 0;
-    for (const auto& startAndMarker : markers) {
-      const Info& marker = startAndMarker.second;
-      params.clear();
-      for (const XMPCuePointParam& param : marker.GetCuePointParamList()) {
-        XMP_MarkerCueEntry entry{};
-        SetMarkerText(&entry.key, *param.GetKeyPtr());
-        SetMarkerText(&entry.value, *param.GetValuePtr());
-        params.push_back(entry);
+    // The parts are asked for in order: each continues where the one before
+    // ended.
+    const MarkerPlace end = markers.end();
+    MarkerPlace next = markers.begin();
+    MarkerPlace nodeAhead = Ahead(next, end, kNodePrefetchDistance);
+    MarkerPlace textAhead = Ahead(next, end, kTextPrefetchDistance);
+    const MarkerInfoFill fill = [&](std::size_t first, std::vector<DMO_MarkerInfo>* records) {
+      const std::size_t count = std::min(kPartSize, markers.size() - first);
+      tracks::ResetRecords(records, count);
+      store.Clear();
+      for (std::size_t i = 0; i < count; ++i, ++next) {
+        if (nodeAhead != end) PrefetchNode(nodeAhead++);
+        if (textAhead != end) PrefetchTexts((textAhead++)->second);
+        const Info& marker = next->second;
+        params.clear();
+        for (const XMPCuePointParam& param : marker.GetCuePointParamList()) {
+          XMP_MarkerCueEntry entry{};
+          SetMarkerText(&entry.key, *param.GetKeyPtr());
+          SetMarkerText(&entry.value, *param.GetValuePtr());
+          params.push_back(entry);
+        }
+        tracks::RecordSource source;
+        source.name = *marker.GetMarkerFieldPtr(Info::kInfoField_Name);
+        source.comment = *marker.GetMarkerFieldPtr(Info::kInfoField_Comment);
+        source.type = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerType);
+        source.location = *marker.GetMarkerFieldPtr(Info::kInfoField_Location);
+        source.target = *marker.GetMarkerFieldPtr(Info::kInfoField_Target);
+        source.cuePointType = *marker.GetMarkerFieldPtr(Info::kInfoField_CuePointType);
+        source.speaker = *marker.GetMarkerFieldPtr(Info::kInfoField_Speaker);
+        source.probability = *marker.GetMarkerFieldPtr(Info::kInfoField_Probability);
+        source.identifier = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerID);
+        source.times = tracks::RecordTimes{marker.GetStartTime(),
+                                           marker.GetStartTimeFrameRateNumerator(),
+                                           marker.GetStartTimeFrameRateDenominator(),
+                                           marker.GetDuration(),
+                                           marker.GetDurationFrameRateNumerator(),
+                                           marker.GetDurationFrameRateDenominator()};
+        source.params = params.data();
+        source.paramCount = params.size();
+        source.keywords = &marker.GetKeywords();
+        source.extension = &marker.GetExtension();
+        tracks::FillRecord(&(*records)[i], source, item, &store);
       }
-      tracks::RecordSource source;
-      source.name = *marker.GetMarkerFieldPtr(Info::kInfoField_Name);
-      source.comment = *marker.GetMarkerFieldPtr(Info::kInfoField_Comment);
-      source.type = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerType);
-      source.location = *marker.GetMarkerFieldPtr(Info::kInfoField_Location);
-      source.target = *marker.GetMarkerFieldPtr(Info::kInfoField_Target);
-      source.cuePointType = *marker.GetMarkerFieldPtr(Info::kInfoField_CuePointType);
-      source.speaker = *marker.GetMarkerFieldPtr(Info::kInfoField_Speaker);
-      source.probability = *marker.GetMarkerFieldPtr(Info::kInfoField_Probability);
-      source.identifier = *marker.GetMarkerFieldPtr(Info::kInfoField_MarkerID);
-      source.times = tracks::RecordTimes{marker.GetStartTime(),
-                                         marker.GetStartTimeFrameRateNumerator(),
-                                         marker.GetStartTimeFrameRateDenominator(),
-                                         marker.GetDuration(),
-                                         marker.GetDurationFrameRateNumerator(),
-                                         marker.GetDurationFrameRateDenominator()};
-      source.params = params.data();
-      source.paramCount = params.size();
-      source.keywords = &marker.GetKeywords();
-      source.extension = &marker.GetExtension();
-      tracks::FillRecord(&records[next++], source, item, &store);
-    }
-    tracks::AppendTrackItem(&xmp, item, records, &scratch);
+    };
+    tracks::AppendTrackItem(&xmp, item, markers.size(), fill, &scratch);
   }
 }
 
