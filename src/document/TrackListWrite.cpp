@@ -41,16 +41,25 @@ void AppendTime(std::string* out, std::int64_t ticks, std::int64_t numerator, st
   }
 }
 
+const std::string& RecordTextStore::Duration(std::int64_t ticks, std::int64_t numerator, std::int64_t denominator,
+                                             std::int64_t trackNumerator, std::int64_t trackDenominator) {
+  const std::int64_t key[5] = {ticks, numerator, denominator, trackNumerator, trackDenominator};
+  if (m_lastDuration != nullptr && std::equal(key, key + 5, m_lastDurationKey)) return *m_lastDuration;
+  std::string* text = Add();
+  AppendTime(text, ticks, numerator, denominator, trackNumerator, trackDenominator);
+  std::copy(key, key + 5, m_lastDurationKey);
+  m_lastDuration = text;
+  return *text;
+}
+
 void FillRecord(DMO_MarkerInfo* record, const RecordSource& source, const TrackItem& item, RecordTextStore* store) {
   const RecordTimes& times = source.times;
   std::string* start = store->Add();
   AppendTime(start, times.start, times.startNumerator, times.startDenominator, item.numerator, item.denominator);
   SetMarkerText(&record->startTime, *start);
   if (times.duration != 0) {
-    std::string* duration = store->Add();
-    AppendTime(duration, times.duration, times.durationNumerator, times.durationDenominator, item.numerator,
-               item.denominator);
-    SetMarkerText(&record->duration, *duration);
+    SetMarkerText(&record->duration, store->Duration(times.duration, times.durationNumerator,
+                                                     times.durationDenominator, item.numerator, item.denominator));
   }
   SetMarkerText(&record->comment, source.comment);
   SetMarkerText(&record->name, source.name);

@@ -37,12 +37,24 @@ namespace tracks {
 // into it stay valid while more texts are added.
 class RecordTextStore {
  public:
-  void Clear() { m_texts.clear(); }
+  void Clear() {
+    m_texts.clear();
+    m_lastDuration = nullptr;
+  }
   std::string* Add() { return &m_texts.emplace_back(); }
   const std::string& Add(std::string text) { return m_texts.emplace_back(std::move(text)); }
 
+  // The time text of a duration (see AppendTime); the text made for the one
+  // before when this one is the same, as neighbouring markers mostly last
+  // equally long.
+  const std::string& Duration(std::int64_t ticks, std::int64_t numerator, std::int64_t denominator,
+                              std::int64_t trackNumerator, std::int64_t trackDenominator);
+
  private:
   std::deque<std::string> m_texts;
+  // The last duration added and its text; null when there is none.
+  const std::string* m_lastDuration = nullptr;
+  std::int64_t m_lastDurationKey[5] = {};
 };
 
 // Appends the time text of `ticks`: at the marker's own rate, written into
