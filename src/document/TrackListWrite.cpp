@@ -97,11 +97,17 @@ void FillRecord(DMO_MarkerInfo* record, const RecordSource& source, const TrackI
 void ResetRecords(std::vector<DMO_MarkerInfo>* records, std::size_t count) {
   const std::size_t kept = std::min(count, records->size());
   for (std::size_t i = 0; i < kept; ++i) {
+    // Field by field, so that the cue list keeps its room.
     DMO_MarkerInfo& record = (*records)[i];
-    std::vector<XMP_MarkerCueEntry> cues = std::move(record.cuePoints);
-    cues.clear();
-    record = DMO_MarkerInfo();
-    record.cuePoints = std::move(cues);
+    for (XMP_MarkerText* text : {&record.startTime, &record.duration, &record.comment, &record.name, &record.location,
+                                 &record.target, &record.type, &record.cuePointType, &record.speaker,
+                                 &record.probability, &record.guid}) {
+      *text = XMP_MarkerText{};
+    }
+    record.cuePoints.clear();
+    record.extension.reset();
+    record.extensionPtr = nullptr;
+    record.extensionRelease = nullptr;
   }
   records->resize(count);
 }
