@@ -4,6 +4,8 @@
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -152,33 +154,71 @@ namespace {
 // toolkit reads them, and one small set of records serves every track.
 constexpr std::size_t kPartSize = 256;
 
+typedef XMPTemporalMetadataInfo Info;
 typedef XMPTrack::MarkerMap::const_iterator MarkerPlace;
 
 // The markers of a track lie in the nodes of a map, scattered on the heap
-// and each over several cache lines: a marker some places ahead is fetched
-// while one is being read, and the texts and cue points of a nearer one
-// once its node has arrived.
+// and each over several cache lines, so that walking the map waits for one
+// node after another. The walk is made once, before the write, along a few
+// stretches of the map at the same time (their nodes are fetched side by
+// side); the fill then reads the list, fetching a marker some places ahead
+// while one is being read, and the texts and cue points of a nearer one once
+// its node has arrived.
+constexpr std::size_t kWalkStretches = 4;
+constexpr std::size_t kStretchedWalk = 64;  // markers at least
 constexpr std::size_t kNodePrefetchDistance = 8;
 constexpr std::size_t kTextPrefetchDistance = 4;
 
-void PrefetchNode(MarkerPlace place) {
-  const char* const first = reinterpret_cast<const char*>(&*place);
-  for (std::size_t offset = 0; offset < sizeof(*place); offset += 64) __builtin_prefetch(first + offset);
+// The markers of the map in order, into *places.
+void ListMarkers(const XMPTrack::MarkerMap& markers, std::vector<const Info*>* places) {
+  places->clear();
+  places->reserve(markers.size());
+  // A short track is walked as it is.
+  if (markers.size() < kStretchedWalk) {
+    for (const auto& startAndMarker : markers) places->push_back(&startAndMarker.second);
+    return;
+  }
+  // Stretches split at start times spread evenly between the first and the
+  // last; each begins at the first marker of its split time, so together
+  // they hold every marker once, in order.
+  const std::int64_t first = markers.begin()->first;
+  const std::int64_t last = std::prev(markers.end())->first;
+  MarkerPlace bounds[kWalkStretches + 1];
+  bounds[0] = markers.begin();
+  bounds[kWalkStretches] = markers.end();
+  // first + span x k / stretches, without overflow: span fits in 64 bits
+  // unsigned, and so does every part of the sum.
+  const std::uint64_t span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  for (std::size_t k = 1; k < kWalkStretches; ++k) {
+    const std::uint64_t offset = span / kWalkStretches * k + span % kWalkStretches * k / kWalkStretches;
+    bounds[k] = markers.lower_bound(static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + offset));
+  }
+  std::vector<const Info*> stretch[kWalkStretches];
+  MarkerPlace at[kWalkStretches];
+  for (std::size_t k = 0; k < kWalkStretches; ++k) at[k] = bounds[k];
+  for (bool walking = true; walking;) {
+    walking = false;
+    for (std::size_t k = 0; k < kWalkStretches; ++k) {
+      if (at[k] == bounds[k + 1]) continue;
+      stretch[k].push_back(&at[k]->second);
+      ++at[k];
+      walking = true;
+    }
+  }
+  for (const std::vector<const Info*>& part : stretch) places->insert(places->end(), part.begin(), part.end());
 }
 
-void PrefetchTexts(const XMPTemporalMetadataInfo& marker) {
-  typedef XMPTemporalMetadataInfo Info;
+void PrefetchNode(const Info* marker) {
+  const char* const first = reinterpret_cast<const char*>(marker);
+  for (std::size_t offset = 0; offset < sizeof(Info); offset += 64) __builtin_prefetch(first + offset);
+}
+
+void PrefetchTexts(const Info& marker) {
   __builtin_prefetch(marker.GetMarkerFieldPtr(Info::kInfoField_Name)->data());
   __builtin_prefetch(marker.GetMarkerFieldPtr(Info::kInfoField_Comment)->data());
   __builtin_prefetch(marker.GetMarkerFieldPtr(Info::kInfoField_MarkerID)->data());
   const std::vector<XMPCuePointParam>& params = marker.GetCuePointParamList();
   if (!params.empty()) __builtin_prefetch(params.data());
-}
-
-// An iterator `distance` places ahead of another, or at the end.
-MarkerPlace Ahead(MarkerPlace place, MarkerPlace end, std::size_t distance) {
-  for (std::size_t i = 0; i < distance && place != end; ++i) ++place;
-  return place;
 }
 
 }  // namespace
@@ -192,7 +232,7 @@ void XMPDocOpsTemporal::WriteTrackList() {
   tracks::TrackItem item;
   std::vector<XMP_MarkerCueEntry> params;
   tracks::RecordTextStore store;
-  typedef XMPTemporalMetadataInfo Info;
+  std::vector<const Info*> places;  // the markers of one track, in order
   for (const XMPTrack& track : m_trackList) {
     track.GetTrackName(&item.name);
     track.GetTrackType(&item.type);
@@ -200,20 +240,16 @@ void XMPDocOpsTemporal::WriteTrackList() {
     item.denominator = track.GetFrameRateDenominator();
 
     const XMPTrack::MarkerMap& markers = track.GetMarkers();
-    // The parts are asked for in order: each continues where the one before
-    // ended.
-    const MarkerPlace end = markers.end();
-    MarkerPlace next = markers.begin();
-    MarkerPlace nodeAhead = Ahead(next, end, kNodePrefetchDistance);
-    MarkerPlace textAhead = Ahead(next, end, kTextPrefetchDistance);
+    ListMarkers(markers, &places);
     const MarkerInfoFill fill = [&](std::size_t first, std::vector<DMO_MarkerInfo>* records) {
-      const std::size_t count = std::min(kPartSize, markers.size() - first);
+      const std::size_t count = std::min(kPartSize, places.size() - first);
       tracks::ResetRecords(records, count);
       store.Clear();
-      for (std::size_t i = 0; i < count; ++i, ++next) {
-        if (nodeAhead != end) PrefetchNode(nodeAhead++);
-        if (textAhead != end) PrefetchTexts((textAhead++)->second);
-        const Info& marker = next->second;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t index = first + i;
+        if (index + kNodePrefetchDistance < places.size()) PrefetchNode(places[index + kNodePrefetchDistance]);
+        if (index + kTextPrefetchDistance < places.size()) PrefetchTexts(*places[index + kTextPrefetchDistance]);
+        const Info& marker = *places[index];
         params.clear();
         for (const XMPCuePointParam& param : marker.GetCuePointParamList()) {
           XMP_MarkerCueEntry entry{};

@@ -197,6 +197,10 @@ TEST(TrackList, ALongTrackComesBackWholeAndItsFaultsAreNumberedInIt) {
                               ("id-" + std::to_string(i)).c_str(), {XMPCuePointParam("n", std::to_string(i))});
     if (i % 97 == 0) marker.AddKeyword(keyword);
     track.AddMarker(marker);
+    // Markers that start together, where the map is split to be walked.
+    if (i == 175) {
+      for (const char* same : {"Same a", "Same b", "Same c"}) track.AddMarker(ShortMarker(same, Frames(i, 25, 1), 0, "", ""));
+    }
   }
   SXMPMeta xmp;
   XMPDocOpsTemporal document;
@@ -217,12 +221,16 @@ TEST(TrackList, ALongTrackComesBackWholeAndItsFaultsAreNumberedInIt) {
     EXPECT_EQ(Text(read[i], Info::kInfoField_MarkerID), Text(written[i], Info::kInfoField_MarkerID));
     EXPECT_EQ(read[i].GetStartTime(), written[i].GetStartTime());
     EXPECT_EQ(read[i].GetDuration(), written[i].GetDuration());
-    EXPECT_EQ(read[i].GetDurationFrameRateNumerator(), i == 300 ? 50 : 25);
+    EXPECT_EQ(read[i].GetDurationFrameRateNumerator(), i == 303 ? 50 : 25);
     EXPECT_EQ(read[i].GetCuePointParamList(), written[i].GetCuePointParamList());
     EXPECT_EQ(read[i].GetKeywords(), written[i].GetKeywords());
   }
-  EXPECT_EQ(Field(parsed, "xmpDM:Tracks[1]/xmpDM:markers[301]", "duration"), "80f50");
-  EXPECT_EQ(Field(parsed, "xmpDM:Tracks[1]/xmpDM:markers[302]", "duration"), "40");
+  // The first of the markers at the first split time, and those after it.
+  EXPECT_EQ(Text(read[175], Info::kInfoField_Name), "Marker 175");
+  EXPECT_EQ(Text(read[176], Info::kInfoField_Name), "Same a");
+  EXPECT_EQ(Text(read[178], Info::kInfoField_Name), "Same c");
+  EXPECT_EQ(Field(parsed, "xmpDM:Tracks[1]/xmpDM:markers[304]", "duration"), "80f50");
+  EXPECT_EQ(Field(parsed, "xmpDM:Tracks[1]/xmpDM:markers[305]", "duration"), "40");
 
   // A NUL in the name of the marker after number 650 (in the third part):
   // refused, numbered from the start of the track.
@@ -238,7 +246,7 @@ TEST(TrackList, ALongTrackComesBackWholeAndItsFaultsAreNumberedInIt) {
     ADD_FAILURE() << "a NUL was written";
   } catch (const XMP_Error& e) {
     EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode);
-    EXPECT_EQ(std::string(e.GetErrMsg()).rfind("Marker record 651: ", 0), 0u) << e.GetErrMsg();
+    EXPECT_EQ(std::string(e.GetErrMsg()).rfind("Marker record 654: ", 0), 0u) << e.GetErrMsg();
   }
 }
 
