@@ -8,10 +8,12 @@
 //   tracks::TrackWriteScratch scratch;
 //   tracks::BeginTrackItems(&xmp, &scratch);          // drops xmpDM:Tracks
 //   for each track:
-//     tracks::ResetRecords(&records, markerCount);
-//     store.Clear();
-//     for each marker: tracks::FillRecord(&records[i], source, item, &store);
-//     tracks::AppendTrackItem(&xmp, item, records, &scratch);
+//     fill = [&](first, records) {                    // a part at a time
+//       tracks::ResetRecords(records, partCount);
+//       store.Clear();
+//       for each marker of the part: tracks::FillRecord(&(*records)[i], source, item, &store);
+//     };
+//     tracks::AppendTrackItem(&xmp, item, markerCount, fill, &scratch);
 
 #include <cstddef>
 #include <cstdint>
@@ -35,12 +37,24 @@ namespace tracks {
 // into it stay valid while more texts are added.
 class RecordTextStore {
  public:
-  void Clear() { m_texts.clear(); }
+  void Clear() {
+    m_texts.clear();
+    m_lastDuration = nullptr;
+  }
   std::string* Add() { return &m_texts.emplace_back(); }
   const std::string& Add(std::string text) { return m_texts.emplace_back(std::move(text)); }
 
+  // The time text of a duration (see AppendTime); the text made for the one
+  // before when this one is the same, as neighbouring markers mostly last
+  // equally long.
+  const std::string& Duration(std::int64_t ticks, std::int64_t numerator, std::int64_t denominator,
+                              std::int64_t trackNumerator, std::int64_t trackDenominator);
+
  private:
   std::deque<std::string> m_texts;
+  // The last duration added and its text; null when there is none.
+  const std::string* m_lastDuration = nullptr;
+  std::int64_t m_lastDurationKey[5] = {};
 };
 
 // Appends the time text of `ticks`: at the marker's own rate, written into
@@ -93,15 +107,11 @@ struct TrackWriteScratch {
 void BeginTrackItems(SXMPMeta* xmp, TrackWriteScratch* scratch);
 
 // Appends one item to xmpDM:Tracks: its name and type when not empty, its
-// frame rate, and the markers of `records` in order (none when empty). The
-// toolkit's errors for a bad text (205, 5) come after the item's own fields
-// have been appended, with the item's markers not written.
-void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::vector<DMO_MarkerInfo>& records,
-                     TrackWriteScratch* scratch);
-
-// The same for `markerCount` markers whose records `fill` gives a part at a
-// time (see WriteMarkerInfoStream); an exception from fill comes, like the
-// toolkit's errors, after the item's own fields have been appended.
+// frame rate, and the markers of `markerCount` records in order (none when
+// 0), which `fill` gives a part at a time (see WriteMarkerInfoStream). The
+// toolkit's errors for a bad text (205, 5) and an exception from fill come
+// after the item's own fields have been appended, with the item's markers
+// not written.
 void AppendTrackItem(SXMPMeta* xmp, const TrackItem& item, std::size_t markerCount, const MarkerInfoFill& fill,
                      TrackWriteScratch* scratch);
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -117,14 +119,14 @@ class TrackTexts {
   std::string_view View(TextSpan span) const { return std::string_view(m_buffer.data() + span.offset, span.length); }
 
  private:
-  // Most texts are ASCII and copied unit by unit, in the same pass that
-  // looks for a NUL; any other text is checked and converted by the common
-  // conversion.
+  // Most texts are ASCII and copied four units at a time, in the same pass
+  // that looks for a NUL; any other text is checked and converted by the
+  // common conversion.
   TextSpan Add(const char16_t* text, std::size_t length, std::size_t markerIndex, const char* field) {
     const std::size_t offset = m_used;
     MakeRoom(length);
     char* const out = &m_buffer[offset];
-    std::size_t i = 0;
+    std::size_t i = CopyASCIIWords(text, length, out);
     for (; i < length; ++i) {
       const char16_t unit = text[i];
       if (unit >= 0x80 || unit == u'\0') break;
@@ -139,6 +141,30 @@ class TrackTexts {
     }
     m_used += i;
     return TextSpan{offset, i};
+  }
+
+  // Copies the units of text, four at a time, while all four are ASCII and
+  // none is NUL; returns how many were copied (the rest, fewer than four or
+  // from the first word that is not plain, are left to the caller).
+  static std::size_t CopyASCIIWords(const char16_t* text, std::size_t length, char* out) {
+    constexpr std::uint64_t kNotASCII = 0xFF80FF80FF80FF80u;
+    constexpr std::uint64_t kOnes = 0x0001000100010001u;
+    constexpr std::uint64_t kTops = 0x8000800080008000u;
+    std::size_t i = 0;
+    // The packing below takes the units in little-endian order.
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) return i;
+    for (; i + 4 <= length; i += 4) {
+      std::uint64_t word;
+      std::memcpy(&word, text + i, sizeof word);
+      // With every unit below 0x80, (w - 1...) & ~w sets a unit's top bit
+      // exactly when some unit up to it is 0.
+      if ((word & kNotASCII) != 0 || ((word - kOnes) & ~word & kTops) != 0) break;
+      word = (word | (word >> 8)) & 0x0000FFFF0000FFFFu;
+      word = (word | (word >> 16)) & 0x00000000FFFFFFFFu;
+      const std::uint32_t bytes = static_cast<std::uint32_t>(word);
+      std::memcpy(out + i, &bytes, sizeof bytes);
+    }
+    return i;
   }
 
   // Room for `length` more bytes after those used.

@@ -176,6 +176,80 @@ TEST_F(TrackRoundTrip, SavedParsedAndOpenedGivesBackEveryField) {
   EXPECT_EQ(Text(c[1], Info::kInfoField_MarkerID), "");
 }
 
+// A long track is written a part of its markers at a time, and equal
+// durations share one time text: every marker comes back as it was, a
+// duration at a rate of its own is not taken for an equal one at the
+// track's, and a fault is reported with the marker's number in the track.
+TEST(TrackList, ALongTrackComesBackWholeAndItsFaultsAreNumberedInIt) {
+  const XMPKeywordData keyword("Sunset", XMPKeywordExtension(XMPQELTagDescription("p", 0xFF112233u, 2)));
+  XMPTrack track("ignored", "Video", 25, 1);
+  const int kCount = 700;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "Marker " + std::to_string(i);
+    // Runs of equal durations, one of them broken by the same ticks given
+    // at a rate of their own.
+    if (i == 300) {
+      track.AddMarker(Info(std::string(name), "", Frames(i, 25, 1), 25, 1, Frames(40, 25, 1), 50, 1, "", "", "", "",
+                           {}, "", "", "", nullptr));
+      continue;
+    }
+    Info marker = ShortMarker(name.c_str(), Frames(i, 25, 1), Frames(i < 500 ? 40 : 12, 25, 1), "Video",
+                              ("id-" + std::to_string(i)).c_str(), {XMPCuePointParam("n", std::to_string(i))});
+    if (i % 97 == 0) marker.AddKeyword(keyword);
+    track.AddMarker(marker);
+    // Markers that start together, where the map is split to be walked.
+    if (i == 175) {
+      for (const char* same : {"Same a", "Same b", "Same c"}) track.AddMarker(ShortMarker(same, Frames(i, 25, 1), 0, "", ""));
+    }
+  }
+  SXMPMeta xmp;
+  XMPDocOpsTemporal document;
+  document.NewXMP(&xmp, "", 0);
+  document.AddTrack("Long", track);
+  document.PrepareForSave("", 0);
+
+  SXMPMeta parsed = Reparse(xmp);
+  XMPDocOpsTemporal reopened;
+  reopened.OpenXMP(&parsed, "", 0);
+  ASSERT_EQ(reopened.TrackListIteratorEnd() - reopened.TrackListIteratorBegin(), 1);
+  const std::vector<Info> read = Markers(reopened.TrackListIteratorBegin()[0]);
+  const std::vector<Info> written = Markers(track);
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Text(read[i], Info::kInfoField_Name), Text(written[i], Info::kInfoField_Name));
+    EXPECT_EQ(Text(read[i], Info::kInfoField_MarkerID), Text(written[i], Info::kInfoField_MarkerID));
+    EXPECT_EQ(read[i].GetStartTime(), written[i].GetStartTime());
+    EXPECT_EQ(read[i].GetDuration(), written[i].GetDuration());
+    EXPECT_EQ(read[i].GetDurationFrameRateNumerator(), i == 303 ? 50 : 25);
+    EXPECT_EQ(read[i].GetCuePointParamList(), written[i].GetCuePointParamList());
+    EXPECT_EQ(read[i].GetKeywords(), written[i].GetKeywords());
+  }
+  // The first of the markers at the first split time, and those after it.
+  EXPECT_EQ(Text(read[175], Info::kInfoField_Name), "Marker 175");
+  EXPECT_EQ(Text(read[176], Info::kInfoField_Name), "Same a");
+  EXPECT_EQ(Text(read[178], Info::kInfoField_Name), "Same c");
+  EXPECT_EQ(Field(parsed, "xmpDM:Tracks[1]/xmpDM:markers[304]", "duration"), "80f50");
+  EXPECT_EQ(Field(parsed, "xmpDM:Tracks[1]/xmpDM:markers[305]", "duration"), "40");
+
+  // A NUL in the name of the marker after number 650 (in the third part):
+  // refused, numbered from the start of the track.
+  XMPTrack spoiled = track;
+  Info bad(std::string("a\0b", 3), "", Frames(650, 25, 1), 0, 0, 0, 0, 0, "", "", "", "", {}, "", "", "", nullptr);
+  spoiled.AddMarker(bad);
+  SXMPMeta target;
+  XMPDocOpsTemporal writer;
+  writer.NewXMP(&target, "", 0);
+  writer.AddTrack("Long", spoiled);
+  try {
+    writer.PrepareForSave("", 0);
+    ADD_FAILURE() << "a NUL was written";
+  } catch (const XMP_Error& e) {
+    EXPECT_EQ(e.GetID(), kXMPErr_BadUnicode);
+    EXPECT_EQ(std::string(e.GetErrMsg()).rfind("Marker record 654: ", 0), 0u) << e.GetErrMsg();
+  }
+}
+
 TEST_F(TrackRoundTrip, RawXMPFollowsTheTracksLayout) {
   XMP_OptionBits options = 0;
   ASSERT_TRUE(xmp_.GetProperty(kDM, "Tracks", nullptr, &options));

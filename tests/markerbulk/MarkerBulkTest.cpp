@@ -280,6 +280,39 @@ TEST_F(MarkerBulkTest, HostileTextsAreRejectedAndTheTreeStaysUnchanged) {
   }
 }
 
+// Texts are screened a word at a time, shorter ones in overlapping halves
+// or by their first, middle and last byte: a bad byte is found wherever it
+// lies in a text of any length, and a good text of any length is written
+// whole.
+TEST_F(MarkerBulkTest, ABadByteIsFoundAtEveryPlaceOfEveryLength) {
+  struct Fault {
+    const char* bytes;
+    XMP_Int32 id;
+  };
+  const Fault faults[] = {{"\x01", kXMPErr_BadValue}, {"\x1F", kXMPErr_BadValue}, {"\0", kXMPErr_BadUnicode},
+                          {"\xFF", kXMPErr_BadUnicode}, {"\xC3", kXMPErr_BadUnicode}};
+  for (std::size_t length = 1; length <= 17; ++length) {
+    const std::string good(length, 'a');
+    std::vector<DMO_MarkerInfo> records(1);
+    SetMarkerText(&records[0].name, good);
+    SXMPMeta written;
+    WriteMarkerInfos(&written, kDM, "xmpDM:markers", records);
+    std::string name;
+    ASSERT_TRUE(written.GetProperty(kDM, "xmpDM:markers[1]/xmpDM:name", &name, nullptr));
+    EXPECT_EQ(name, good);
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const Fault& fault : faults) {
+        std::string text = good;
+        text[at] = fault.bytes[0];
+        SetMarkerText(&records[0].name, text);
+        SCOPED_TRACE(testing::Message() << "length " << length << ", byte " << at << " is "
+                                        << int(static_cast<unsigned char>(fault.bytes[0])));
+        ExpectXMPError(fault.id, [&] { WriteMarkerInfos(&written, kDM, "xmpDM:markers", records); });
+      }
+    }
+  }
+}
+
 TEST_F(MarkerBulkTest, ErrorPathsAndAbsentArrays) {
   std::vector<DMO_MarkerInfo> markers(1);
   try {

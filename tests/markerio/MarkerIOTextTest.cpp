@@ -110,6 +110,28 @@ TEST(MarkerIOText, FaultsOfALongTrackAreReportedAsForAShortOne) {
   EXPECT_EQ(write(600, 0).rfind("5 Marker record 600: xmpDM:comment ", 0), 0u) << write(600, 0);
 }
 
+// ASCII is copied four units at a time: a NUL is refused, and a character
+// that is not ASCII converted, wherever it lies in a text of any length.
+TEST(MarkerIOText, EveryPlaceOfEveryLengthIsLookedAt) {
+  for (std::size_t length = 1; length <= 13; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", unit " << at);
+      Marker::UTF16String text(length, u'a');
+      text[at] = u'\0';
+      ExpectRefused([&](Marker& m) { m.SetComment(text); }, "comment", "holds a NUL character");
+      text[at] = u'\u00E9';
+      Markers markers = {boost::make_shared<Marker>()};
+      markers[0]->SetComment(text);
+      SXMPMeta xmp;
+      qelchrono::WriteAllMarkers(markers, xmp, 25, 1);
+      Markers read;
+      qelchrono::ReadAllMarkers(xmp, read);
+      ASSERT_EQ(read.size(), 1u);
+      EXPECT_TRUE(read[0]->GetCommentRef() == text);
+    }
+  }
+}
+
 TEST(MarkerIOText, WellFormedTextsSurviveWhole) {
   boost::shared_ptr<Marker> marker = boost::make_shared<Marker>("id-\xC3\xA9");
   // U+1F600 as a surrogate pair, beside ASCII, Latin and tab/line breaks.

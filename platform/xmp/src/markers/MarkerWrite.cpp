@@ -32,10 +32,11 @@ std::string_view View(const XMP_MarkerText& t) {
 // ASCII) and whether any lies below 0x20 (a control character or NUL), read
 // eight bytes at a time. A byte below 0x20 makes (w - 0x2020...20) & ~w set
 // that byte's high bit; no other byte can set one unless a lower byte below
-// 0x20 borrows from it, so the test is exact for the text as a whole. The
-// last word overlaps the one before (bytes seen twice change nothing); a
-// text shorter than a word is read into a word of spaces, which flag
-// neither.
+// 0x20 borrows from it, so the test is exact for the text as a whole. Bytes
+// read twice change nothing, so the last word overlaps the one before, and
+// a text shorter than a word is read as two overlapping halves (4 to 7
+// bytes) or as its first, middle and last byte in a word of spaces (1 to 3
+// bytes), which flag neither: most marker texts are that short.
 struct TextFlags {
   bool high;
   bool control;
@@ -44,13 +45,13 @@ TextFlags ScanText(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   constexpr std::uint64_t kSpaces = 0x2020202020202020u;
   constexpr size_t kWord = sizeof(std::uint64_t);
+  const char* const p = text.data();
+  const size_t size = text.size();
   std::uint64_t high = 0, control = 0;
   const auto add = [&high, &control](std::uint64_t word) {
     high |= word;
     control |= (word - kSpaces) & ~word;
   };
-  const char* const p = text.data();
-  const size_t size = text.size();
   if (size >= kWord) {
     std::uint64_t word;
     for (size_t i = 0; i + kWord <= size; i += kWord) {
@@ -59,12 +60,14 @@ TextFlags ScanText(std::string_view text) {
     }
     std::memcpy(&word, p + size - kWord, kWord);
     add(word);
+  } else if (size >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + size - 4, 4);
+    add(std::uint64_t{first} | std::uint64_t{last} << 32);
   } else if (size != 0) {
-    unsigned char bytes[kWord] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(p[i]);
-    std::uint64_t word;
-    std::memcpy(&word, bytes, kWord);
-    add(word);
+    const auto byte = [p](size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    add(byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16 | (kSpaces << 24));
   }
   return TextFlags{(high & kHighBits) != 0, (control & kHighBits) != 0};
 }
@@ -136,9 +139,8 @@ void AddTextNode(NodeChildren* siblings, const QName* name, std::string_view tex
                  size_t recordIndex) {
   CheckText(text, recordIndex, name);
   Node& n = siblings->emplace_back(name, 0);
-  // The value is made whole and moved in: cheaper than assigning into the
-  // empty one.
-  n.value = std::string(text.data(), text.size());
+  // Copied straight into the node's own storage: no text in between.
+  n.value = text;
   if (shape != nullptr) {
     n.options = shape->options & (kXMP_PropValueIsURI | kQualifierBits);
     n.qualifiers = shape->qualifiers;
