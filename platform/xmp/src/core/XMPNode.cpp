@@ -69,16 +69,7 @@ void NodeArena::Release() {
 
 // NodeText
 
-uint32_t NodeText::CheckedSize(size_t size) {
-  if (size > UINT32_MAX - 1) throw XMP_Error(kXMPErr_BadParam, "Value longer than 4 GiB");
-  return static_cast<uint32_t>(size);
-}
-
-void NodeText::Refer(const char* text, size_t size) {
-  const uint32_t checked = CheckedSize(size);
-  Free();
-  SetOutOfLine(text, checked, kArena);
-}
+void NodeText::RefuseSize() { throw XMP_Error(kXMPErr_BadParam, "Value longer than 4 GiB"); }
 
 void NodeText::Assign(const char* text, size_t size) {
   if (size <= kInline) {

@@ -145,7 +145,11 @@ class NodeText {
     SetEmpty();
   }
   // Refers to NUL-terminated text in the tree's arena (parsing).
-  void Refer(const char* text, size_t size);
+  void Refer(const char* text, size_t size) {
+    const uint32_t checked = CheckedSize(size);
+    Free();
+    SetOutOfLine(text, checked, kArena);
+  }
 
   friend bool operator==(const NodeText& a, const NodeText& b) { return a.view() == b.view(); }
   friend bool operator!=(const NodeText& a, const NodeText& b) { return a.view() != b.view(); }
@@ -183,7 +187,12 @@ class NodeText {
     std::memcpy(m_bytes + kSizeOffset, &size, sizeof size);
     m_bytes[kInline] = static_cast<char>(kind);
   }
-  static uint32_t CheckedSize(size_t size);
+  static uint32_t CheckedSize(size_t size) {
+    if (size > kMaxSize) RefuseSize();
+    return static_cast<uint32_t>(size);
+  }
+  static constexpr size_t kMaxSize = UINT32_MAX - 1;
+  [[noreturn]] static void RefuseSize();
   void Assign(const char* text, size_t size);
   void Free() {
     if (Kind() == kHeap) delete[] Pointer();
