@@ -14,17 +14,20 @@
 // node always match its qualifier list; kXMP_PropIsQualifier is set on every
 // qualifier node.
 //
-// Storage. A node is 56 bytes: its value is a text handle (pointer, length,
-// ownership), its children a list handle (pointer, size, capacity), its
-// qualifiers, which few nodes have, a pointer that is null when there are
-// none. What parsing produces (values and child arrays, each array allocated
-// once at its final size) lives in the tree's arena (NodeArena, one per
-// XMPMetaImpl); everything else is owned by the node on the heap. A text or
-// list that changes after parsing moves to the heap, so the arena only holds
-// what the packet held, and its garbage is bounded by the packet's size.
-// Copying a node always copies into heap storage of the copy: a copy never
-// refers into another tree's arena. Moving a node keeps its storage, so nodes
-// are only moved within one tree (every transfer between trees is a copy).
+// Storage. A node is 56 bytes: its value is a 16-byte text handle (a text of
+// up to 15 bytes inside it, else pointer and length), its children a list
+// handle (pointer, size, capacity), its qualifiers, which few nodes have, a
+// pointer that is null when there are none. What parsing produces (values and
+// child arrays, each array allocated once at its final size) lives in the
+// tree's arena (NodeArena, one per XMPMetaImpl); everything else is held by
+// the node: short texts in the handle, the rest on the heap. A text or list
+// that changes after parsing leaves the arena, so the arena only holds what
+// the packet held, and its garbage is bounded by the packet's size. Copying a
+// node always copies into storage of the copy: a copy never refers into
+// another tree's arena. Moving a node keeps its heap and arena storage, so
+// nodes are only moved within one tree (every transfer between trees is a
+// copy); a short text moves with its handle, so a pointer into a value holds
+// only while its node stays in place (until its list next changes).
 
 #include <cstddef>
 #include <cstdint>
@@ -75,10 +78,11 @@ class NodeArena {
   char* m_end = nullptr;
 };
 
-// A node's value: UTF-8 text, NUL-terminated. Texts of up to kInline bytes
-// are held inside the handle itself (most values are numbers, short names and
-// flags, and copying a tree of them then allocates nothing); longer ones are
-// owned on the heap or held by the tree's arena.
+// A node's value: UTF-8 text, NUL-terminated. A text assigned or copied is
+// held inside the handle itself when it has up to kInline bytes (most values
+// are numbers, short names and flags, and copying a tree of them then
+// allocates nothing), else owned on the heap; a text the parser refers to
+// stays in the tree's arena, whatever its length.
 //
 // The 16 bytes are either the inline text, its NUL and a last byte holding
 // kInline - size (so a text of exactly kInline bytes ends in the NUL that
@@ -91,7 +95,7 @@ class NodeText {
 
   NodeText() { SetEmpty(); }
   NodeText(const NodeText& other) {
-    if (other.Kind() == kHeap || other.Kind() == kArena) {
+    if (!other.IsInline()) {
       SetEmpty();
       Assign(other.data(), other.size());
     } else {
@@ -105,7 +109,7 @@ class NodeText {
   ~NodeText() { Free(); }
   NodeText& operator=(const NodeText& other) {
     if (this != &other) {
-      if (other.Kind() == kHeap || other.Kind() == kArena) {
+      if (!other.IsInline()) {
         Assign(other.data(), other.size());
       } else {
         Free();
