@@ -69,14 +69,17 @@ void NodeArena::Release() {
 
 // NodeText
 
-uint32_t NodeText::CheckedSize(size_t size) {
-  if (size > UINT32_MAX - 1) throw XMP_Error(kXMPErr_BadParam, "Value longer than 4 GiB");
-  return static_cast<uint32_t>(size);
-}
+void NodeText::RefuseSize() { throw XMP_Error(kXMPErr_BadParam, "Value longer than 4 GiB"); }
 
 void NodeText::Assign(const char* text, size_t size) {
-  if (size == 0) {
-    clear();
+  if (size <= kInline) {
+    // Through a copy: text may lie in this value's own bytes or heap block.
+    char bytes[kInline + 1] = {};
+    std::memcpy(bytes, text, size);
+    bytes[size] = 0;
+    bytes[kInline] = static_cast<char>(kInline - size);
+    Free();
+    std::memcpy(m_bytes, bytes, sizeof m_bytes);
     return;
   }
   const uint32_t checked = CheckedSize(size);
@@ -84,19 +87,22 @@ void NodeText::Assign(const char* text, size_t size) {
   std::memcpy(copy, text, size);  // before freeing: text may be this value
   copy[size] = 0;
   Free();
-  m_data = copy;
-  m_size = checked;
-  m_owned = 1;
+  SetOutOfLine(copy, checked, kHeap);
 }
 
 // NodeList
 
-NodeList::NodeList(const NodeList& other) {
-  if (other.m_size == 0) return;
+void NodeList::CopyFrom(const NodeList& other) {
   Grow(other.m_size);
-  for (const Node& node : other) {
-    new (m_items + m_size) Node(node);
-    ++m_size;
+  try {
+    for (const Node& node : other) {
+      new (m_items + m_size) Node(node);
+      ++m_size;
+    }
+  } catch (...) {
+    // A constructor that throws runs no destructor: give back what was copied.
+    Destroy();
+    throw;
   }
 }
 
@@ -115,7 +121,7 @@ void NodeList::Grow(size_t capacity) {
     new (items + i) Node(std::move(m_items[i]));
     m_items[i].~Node();
   }
-  if ((m_capacity & kInArena) == 0) ::operator delete(m_items);
+  if (m_items != nullptr && (m_capacity & kInArena) == 0) ::operator delete(m_items);
   m_items = items;
   m_capacity = static_cast<uint32_t>(capacity);
 }

@@ -14,20 +14,24 @@
 // node always match its qualifier list; kXMP_PropIsQualifier is set on every
 // qualifier node.
 //
-// Storage. A node is 56 bytes: its value is a text handle (pointer, length,
-// ownership), its children a list handle (pointer, size, capacity), its
-// qualifiers, which few nodes have, a pointer that is null when there are
-// none. What parsing produces (values and child arrays, each array allocated
-// once at its final size) lives in the tree's arena (NodeArena, one per
-// XMPMetaImpl); everything else is owned by the node on the heap. A text or
-// list that changes after parsing moves to the heap, so the arena only holds
-// what the packet held, and its garbage is bounded by the packet's size.
-// Copying a node always copies into heap storage of the copy: a copy never
-// refers into another tree's arena. Moving a node keeps its storage, so nodes
-// are only moved within one tree (every transfer between trees is a copy).
+// Storage. A node is 56 bytes: its value is a 16-byte text handle (a text of
+// up to 15 bytes inside it, else pointer and length), its children a list
+// handle (pointer, size, capacity), its qualifiers, which few nodes have, a
+// pointer that is null when there are none. What parsing produces (values and
+// child arrays, each array allocated once at its final size) lives in the
+// tree's arena (NodeArena, one per XMPMetaImpl); everything else is held by
+// the node: short texts in the handle, the rest on the heap. A text or list
+// that changes after parsing leaves the arena, so the arena only holds what
+// the packet held, and its garbage is bounded by the packet's size. Copying a
+// node always copies into storage of the copy: a copy never refers into
+// another tree's arena. Moving a node keeps its heap and arena storage, so
+// nodes are only moved within one tree (every transfer between trees is a
+// copy); a short text moves with its handle, so a pointer into a value holds
+// only while its node stays in place (until its list next changes).
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -74,31 +78,51 @@ class NodeArena {
   char* m_end = nullptr;
 };
 
-// A node's value: UTF-8 text, NUL-terminated, either owned on the heap or
-// held by the tree's arena.
+// A node's value: UTF-8 text, NUL-terminated. A text assigned or copied is
+// held inside the handle itself when it has up to kInline bytes (most values
+// are numbers, short names and flags, and copying a tree of them then
+// allocates nothing), else owned on the heap; a text the parser refers to
+// stays in the tree's arena, whatever its length.
+//
+// The 16 bytes are either the inline text, its NUL and a last byte holding
+// kInline - size (so a text of exactly kInline bytes ends in the NUL that
+// this byte then is), or a pointer, a 32-bit size and a last byte holding
+// kArena or kHeap. data() of an inline text points into the handle: it
+// moves when the handle moves (a list growing moves its nodes).
 class NodeText {
  public:
-  NodeText() = default;
-  NodeText(const NodeText& other) { Assign(other.m_data, other.m_size); }
-  NodeText(NodeText&& other) noexcept : m_data(other.m_data), m_size(other.m_size), m_owned(other.m_owned) {
-    other.m_data = kEmpty;
-    other.m_size = 0;
-    other.m_owned = 0;
+  static constexpr size_t kInline = 15;
+
+  NodeText() { SetEmpty(); }
+  NodeText(const NodeText& other) {
+    if (!other.IsInline()) {
+      SetEmpty();
+      Assign(other.data(), other.size());
+    } else {
+      std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    }
+  }
+  NodeText(NodeText&& other) noexcept {
+    std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    other.SetEmpty();
   }
   ~NodeText() { Free(); }
   NodeText& operator=(const NodeText& other) {
-    if (this != &other) Assign(other.m_data, other.m_size);
+    if (this != &other) {
+      if (!other.IsInline()) {
+        Assign(other.data(), other.size());
+      } else {
+        Free();
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+      }
+    }
     return *this;
   }
   NodeText& operator=(NodeText&& other) noexcept {
     if (this != &other) {
       Free();
-      m_data = other.m_data;
-      m_size = other.m_size;
-      m_owned = other.m_owned;
-      other.m_data = kEmpty;
-      other.m_size = 0;
-      other.m_owned = 0;
+      std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+      other.SetEmpty();
     }
     return *this;
   }
@@ -109,24 +133,26 @@ class NodeText {
   NodeText& operator=(const std::string& text) { return *this = std::string_view(text); }
   NodeText& operator=(const char* text) { return *this = std::string_view(text); }
 
-  const char* data() const { return m_data; }
-  const char* c_str() const { return m_data; }
-  size_t size() const { return m_size; }
-  bool empty() const { return m_size == 0; }
-  operator std::string_view() const { return std::string_view(m_data, m_size); }
-  std::string_view view() const { return std::string_view(m_data, m_size); }
+  const char* data() const { return IsInline() ? m_bytes : Pointer(); }
+  const char* c_str() const { return data(); }
+  size_t size() const { return IsInline() ? kInline - Kind() : OutOfLineSize(); }
+  bool empty() const { return size() == 0; }
+  operator std::string_view() const { return view(); }
+  std::string_view view() const {
+    if (IsInline()) return std::string_view(m_bytes, kInline - Kind());
+    return std::string_view(Pointer(), OutOfLineSize());
+  }
 
   void assign(const char* text, size_t size) { Assign(text, size); }
   void clear() {
     Free();
-    m_data = kEmpty;
-    m_size = 0;
+    SetEmpty();
   }
   // Refers to NUL-terminated text in the tree's arena (parsing).
   void Refer(const char* text, size_t size) {
+    const uint32_t checked = CheckedSize(size);
     Free();
-    m_data = text;
-    m_size = CheckedSize(size);
+    SetOutOfLine(text, checked, kArena);
   }
 
   friend bool operator==(const NodeText& a, const NodeText& b) { return a.view() == b.view(); }
@@ -139,17 +165,45 @@ class NodeText {
   friend bool operator!=(const NodeText& a, const char* b) { return a.view() != b; }
 
  private:
-  static constexpr const char* kEmpty = "";
-  static uint32_t CheckedSize(size_t size);
+  // Values of the last byte of an out-of-line text; inline ones are 0..kInline.
+  static constexpr unsigned char kArena = 0x80;
+  static constexpr unsigned char kHeap = 0x81;
+  static constexpr size_t kSizeOffset = sizeof(const char*);
+
+  unsigned char Kind() const { return static_cast<unsigned char>(m_bytes[kInline]); }
+  bool IsInline() const { return Kind() <= kInline; }
+  const char* Pointer() const {
+    const char* pointer;
+    std::memcpy(&pointer, m_bytes, sizeof pointer);
+    return pointer;
+  }
+  uint32_t OutOfLineSize() const {
+    uint32_t size;
+    std::memcpy(&size, m_bytes + kSizeOffset, sizeof size);
+    return size;
+  }
+  void SetEmpty() {
+    m_bytes[0] = 0;
+    m_bytes[kInline] = static_cast<char>(kInline);
+  }
+  void SetOutOfLine(const char* text, uint32_t size, unsigned char kind) {
+    std::memcpy(m_bytes, &text, sizeof text);
+    std::memcpy(m_bytes + kSizeOffset, &size, sizeof size);
+    m_bytes[kInline] = static_cast<char>(kind);
+  }
+  static uint32_t CheckedSize(size_t size) {
+    if (size > kMaxSize) RefuseSize();
+    return static_cast<uint32_t>(size);
+  }
+  static constexpr size_t kMaxSize = UINT32_MAX - 1;
+  [[noreturn]] static void RefuseSize();
   void Assign(const char* text, size_t size);
   void Free() {
-    if (m_owned != 0) delete[] m_data;
-    m_owned = 0;
+    if (Kind() == kHeap) delete[] Pointer();
   }
-  const char* m_data = kEmpty;
-  uint32_t m_size = 0;
-  uint32_t m_owned = 0;
+  alignas(const char*) char m_bytes[kInline + 1];
 };
+static_assert(sizeof(NodeText) == 16, "a node's value is a 16-byte handle");
 
 // A contiguous list of nodes (children or qualifiers), with the members of
 // std::vector the tree code uses. Its array is owned on the heap, or held by
@@ -165,13 +219,18 @@ class NodeList {
   using const_reference = const Node&;
 
   NodeList() = default;
-  NodeList(const NodeList& other);
+  NodeList(const NodeList& other) {
+    if (other.m_size != 0) CopyFrom(other);
+  }
   NodeList(NodeList&& other) noexcept : m_items(other.m_items), m_size(other.m_size), m_capacity(other.m_capacity) {
     other.m_items = nullptr;
     other.m_size = 0;
     other.m_capacity = 0;
   }
-  ~NodeList() { Destroy(); }
+  // Most nodes are leaves: their lists have no storage to give back.
+  ~NodeList() {
+    if (m_items != nullptr) Destroy();
+  }
   NodeList& operator=(const NodeList& other);
   NodeList& operator=(NodeList&& other) noexcept {
     if (this != &other) {
@@ -220,6 +279,8 @@ class NodeList {
   // Set in m_capacity when the array is the arena's.
   static constexpr uint32_t kInArena = 0x80000000u;
   void Grow(size_t capacity);
+  // Fills an empty list with copies of other's nodes, in one array.
+  void CopyFrom(const NodeList& other);
   void Destroy();
   Node* m_items = nullptr;
   uint32_t m_size = 0;
@@ -336,6 +397,8 @@ struct Node {
               formBits;
   }
 };
+
+static_assert(sizeof(Node) <= 56, "nodes are held by value in their thousands");
 
 // Bits that describe a node's own form (as opposed to its qualifier bits).
 constexpr XMP_OptionBits kFormBits = kXMP_PropValueIsURI | kXMP_PropCompositeMask;
