@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,16 +17,14 @@
 #endif
 
 #include "core/LargePages.h"
+#include "parse/DocumentPages.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace xmptk {
 namespace {
 
-// Packets from this size on are followed by a trim of the heap.
-constexpr size_t kTrimAfter = size_t(4) << 20;
+// Packets from this size on have their pugixml nodes in blocks of their own.
+constexpr size_t kOwnPagesFrom = size_t(1) << 20;
 
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
@@ -627,6 +626,12 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // A copy for pugixml to parse in place, with the terminating NUL counted
   // in its size so that the last byte survives fragment parsing.
   const WorkingCopy buffer(packet);
+  static const bool installed = (DocumentPages::Install(), true);
+  (void)installed;
+  // A large packet's nodes in blocks of their own (about twice the packet's
+  // size for packets of many small elements), released with the document.
+  std::unique_ptr<DocumentPages> pages;
+  if (packet.size() >= kOwnPagesFrom) pages = std::make_unique<DocumentPages>(packet.size() * 2);
   pugi::xml_document document;
   // References are left in place (to be checked and decoded here, after the
   // check for a literal '<' in attribute values); a fragment, so that text
@@ -662,14 +667,7 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
 
 bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
   if (packet.size() > kMaxInSituPacket || !PlainBytes(packet)) return false;
-  const bool read = ReadPlain(packet, sink);
-#ifdef __GLIBC__
-  // pugixml's pages lay between the tree's blocks: hand the pages they
-  // leave free back to the system, so that a large packet's tree is not
-  // followed by as much memory again that nothing uses.
-  if (packet.size() >= kTrimAfter) malloc_trim(0);
-#endif
-  return read;
+  return ReadPlain(packet, sink);
 }
 
 }  // namespace xmptk
