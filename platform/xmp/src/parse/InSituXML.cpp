@@ -88,13 +88,65 @@ bool IsXMLChar(unsigned long c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Zero bytes after the working copy's terminating NUL, so that a text or
+// name in it may be read a word or sixteen bytes at a time past its own end.
+constexpr size_t kCopyPadding = 64;
+
+// The length of a non-empty NUL-terminated text of the working copy up to
+// its first '&' (or '<' too, in an attribute value), or its whole length.
+size_t PlainPrefix(const char* text, bool attribute) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a text's last block may reach into the bytes
+  // after it, all inside the copy and its padding.
+  const __m128i zero = _mm_setzero_si128(), amp = _mm_set1_epi8('&');
+  const __m128i lt = attribute ? _mm_set1_epi8('<') : amp;
+  for (size_t i = 0;; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, zero),
+                                     _mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#else
+  return std::strcspn(text, attribute ? "<&" : "&");
+#endif
+}
+
+// Whether the NUL-terminated names a (of size bytes) and b of the working
+// copy are the same: a word at a time where the bytes after them are sure
+// to lie inside the copy's padding.
+bool SameName(const char* a, const char* b, size_t size) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (size + 8 < kCopyPadding) {
+    const size_t n = size + 1;  // with a's NUL
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t wa, wb;
+      std::memcpy(&wa, a + i, 8);
+      std::memcpy(&wb, b + i, 8);
+      if (wa != wb) return false;
+    }
+    if (i == n) return true;
+    uint64_t wa, wb;
+    std::memcpy(&wa, a + i, 8);
+    std::memcpy(&wb, b + i, 8);
+    return ((wa ^ wb) & ((uint64_t(1) << ((n - i) * 8)) - 1)) == 0;
+  }
+#endif
+  return std::strncmp(a, b, size + 1) == 0;
+}
+
 // Replaces the references of a NUL-terminated text in place (the decoded
 // form is never longer) and gives its new length; false for a reference
 // other than the five predefined entities and well-formed character
 // references to characters XML allows, and, in an attribute value, for a
 // literal '<' (which pugixml takes and expat refuses).
 bool DecodeText(char* text, bool attribute, size_t* length) {
-  const size_t plain = std::strcspn(text, attribute ? "<&" : "&");
+  if (*text == 0) {  // perhaps pugixml's own empty text, outside the copy
+    *length = 0;
+    return true;
+  }
+  const size_t plain = PlainPrefix(text, attribute);
   if (text[plain] == 0) {
     *length = plain;
     return true;
@@ -432,7 +484,7 @@ class InSituReader {
   }
   // Splits raw, from recent when it holds the same name (then *known).
   static bool SplitRecent(const char* raw, RecentName& recent, WrittenName* out, bool* known) {
-    *known = recent.text != nullptr && std::strncmp(recent.text, raw, recent.size + 1) == 0;
+    *known = recent.text != nullptr && SameName(recent.text, raw, recent.size);
     if (*known) {
       out->qualified = std::string_view(raw, recent.size);
       out->prefix = recent.localOffset == 0 ? std::string_view() : std::string_view(raw, recent.localOffset - 1);
@@ -601,10 +653,10 @@ class InSituReader {
 // The packet's copy for pugixml to parse in place, NUL-terminated.
 class WorkingCopy {
  public:
-  explicit WorkingCopy(std::string_view packet) : m_size(packet.size() + 1) {
+  explicit WorkingCopy(std::string_view packet) : m_size(packet.size() + 1 + kCopyPadding) {
     m_bytes = static_cast<char*>(m_size >= kLargePage ? AllocateLargeBlock(m_size) : ::operator new(m_size));
     std::memcpy(m_bytes, packet.data(), packet.size());
-    m_bytes[packet.size()] = 0;
+    std::memset(m_bytes + packet.size(), 0, 1 + kCopyPadding);
   }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
