@@ -129,6 +129,8 @@ TEST_F(XMLWellFormednessTest, EncodingFaultsAreFoundWhereverTheyStand) {
       {"an overlong form", "\xC0\xAF"},
       {"a code point past U+10FFFF", "\xF4\x90\x80\x80"},
       {"a lone continuation byte", "\x80"},
+      {"a NUL byte", std::string(1, '\0')},
+      {"a lead byte before a NUL byte", std::string("\xC3\0", 2)},
   };
   const std::string before = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:format>";
   for (const auto& f : faults) {
