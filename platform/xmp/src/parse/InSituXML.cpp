@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -284,6 +285,18 @@ bool PlainPI(const pugi::xml_node& pi) {
   return !(target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l');
 }
 
+// Whether a pugixml handle (node or attribute) refers to something: read
+// from the handle itself, whose one member is the pointer pugixml's header
+// declares, rather than through a call into pugixml for every node.
+template <class Handle>
+bool Refers(const Handle& handle) {
+  static_assert(std::is_trivially_copyable<Handle>::value && sizeof(Handle) == sizeof(void*),
+                "a pugixml handle is one pointer");
+  const void* pointer = nullptr;
+  std::memcpy(&pointer, &handle, sizeof pointer);
+  return pointer != nullptr;
+}
+
 // Namespace scoping as the namespace-aware expat applies it, for the plain
 // declarations this reader takes: a stack of URIs per prefix ("" for the
 // default namespace), with the prefixes each open element declared.
@@ -419,16 +432,16 @@ class InSituReader {
   // False when the element tree needs expat's reading.
   bool Walk(const pugi::xml_node& root) {
     if (!Enter(root) || !EmbeddedText(root)) return false;
-    pugi::xml_node current = root;
+    m_open.assign(1, root);
     pugi::xml_node next = root.first_child();
     for (;;) {
       if (m_sink.Failed()) return true;
-      if (next) {
+      if (Refers(next)) {
         switch (next.type()) {
           case pugi::node_element:
             if (!Enter(next) || !EmbeddedText(next)) return false;
-            current = next;
-            next = current.first_child();
+            m_open.push_back(next);
+            next = next.first_child();
             continue;
           case pugi::node_pcdata:
             if (!HandText(const_cast<char*>(next.value()))) return false;  // in our own buffer
@@ -444,9 +457,10 @@ class InSituReader {
       m_sink.EndElement();
       m_scopes.Close();
       m_siblings.pop_back();
-      if (current == root) return true;
-      next = current.next_sibling();
-      current = current.parent();
+      const pugi::xml_node closed = m_open.back();
+      m_open.pop_back();
+      if (m_open.empty()) return true;
+      next = closed.next_sibling();
     }
   }
 
@@ -525,7 +539,7 @@ class InSituReader {
     m_recentAttributes.clear();
     m_declarations.clear();
     size_t attributeIndex = 0;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++attributeIndex) {
+    for (pugi::xml_attribute a = element.first_attribute(); Refers(a); a = a.next_attribute(), ++attributeIndex) {
       WrittenName name;
       // The shared last slot would mix attributes of one element: those
       // from it on go without.
@@ -579,7 +593,7 @@ class InSituReader {
 
   static size_t CountChildElements(const void* element) {
     size_t count = 0;
-    for (pugi::xml_node child = static_cast<const pugi::xml_node*>(element)->first_child(); child;
+    for (pugi::xml_node child = static_cast<const pugi::xml_node*>(element)->first_child(); Refers(child);
          child = child.next_sibling()) {
       if (child.type() == pugi::node_element) ++count;
     }
@@ -643,6 +657,7 @@ class InSituReader {
   std::vector<XMLAttribute> m_attributes;
   std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
+  std::vector<pugi::xml_node> m_open;  // the open elements, the root first
   std::vector<size_t> m_siblings;  // per open element: child elements so far
   std::vector<RecentName> m_recentElements, m_recentAttributeNames;
   std::vector<RecentName*> m_recentAttributes;  // of m_attributes
