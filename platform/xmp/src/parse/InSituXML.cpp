@@ -30,11 +30,13 @@ constexpr size_t kOwnPagesFrom = size_t(1) << 20;
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
-// No comment, CDATA section, DOCTYPE, "]]>", control character or U+FFFE /
-// U+FFFF: the bytes pugixml reads here without checking them as expat does.
-// One pass, sixteen bytes at a time where the processor allows, and flagged
-// bytes looked at closely. References are checked where they are decoded.
-bool PlainBytes(std::string_view packet) {
+// Copies the packet to out, checking on the way that it holds no comment,
+// CDATA section, DOCTYPE, "]]>", control character or U+FFFE / U+FFFF: the
+// bytes pugixml reads here without checking them as expat does. False (the
+// copy left unfinished) when it does. One pass, sixteen bytes at a time
+// where the processor allows, and flagged bytes looked at closely.
+// References are checked where they are decoded.
+bool CopyPlainBytes(std::string_view packet, char* out) {
   static const std::array<unsigned char, 256> kFlagged = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 0x20; ++c) table[c] = 1;
@@ -63,6 +65,7 @@ bool PlainBytes(std::string_view packet) {
                 cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
     const __m128i isSpace = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf)),
                                          _mm_cmpeq_epi8(bytes, cr));
@@ -78,6 +81,7 @@ bool PlainBytes(std::string_view packet) {
   }
 #endif
   for (; i < n; ++i) {
+    out[i] = static_cast<char>(p[i]);
     if (kFlagged[p[i]] != 0 && !plainAt(i)) return false;
   }
   return true;
@@ -665,13 +669,13 @@ class InSituReader {
   NameCache m_names;
 };
 
-// The packet's copy for pugixml to parse in place, NUL-terminated.
+// Room for the packet's copy for pugixml to parse in place, NUL-terminated
+// and padded.
 class WorkingCopy {
  public:
-  explicit WorkingCopy(std::string_view packet) : m_size(packet.size() + 1 + kCopyPadding) {
+  explicit WorkingCopy(size_t packetSize) : m_size(packetSize + 1 + kCopyPadding) {
     m_bytes = static_cast<char*>(m_size >= kLargePage ? AllocateLargeBlock(m_size) : ::operator new(m_size));
-    std::memcpy(m_bytes, packet.data(), packet.size());
-    std::memset(m_bytes + packet.size(), 0, 1 + kCopyPadding);
+    std::memset(m_bytes + packetSize, 0, 1 + kCopyPadding);
   }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -692,7 +696,8 @@ class WorkingCopy {
 bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // A copy for pugixml to parse in place, with the terminating NUL counted
   // in its size so that the last byte survives fragment parsing.
-  const WorkingCopy buffer(packet);
+  const WorkingCopy buffer(packet.size());
+  if (!CopyPlainBytes(packet, buffer.get())) return false;
   static const bool installed = (DocumentPages::Install(), true);
   (void)installed;
   // A large packet's nodes in blocks of their own (about twice the packet's
@@ -733,7 +738,7 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
 }  // namespace
 
 bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
-  if (packet.size() > kMaxInSituPacket || !PlainBytes(packet)) return false;
+  if (packet.size() > kMaxInSituPacket) return false;
   return ReadPlain(packet, sink);
 }
 

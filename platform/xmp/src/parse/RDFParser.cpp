@@ -123,7 +123,7 @@ struct ParseError {
 // (parser null: failures then carry no position, as the packet is read again
 // by expat to report them). Values and the child arrays whose final size the
 // in-place reader tells go to the tree's arena.
-class RDFReader : public XMLEventSink {
+class RDFReader final : public XMLEventSink {
  public:
   explicit RDFReader(XML_Parser parser) : m_parser(parser) { m_frames.reserve(64); }
 
