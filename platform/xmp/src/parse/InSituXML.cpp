@@ -1,6 +1,7 @@
 #include "parse/InSituXML.h"
 
 #include <pugixml.hpp>
+#include <utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -30,37 +31,51 @@ constexpr size_t kOwnPagesFrom = size_t(1) << 20;
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
-// Copies the packet to out, checking on the way that it holds no comment,
-// CDATA section, DOCTYPE, "]]>", control character or U+FFFE / U+FFFF: the
-// bytes pugixml reads here without checking them as expat does. False (the
-// copy left unfinished) when it does. One pass, sixteen bytes at a time
-// where the processor allows, and flagged bytes looked at closely.
-// References are checked where they are decoded.
+// Copies the packet to out, checking on the way that it is valid UTF-8 and
+// holds no comment, CDATA section, DOCTYPE, "]]>", control character (NUL
+// among them) or U+FFFE / U+FFFF: the bytes pugixml reads here without
+// checking them as expat does. False (the copy left unfinished) when it
+// does not. One pass, sixteen bytes at a time where the processor allows,
+// and flagged bytes looked at closely. References are checked where they
+// are decoded.
 bool CopyPlainBytes(std::string_view packet, char* out) {
   static const std::array<unsigned char, 256> kFlagged = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 0x20; ++c) table[c] = 1;
     table['\t'] = table['\n'] = table['\r'] = 0;
-    table['!'] = table[']'] = table[0xEF] = 1;
+    table['!'] = table[']'] = 1;
+    for (int c = 0x80; c < 0x100; ++c) table[c] = 1;
     return table;
   }();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(packet.data());
   const size_t n = packet.size();
+  size_t checkedTo = 0;  // the non-ASCII stretches before this are checked
   const auto plainAt = [&](size_t i) {
+    if (p[i] >= 0x80) {
+      if (i < checkedTo) return true;
+      // A stretch of non-ASCII bytes ends where every sequence in it ends:
+      // it is checked on its own.
+      size_t end = i;
+      for (; end < n && p[end] >= 0x80; ++end) {
+        if (p[end] == 0xEF && end + 2 < n && p[end + 1] == 0xBF && (p[end + 2] == 0xBE || p[end + 2] == 0xBF)) {
+          return false;
+        }
+      }
+      checkedTo = end;
+      return utf8::find_invalid(p + i, p + end) == p + end;
+    }
     switch (p[i]) {
       case '!':
         return !(i > 0 && p[i - 1] == '<');
       case ']':
         return !(i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>');
-      case 0xEF:
-        return !(i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF));
       default:  // control characters
         return false;
     }
   };
   size_t i = 0;
 #ifdef __SSE2__
-  const __m128i bang = _mm_set1_epi8('!'), bracket = _mm_set1_epi8(']'), ef = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i bang = _mm_set1_epi8('!'), bracket = _mm_set1_epi8(']');
   const __m128i control = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
                 cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
@@ -71,9 +86,9 @@ bool CopyPlainBytes(std::string_view packet, char* out) {
                                          _mm_cmpeq_epi8(bytes, cr));
     const __m128i flagged =
         _mm_or_si128(_mm_andnot_si128(isSpace, isControl),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, bracket)),
-                                  _mm_cmpeq_epi8(bytes, ef)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, bracket)));
+    // Non-ASCII bytes by their high bit.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged) | _mm_movemask_epi8(bytes));
     while (mask != 0) {
       if (!plainAt(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
       mask &= mask - 1;

@@ -663,18 +663,20 @@ void Commit(XMPMetaImpl& result, XMPMetaImpl* meta) {
 
 void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
   if (packet.size() > kMaxPacketSize) throw XMP_Error(kXMPErr_BadXMP, "XMP packet larger than 1 GiB");
-  CheckEncoding(packet);
   if (packet.empty()) {  // an empty packet holds no properties
     meta->Clear();
     return;
   }
 
-  // Plain packets are read in place; a failure, or anything the in-place
-  // reader does not vouch for, is read again by expat, which reports it.
+  // Plain packets are read in place (which takes only valid UTF-8 without
+  // NUL bytes); a failure, or anything the in-place reader does not vouch
+  // for, is checked for its encoding and read again by expat, which
+  // reports it.
   {
     RDFReader reader(nullptr);
     if (ReadInSitu(packet, reader) && !reader.Failed()) return Commit(reader.Result(), meta);
   }
+  CheckEncoding(packet);
 
   ParserHolder holder{XML_ParserCreateNS("UTF-8", kNSSeparator)};
   if (holder.parser == nullptr) throw XMP_Error(kXMPErr_NoMemory, "Cannot create the XML parser");
