@@ -4,10 +4,10 @@
 // The memory of the pugixml document a large packet is read into. The
 // document's nodes take about twice the packet's size, in pages that live
 // only while the packet is read: taken from the heap they cost a fault per
-// 4 KiB page on every read (glibc hands them back to the system when they
-// are freed). Here they are carved one after another from a few large
-// blocks (huge pages where the system has them) and released together when
-// the read ends.
+// 4 KiB page on every read of a large packet (the heap gives that much
+// back to the system once it is freed). Here they are carved one after
+// another from a few large blocks (huge pages where the system has them)
+// and released together when the read ends.
 //
 // The toolkit links its own copy of pugixml, which nothing else in the
 // process sees, so routing its allocations here touches no other user of

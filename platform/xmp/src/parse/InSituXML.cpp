@@ -26,7 +26,10 @@ namespace xmptk {
 namespace {
 
 // Packets from this size on have their pugixml nodes in blocks of their own.
-constexpr size_t kOwnPagesFrom = size_t(1) << 20;
+// Below it the heap serves them as well: what one read frees, the next one
+// reuses without faults, and a huge page of blocks of their own would be a
+// large part of the read's memory.
+constexpr size_t kOwnPagesFrom = size_t(4) << 20;
 
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
