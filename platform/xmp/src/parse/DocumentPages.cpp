@@ -30,6 +30,10 @@ DocumentPages::~DocumentPages() {
   for (const Block& block : m_blocks) FreeLargeBlock(block.start, block.size);
 }
 
+void DocumentPages::ReleaseRest() {
+  if (m_next < m_end) ReleasePages(m_next, static_cast<size_t>(m_end - m_next));
+}
+
 void DocumentPages::Install() { pugi::set_memory_management_functions(Allocate, Deallocate); }
 
 void* DocumentPages::Allocate(size_t bytes) {

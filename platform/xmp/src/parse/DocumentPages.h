@@ -28,6 +28,11 @@ class DocumentPages {
   DocumentPages& operator=(const DocumentPages&) = delete;
   ~DocumentPages();
 
+  // The document is complete: the rest of the current block, of which the
+  // huge page last carved from holds up to 2 MiB, goes back to the system
+  // (should anything be carved after all, it reads as zeros).
+  void ReleaseRest();
+
   // Routes pugixml's allocations to the current DocumentPages of the
   // allocating thread; called once before the first document is made.
   static void Install();

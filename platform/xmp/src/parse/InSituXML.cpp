@@ -731,6 +731,7 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   const unsigned options = pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol |
                            pugi::parse_wconv_attribute | pugi::parse_declaration | pugi::parse_fragment;
   if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, options, pugi::encoding_utf8)) return false;
+  if (pages) pages->ReleaseRest();
 
   pugi::xml_node root;
   for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
