@@ -94,6 +94,33 @@ TEST(Concurrency, SeparateDocumentsOnSeparateThreadsAgree) {
   for (const std::string& result : results) EXPECT_EQ(result, expected);
 }
 
+TEST(Concurrency, LargePacketsOnSeparateThreads) {
+  // Packets of 4 MiB and more have their XML nodes in blocks of the reading
+  // thread's own: each thread reads its own packet, with its own values.
+  const auto packet = [](int thread) {
+    std::string items;
+    for (int i = 0; i < 200000; ++i) items += "<rdf:li>" + std::to_string(thread) + "." + std::to_string(i) + "</rdf:li>";
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:subject><rdf:Bag>" +
+           items + "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>";
+  };
+  std::vector<std::string> packets;
+  for (int thread = 0; thread < kThreads; ++thread) packets.push_back(packet(thread));
+  ASSERT_GT(packets[0].size(), size_t(4) << 20);
+  std::vector<std::string> results(kThreads);
+  OnThreads(kThreads, [&](int thread) {
+    for (int round = 0; round < 2; ++round) {
+      SXMPMeta meta(packets[thread].data(), static_cast<XMP_StringLen>(packets[thread].size()));
+      std::string last;
+      meta.GetArrayItem(kXMP_NS_DC, "subject", 200000, &last, nullptr);
+      results[thread] = std::to_string(meta.CountArrayItems(kXMP_NS_DC, "subject")) + " " + last;
+    }
+  });
+  for (int thread = 0; thread < kThreads; ++thread) {
+    EXPECT_EQ(results[thread], "200000 " + std::to_string(thread) + ".199999");
+  }
+}
+
 TEST(Concurrency, OneFilterSharedByEveryThread) {
   MarkerTypeFilter* filter = new MarkerTypeFilter();
   filter->AddMarkerType(u"Chapter");

@@ -14,6 +14,7 @@ target_link_libraries(test_${area} PRIVATE qelchrono_tool qelmedia)
 # The XML-layer harness compiles the toolkit's in-place reader itself.
 find_package(pugixml REQUIRED)
 target_sources(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/InSituXML.cpp
-                                     ${PROJECT_SOURCE_DIR}/platform/xmp/src/core/LargePages.cpp)
+                                     ${PROJECT_SOURCE_DIR}/platform/xmp/src/core/LargePages.cpp
+                                     ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/DocumentPages.cpp)
 target_include_directories(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src)
 target_link_libraries(test_${area} PRIVATE pugixml::pugixml EXPAT::EXPAT)

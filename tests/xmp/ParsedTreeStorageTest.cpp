@@ -104,6 +104,23 @@ TEST_F(ParsedTreeStorageTest, ExpatAndInPlaceReadingsBuildTheSameTree) {
   EXPECT_EQ(value, "title");
 }
 
+TEST_F(ParsedTreeStorageTest, LargePacketsBuildTheSameTreeEitherWay) {
+  // From 4 MiB on, the in-place reader keeps pugixml's nodes in blocks of
+  // its own: empty items take many times their bytes in nodes, so these
+  // fill several blocks, the later ones larger.
+  std::string items;
+  for (int i = 0; i < 500000; ++i) items += i % 1000 == 0 ? "<rdf:li>" + std::to_string(i) + "</rdf:li>" : "<rdf:li/>";
+  const std::string bag = "   <s:many><rdf:Bag>" + items + "</rdf:Bag></s:many>\n";
+  const auto inPlace = Parsed(Packet(bag));
+  const auto byExpat = Parsed(Packet(bag + "   <!-- read by expat -->\n"));
+  EXPECT_EQ(Flatten(*inPlace), Flatten(*byExpat));
+  ASSERT_GT(items.size(), size_t(4) << 20);
+  EXPECT_EQ(inPlace->CountArrayItems(kNS, "many"), 500000);
+  std::string value;
+  ASSERT_TRUE(inPlace->GetArrayItem(kNS, "many", 499001, &value, nullptr));
+  EXPECT_EQ(value, "499000");
+}
+
 TEST_F(ParsedTreeStorageTest, CopiesOutliveTheParsedTree) {
   const std::string packet = Packet();
   const auto reference = Parsed(packet);

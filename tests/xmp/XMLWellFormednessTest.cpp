@@ -129,13 +129,17 @@ TEST_F(XMLWellFormednessTest, EncodingFaultsAreFoundWhereverTheyStand) {
       {"an overlong form", "\xC0\xAF"},
       {"a code point past U+10FFFF", "\xF4\x90\x80\x80"},
       {"a lone continuation byte", "\x80"},
+      {"a NUL byte", std::string(1, '\0')},
+      {"a lead byte before a NUL byte", std::string("\xC3\0", 2)},
   };
-  const std::string before = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:format>";
+  // In a packet that is plain otherwise, so that only the encoding check
+  // keeps the in-place reading from taking it.
+  const std::string before = kOpen + "><dc:format>";
   for (const auto& f : faults) {
     for (const std::string lead : {"", "\xC3\xA9", "\xF0\x9F\x98\x80 "}) {
       for (size_t pad = 0; pad <= 33; ++pad) {
         const std::string text = before + lead + std::string(pad, 'a');
-        const std::string packet = text + f.bytes + "</dc:format></x:xmpmeta>";
+        const std::string packet = text + f.bytes + "</dc:format>" + kClose;
         SXMPMeta meta;
         try {
           meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()));

@@ -5,6 +5,7 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace xmptk {
@@ -30,10 +31,18 @@ void FreeLargeBlock(void* block, size_t bytes) {
   if (block != nullptr) munmap(block, bytes);
 }
 
+void ReleasePages(void* start, size_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 #else
 
 void* AllocateLargeBlock(size_t bytes) { return ::operator new(bytes); }
 void FreeLargeBlock(void* block, size_t) { ::operator delete(block); }
+void ReleasePages(void*, size_t) {}
 
 #endif
 

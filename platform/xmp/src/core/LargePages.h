@@ -17,6 +17,10 @@ constexpr size_t kLargePage = size_t(2) << 20;
 // Throws std::bad_alloc.
 void* AllocateLargeBlock(size_t bytes);
 void FreeLargeBlock(void* block, size_t bytes);
+// Hands the whole pages within [start, start + bytes) of a large block back
+// to the system: they read as zeros when touched again. Where that is not
+// available it does nothing.
+void ReleasePages(void* start, size_t bytes);
 
 }  // namespace xmptk
 

@@ -1,12 +1,15 @@
 #include "parse/InSituXML.h"
 
 #include <pugixml.hpp>
+#include <utf8.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -16,61 +19,79 @@
 #endif
 
 #include "core/LargePages.h"
+#include "parse/DocumentPages.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace xmptk {
 namespace {
 
-// Packets from this size on are followed by a trim of the heap.
-constexpr size_t kTrimAfter = size_t(4) << 20;
+// Packets from this size on have their pugixml nodes in blocks of their own.
+// Below it the heap serves them as well: what one read frees, the next one
+// reuses without faults, and a huge page of blocks of their own would be a
+// large part of the read's memory.
+constexpr size_t kOwnPagesFrom = size_t(4) << 20;
 
 constexpr std::string_view kXMLNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXMLNSNamespace = "http://www.w3.org/2000/xmlns/";
 
-// No comment, CDATA section, DOCTYPE, "]]>", control character or U+FFFE /
-// U+FFFF: the bytes pugixml reads here without checking them as expat does.
-// One pass, sixteen bytes at a time where the processor allows, and flagged
-// bytes looked at closely. References are checked where they are decoded.
-bool PlainBytes(std::string_view packet) {
+// Copies the packet to out, checking on the way that it is valid UTF-8 and
+// holds no comment, CDATA section, DOCTYPE, "]]>", control character (NUL
+// among them) or U+FFFE / U+FFFF: the bytes pugixml reads here without
+// checking them as expat does. False (the copy left unfinished) when it
+// does not. One pass, sixteen bytes at a time where the processor allows,
+// and flagged bytes looked at closely. References are checked where they
+// are decoded.
+bool CopyPlainBytes(std::string_view packet, char* out) {
   static const std::array<unsigned char, 256> kFlagged = [] {
     std::array<unsigned char, 256> table{};
     for (int c = 0; c < 0x20; ++c) table[c] = 1;
     table['\t'] = table['\n'] = table['\r'] = 0;
-    table['!'] = table[']'] = table[0xEF] = 1;
+    table['!'] = table[']'] = 1;
+    for (int c = 0x80; c < 0x100; ++c) table[c] = 1;
     return table;
   }();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(packet.data());
   const size_t n = packet.size();
+  size_t checkedTo = 0;  // the non-ASCII stretches before this are checked
   const auto plainAt = [&](size_t i) {
+    if (p[i] >= 0x80) {
+      if (i < checkedTo) return true;
+      // A stretch of non-ASCII bytes ends where every sequence in it ends:
+      // it is checked on its own.
+      size_t end = i;
+      for (; end < n && p[end] >= 0x80; ++end) {
+        if (p[end] == 0xEF && end + 2 < n && p[end + 1] == 0xBF && (p[end + 2] == 0xBE || p[end + 2] == 0xBF)) {
+          return false;
+        }
+      }
+      checkedTo = end;
+      return utf8::find_invalid(p + i, p + end) == p + end;
+    }
     switch (p[i]) {
       case '!':
         return !(i > 0 && p[i - 1] == '<');
       case ']':
         return !(i + 2 < n && p[i + 1] == ']' && p[i + 2] == '>');
-      case 0xEF:
-        return !(i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF));
       default:  // control characters
         return false;
     }
   };
   size_t i = 0;
 #ifdef __SSE2__
-  const __m128i bang = _mm_set1_epi8('!'), bracket = _mm_set1_epi8(']'), ef = _mm_set1_epi8(static_cast<char>(0xEF));
+  const __m128i bang = _mm_set1_epi8('!'), bracket = _mm_set1_epi8(']');
   const __m128i control = _mm_set1_epi8(0x1F), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
                 cr = _mm_set1_epi8('\r');
   for (; i + 16 <= n; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     const __m128i isControl = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
     const __m128i isSpace = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lf)),
                                          _mm_cmpeq_epi8(bytes, cr));
     const __m128i flagged =
         _mm_or_si128(_mm_andnot_si128(isSpace, isControl),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, bracket)),
-                                  _mm_cmpeq_epi8(bytes, ef)));
-    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, bang), _mm_cmpeq_epi8(bytes, bracket)));
+    // Non-ASCII bytes by their high bit.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(flagged) | _mm_movemask_epi8(bytes));
     while (mask != 0) {
       if (!plainAt(i + static_cast<size_t>(__builtin_ctz(mask)))) return false;
       mask &= mask - 1;
@@ -78,6 +99,7 @@ bool PlainBytes(std::string_view packet) {
   }
 #endif
   for (; i < n; ++i) {
+    out[i] = static_cast<char>(p[i]);
     if (kFlagged[p[i]] != 0 && !plainAt(i)) return false;
   }
   return true;
@@ -89,13 +111,65 @@ bool IsXMLChar(unsigned long c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Zero bytes after the working copy's terminating NUL, so that a text or
+// name in it may be read a word or sixteen bytes at a time past its own end.
+constexpr size_t kCopyPadding = 64;
+
+// The length of a non-empty NUL-terminated text of the working copy up to
+// its first '&' (or '<' too, in an attribute value), or its whole length.
+size_t PlainPrefix(const char* text, bool attribute) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: a text's last block may reach into the bytes
+  // after it, all inside the copy and its padding.
+  const __m128i zero = _mm_setzero_si128(), amp = _mm_set1_epi8('&');
+  const __m128i lt = attribute ? _mm_set1_epi8('<') : amp;
+  for (size_t i = 0;; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, zero),
+                                     _mm_or_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(bytes, lt)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#else
+  return std::strcspn(text, attribute ? "<&" : "&");
+#endif
+}
+
+// Whether the NUL-terminated names a (of size bytes) and b of the working
+// copy are the same: a word at a time where the bytes after them are sure
+// to lie inside the copy's padding.
+bool SameName(const char* a, const char* b, size_t size) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (size + 8 < kCopyPadding) {
+    const size_t n = size + 1;  // with a's NUL
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t wa, wb;
+      std::memcpy(&wa, a + i, 8);
+      std::memcpy(&wb, b + i, 8);
+      if (wa != wb) return false;
+    }
+    if (i == n) return true;
+    uint64_t wa, wb;
+    std::memcpy(&wa, a + i, 8);
+    std::memcpy(&wb, b + i, 8);
+    return ((wa ^ wb) & ((uint64_t(1) << ((n - i) * 8)) - 1)) == 0;
+  }
+#endif
+  return std::strncmp(a, b, size + 1) == 0;
+}
+
 // Replaces the references of a NUL-terminated text in place (the decoded
 // form is never longer) and gives its new length; false for a reference
 // other than the five predefined entities and well-formed character
 // references to characters XML allows, and, in an attribute value, for a
 // literal '<' (which pugixml takes and expat refuses).
 bool DecodeText(char* text, bool attribute, size_t* length) {
-  const size_t plain = std::strcspn(text, attribute ? "<&" : "&");
+  if (*text == 0) {  // perhaps pugixml's own empty text, outside the copy
+    *length = 0;
+    return true;
+  }
+  const size_t plain = PlainPrefix(text, attribute);
   if (text[plain] == 0) {
     *length = plain;
     return true;
@@ -233,6 +307,18 @@ bool PlainPI(const pugi::xml_node& pi) {
   return !(target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l');
 }
 
+// Whether a pugixml handle (node or attribute) refers to something: read
+// from the handle itself, whose one member is the pointer pugixml's header
+// declares, rather than through a call into pugixml for every node.
+template <class Handle>
+bool Refers(const Handle& handle) {
+  static_assert(std::is_trivially_copyable<Handle>::value && sizeof(Handle) == sizeof(void*),
+                "a pugixml handle is one pointer");
+  const void* pointer = nullptr;
+  std::memcpy(&pointer, &handle, sizeof pointer);
+  return pointer != nullptr;
+}
+
 // Namespace scoping as the namespace-aware expat applies it, for the plain
 // declarations this reader takes: a stack of URIs per prefix ("" for the
 // default namespace), with the prefixes each open element declared.
@@ -368,16 +454,16 @@ class InSituReader {
   // False when the element tree needs expat's reading.
   bool Walk(const pugi::xml_node& root) {
     if (!Enter(root) || !EmbeddedText(root)) return false;
-    pugi::xml_node current = root;
+    m_open.assign(1, root);
     pugi::xml_node next = root.first_child();
     for (;;) {
       if (m_sink.Failed()) return true;
-      if (next) {
+      if (Refers(next)) {
         switch (next.type()) {
           case pugi::node_element:
             if (!Enter(next) || !EmbeddedText(next)) return false;
-            current = next;
-            next = current.first_child();
+            m_open.push_back(next);
+            next = next.first_child();
             continue;
           case pugi::node_pcdata:
             if (!HandText(const_cast<char*>(next.value()))) return false;  // in our own buffer
@@ -393,9 +479,10 @@ class InSituReader {
       m_sink.EndElement();
       m_scopes.Close();
       m_siblings.pop_back();
-      if (current == root) return true;
-      next = current.next_sibling();
-      current = current.parent();
+      const pugi::xml_node closed = m_open.back();
+      m_open.pop_back();
+      if (m_open.empty()) return true;
+      next = closed.next_sibling();
     }
   }
 
@@ -433,7 +520,7 @@ class InSituReader {
   }
   // Splits raw, from recent when it holds the same name (then *known).
   static bool SplitRecent(const char* raw, RecentName& recent, WrittenName* out, bool* known) {
-    *known = recent.text != nullptr && std::strncmp(recent.text, raw, recent.size + 1) == 0;
+    *known = recent.text != nullptr && SameName(recent.text, raw, recent.size);
     if (*known) {
       out->qualified = std::string_view(raw, recent.size);
       out->prefix = recent.localOffset == 0 ? std::string_view() : std::string_view(raw, recent.localOffset - 1);
@@ -474,7 +561,7 @@ class InSituReader {
     m_recentAttributes.clear();
     m_declarations.clear();
     size_t attributeIndex = 0;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute(), ++attributeIndex) {
+    for (pugi::xml_attribute a = element.first_attribute(); Refers(a); a = a.next_attribute(), ++attributeIndex) {
       WrittenName name;
       // The shared last slot would mix attributes of one element: those
       // from it on go without.
@@ -528,7 +615,7 @@ class InSituReader {
 
   static size_t CountChildElements(const void* element) {
     size_t count = 0;
-    for (pugi::xml_node child = static_cast<const pugi::xml_node*>(element)->first_child(); child;
+    for (pugi::xml_node child = static_cast<const pugi::xml_node*>(element)->first_child(); Refers(child);
          child = child.next_sibling()) {
       if (child.type() == pugi::node_element) ++count;
     }
@@ -592,6 +679,7 @@ class InSituReader {
   std::vector<XMLAttribute> m_attributes;
   std::vector<WrittenName> m_written;  // of m_attributes
   std::vector<std::string_view> m_declarations;
+  std::vector<pugi::xml_node> m_open;  // the open elements, the root first
   std::vector<size_t> m_siblings;  // per open element: child elements so far
   std::vector<RecentName> m_recentElements, m_recentAttributeNames;
   std::vector<RecentName*> m_recentAttributes;  // of m_attributes
@@ -599,13 +687,13 @@ class InSituReader {
   NameCache m_names;
 };
 
-// The packet's copy for pugixml to parse in place, NUL-terminated.
+// Room for the packet's copy for pugixml to parse in place, NUL-terminated
+// and padded.
 class WorkingCopy {
  public:
-  explicit WorkingCopy(std::string_view packet) : m_size(packet.size() + 1) {
+  explicit WorkingCopy(size_t packetSize) : m_size(packetSize + 1 + kCopyPadding) {
     m_bytes = static_cast<char*>(m_size >= kLargePage ? AllocateLargeBlock(m_size) : ::operator new(m_size));
-    std::memcpy(m_bytes, packet.data(), packet.size());
-    m_bytes[packet.size()] = 0;
+    std::memset(m_bytes + packetSize, 0, 1 + kCopyPadding);
   }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
@@ -626,7 +714,14 @@ class WorkingCopy {
 bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   // A copy for pugixml to parse in place, with the terminating NUL counted
   // in its size so that the last byte survives fragment parsing.
-  const WorkingCopy buffer(packet);
+  const WorkingCopy buffer(packet.size());
+  if (!CopyPlainBytes(packet, buffer.get())) return false;
+  static const bool installed = (DocumentPages::Install(), true);
+  (void)installed;
+  // A large packet's nodes in blocks of their own (about twice the packet's
+  // size for packets of many small elements), released with the document.
+  std::unique_ptr<DocumentPages> pages;
+  if (packet.size() >= kOwnPagesFrom) pages = std::make_unique<DocumentPages>(packet.size() * 2);
   pugi::xml_document document;
   // References are left in place (to be checked and decoded here, after the
   // check for a literal '<' in attribute values); a fragment, so that text
@@ -636,6 +731,7 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
   const unsigned options = pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol |
                            pugi::parse_wconv_attribute | pugi::parse_declaration | pugi::parse_fragment;
   if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, options, pugi::encoding_utf8)) return false;
+  if (pages) pages->ReleaseRest();
 
   pugi::xml_node root;
   for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
@@ -661,15 +757,8 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
 }  // namespace
 
 bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
-  if (packet.size() > kMaxInSituPacket || !PlainBytes(packet)) return false;
-  const bool read = ReadPlain(packet, sink);
-#ifdef __GLIBC__
-  // pugixml's pages lay between the tree's blocks: hand the pages they
-  // leave free back to the system, so that a large packet's tree is not
-  // followed by as much memory again that nothing uses.
-  if (packet.size() >= kTrimAfter) malloc_trim(0);
-#endif
-  return read;
+  if (packet.size() > kMaxInSituPacket) return false;
+  return ReadPlain(packet, sink);
 }
 
 }  // namespace xmptk

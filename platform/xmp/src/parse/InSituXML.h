@@ -9,7 +9,8 @@
 // request an element's count of child elements, so that child arrays can be
 // allocated once at their final size.
 //
-// It only vouches for the plain XML that packets are made of: elements,
+// It only vouches for the plain XML that packets are made of, in valid UTF-8
+// without NUL bytes (checked here as the packet is copied): elements,
 // attributes, text whose only references are the predefined entities and
 // character references (decoded here), processing instructions outside the
 // root element, names in ASCII. Anything else (another reference, a

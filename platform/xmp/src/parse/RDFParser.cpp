@@ -123,7 +123,7 @@ struct ParseError {
 // (parser null: failures then carry no position, as the packet is read again
 // by expat to report them). Values and the child arrays whose final size the
 // in-place reader tells go to the tree's arena.
-class RDFReader : public XMLEventSink {
+class RDFReader final : public XMLEventSink {
  public:
   explicit RDFReader(XML_Parser parser) : m_parser(parser) { m_frames.reserve(64); }
 
@@ -663,18 +663,20 @@ void Commit(XMPMetaImpl& result, XMPMetaImpl* meta) {
 
 void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
   if (packet.size() > kMaxPacketSize) throw XMP_Error(kXMPErr_BadXMP, "XMP packet larger than 1 GiB");
-  CheckEncoding(packet);
   if (packet.empty()) {  // an empty packet holds no properties
     meta->Clear();
     return;
   }
 
-  // Plain packets are read in place; a failure, or anything the in-place
-  // reader does not vouch for, is read again by expat, which reports it.
+  // Plain packets are read in place (which takes only valid UTF-8 without
+  // NUL bytes); a failure, or anything the in-place reader does not vouch
+  // for, is checked for its encoding and read again by expat, which
+  // reports it.
   {
     RDFReader reader(nullptr);
     if (ReadInSitu(packet, reader) && !reader.Failed()) return Commit(reader.Result(), meta);
   }
+  CheckEncoding(packet);
 
   ParserHolder holder{XML_ParserCreateNS("UTF-8", kNSSeparator)};
   if (holder.parser == nullptr) throw XMP_Error(kXMPErr_NoMemory, "Cannot create the XML parser");
