@@ -137,15 +137,17 @@ class Output {
   }
 
  private:
-  // Steps double from the first to the last size, so that a small packet
-  // does not pay for zero-filling a large step.
-  static constexpr size_t kFirstStep = size_t(1) << 12;
-  static constexpr size_t kStep = size_t(1) << 16;
+  // One small step at a time: the string zero-fills each step with plain
+  // vector stores (below the size where memset switches to a string
+  // instruction), which the processor overlaps with the writing around
+  // them; a large step is a separate pass over memory the writer then
+  // waits on. Measured on the 50,000-marker packet: 1 KiB steps 12.0 ms,
+  // 2 KiB 12.6, 4 KiB 13.5, 64 KiB 13.7.
+  static constexpr size_t kStep = size_t(1) << 10;
 
   char* Grow(size_t used, size_t n) {
     if (n > SIZE_MAX - used - kPad - kStep) throw std::bad_alloc();
-    const size_t step = std::min(std::max(used, kFirstStep), kStep);
-    const size_t size = used + std::max(n, step) + kPad;
+    const size_t size = used + std::max(n, kStep) + kPad;
     m_data = m_sink.resize(m_sink.string, size);
     if (m_data == nullptr) throw std::bad_alloc();
     m_limit = m_data + size - kPad;
