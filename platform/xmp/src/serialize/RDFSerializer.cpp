@@ -14,6 +14,14 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__)
+#define XMPTK_SERIALIZER_NOINLINE __attribute__((noinline))
+#define XMPTK_SERIALIZER_INLINE __attribute__((always_inline)) inline
+#else
+#define XMPTK_SERIALIZER_NOINLINE
+#define XMPTK_SERIALIZER_INLINE inline
+#endif
+
 namespace xmptk {
 namespace {
 
@@ -234,10 +242,15 @@ class NamespaceWalk {
 };
 
 // The element tags of one name, prepared once per serialization: "<p:name>"
-// and "</p:name>" followed by the newline.
+// and "</p:name>" followed by the newline; and, for the indentation the name
+// was first written at, the indentation and each tag as one piece (a name
+// is almost always written at one depth).
 struct Tag {
   Piece open;   // without its '>' when attributes follow
   Piece close;
+  Piece indentedOpen;
+  Piece indentedClose;
+  size_t indentedFor = SIZE_MAX;  // the indentation bytes of the indented tags
 };
 
 // Tags by name, filled as names are met: an open-addressing table keyed by
@@ -245,25 +258,37 @@ struct Tag {
 class TagTable {
  public:
   // newline: copied into the closing tags; it must outlive the table.
-  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(32); }
+  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(m_mask + 1); }
 
   // The tags of name; *first is set when name was not found since the mark
-  // last changed.
-  const Tag& Find(const QName* name, bool* first) {
-    size_t slot = Hash(name);
-    for (;;) {
-      Slot& s = m_slots[slot];
-      if (s.name == name) {
-        *first = s.mark != m_mark;
-        s.mark = m_mark;
-        return s.tag;
-      }
-      if (s.name == nullptr) {
-        *first = true;
-        return Add(slot, name);
-      }
-      slot = (slot + 1) & (m_slots.size() - 1);
-    }
+  // last changed. Names come in the same order again and again (the fields
+  // of one struct after another), so the name that followed the previous
+  // one last time is tried before the table is searched.
+  Tag& Find(const QName* name, bool* first) {
+    size_t slot = m_slots[m_previous].next;
+    if (m_slots[slot].name != name) slot = Search(name);
+    m_slots[m_previous].next = static_cast<uint32_t>(slot);
+    m_previous = slot;
+    Slot& s = m_slots[slot];
+    *first = s.mark != m_mark;
+    s.mark = m_mark;
+    return s.tag;
+  }
+  // Prepares the indented tags of tag for `indent` bytes taken from
+  // indentRun (at least that long), once per tag.
+  void PrepareIndented(Tag& tag, const char* indentRun, size_t indent) {
+    if (tag.indentedFor != SIZE_MAX) return;
+    const size_t openSize = indent + tag.open.size;
+    const size_t closeSize = indent + tag.close.size;
+    char* open = Allocate(openSize + kPad + closeSize + kPad);
+    std::memcpy(open, indentRun, indent);
+    std::memcpy(open + indent, tag.open.data, tag.open.size);
+    char* close = open + openSize + kPad;
+    std::memcpy(close, indentRun, indent);
+    std::memcpy(close + indent, tag.close.data, tag.close.size);
+    tag.indentedOpen = Piece{open, openSize};
+    tag.indentedClose = Piece{close, closeSize};
+    tag.indentedFor = indent;
   }
   // Starts a new round of Find's *first answers (one per schema).
   void NewMark() { ++m_mark; }
@@ -283,40 +308,63 @@ class TagTable {
     std::memcpy(close + 2, qualified.data(), qualified.size());
     close[qualified.size() + 2] = '>';
     std::memcpy(close + qualified.size() + 3, m_newline.data, m_newline.size);
-    return Tag{Piece{open, openSize}, Piece{close, closeSize}};
+    Tag tag;
+    tag.open = Piece{open, openSize};
+    tag.close = Piece{close, closeSize};
+    return tag;
   }
 
  private:
   struct Slot {
     const QName* name = nullptr;
     size_t mark = 0;
+    uint32_t next = 0;  // the slot of the name found after this one last time
     Tag tag;
   };
 
-  size_t Hash(const QName* name) const {
-    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+  // The slot of name, added when it is new.
+  size_t Search(const QName* name) {
+    size_t slot = Hash(name);
+    for (;;) {
+      const Slot& s = m_slots[slot];
+      if (s.name == name) return slot;
+      if (s.name == nullptr) {
+        Add(slot, name);
+        return m_added;
+      }
+      slot = (slot + 1) & m_mask;
+    }
   }
 
-  const Tag& Add(size_t slot, const QName* name) {
+  size_t Hash(const QName* name) const {
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+  }
+
+  // Adds name at slot (or where it goes after the table doubles); its slot
+  // is left in m_added, with a mark that makes the next Find its first.
+  void Add(size_t slot, const QName* name) {
     if (2 * (m_count + 1) > m_slots.size()) {
       std::vector<Slot> old(m_slots.size() * 2);
       old.swap(m_slots);
+      m_mask = m_slots.size() - 1;
       for (const Slot& s : old) {
         if (s.name == nullptr) continue;
         size_t to = Hash(s.name);
-        while (m_slots[to].name != nullptr) to = (to + 1) & (m_slots.size() - 1);
+        while (m_slots[to].name != nullptr) to = (to + 1) & m_mask;
         m_slots[to] = s;
+        m_slots[to].next = 0;  // the hints named the old slots
       }
+      m_previous = 0;
       slot = Hash(name);
-      while (m_slots[slot].name != nullptr) slot = (slot + 1) & (m_slots.size() - 1);
+      while (m_slots[slot].name != nullptr) slot = (slot + 1) & m_mask;
     }
     Slot& s = m_slots[slot];
     s.tag = Make(name->qualified);
     s.name = name;
-    s.mark = m_mark;
+    s.mark = 0;
     ++m_count;
-    return s.tag;
+    m_added = slot;
   }
 
   char* Allocate(size_t size) {
@@ -328,6 +376,9 @@ class TagTable {
   size_t m_mark = 1;
   std::vector<Slot> m_slots;
   size_t m_count = 0;
+  size_t m_mask = 31;      // the slot count less one
+  size_t m_previous = 0;   // the slot of the last name found
+  size_t m_added = 0;      // the slot of the last name added
   std::vector<std::unique_ptr<char[]>> m_text;
 };
 
@@ -395,6 +446,8 @@ class Writer {
     }
     m_indentRunSize = m_indentRun.size();
     m_indentRun.append(kPad, '\0');
+    m_indentUnit = m_indentRunSize == 0 ? 0 : m_o.indent.size();
+    m_baseLevel = static_cast<size_t>(m_o.baseIndent);
   }
 
   void Packet(const XMPMetaImpl& meta) {
@@ -554,16 +607,27 @@ class Writer {
     }
   }
 
-  // Element tags of a node: its own name, or rdf:li for an array item. The
-  // first time a schema's subtree uses a name, its namespace is noted. The
-  // reference lasts until the next name is added: a caller that writes
-  // other nodes in between keeps a copy.
-  const Tag& TagOf(const Node& n) {
-    if (!n.name) return m_li;
-    bool first = false;
-    const Tag& tag = m_tags.Find(n.name, &first);
-    if (first) m_written.Add(n.name->ns);
-    return tag;
+  // Element tags of a node: its own name, or rdf:li for an array item,
+  // with its indented tags for `indent` bytes when they are ready (see
+  // Tag). The first time a schema's subtree uses a name, its namespace is
+  // noted. The reference lasts until the next name is added: a caller that
+  // writes other nodes in between keeps a copy.
+  Tag& TagOf(const Node& n, size_t indent) {
+    Tag* tag = &m_li;
+    if (n.name) {
+      bool first = false;
+      tag = &m_tags.Find(n.name, &first);
+      if (first) m_written.Add(n.name->ns);
+    }
+    if (tag->indentedFor == SIZE_MAX && indent <= m_indentRunSize) m_tags.PrepareIndented(*tag, m_indentRun.data(), indent);
+    return *tag;
+  }
+  // Writes the indentation and the start tag, without its '>' when
+  // `trim` is 1; room has been made for them.
+  char* PutOpen(char* out, const Tag& tag, size_t indent, size_t trim = 0) {
+    if (tag.indentedFor == indent) return PutPiece(out, Piece{tag.indentedOpen.data, tag.indentedOpen.size - trim});
+    out = PutIndent(out, indent);
+    return PutPiece(out, Piece{tag.open.data, tag.open.size - trim});
   }
 
   // A plain simple value, the most common node: <p:name>value</p:name>
@@ -577,30 +641,30 @@ class Writer {
   }
 
   char* Plain(char* out, const Node& node, int level) {
-    const Tag& tag = TagOf(node);
     const size_t indent = IndentBytes(level);
+    const Tag& tag = TagOf(node, indent);
     const std::string_view value = node.value;
     if (value.size() > kEscapeChunk) {
       out = m_out.Room(out, indent + tag.open.size);
-      out = PutIndent(out, indent);
-      out = PutPiece(out, tag.open);
+      out = PutOpen(out, tag, indent);
       out = Escaped(out, value, kTextEscapes);
       return Put(out, tag.close);
     }
     // One check for room for the whole element.
     out = m_out.Room(out, indent + tag.open.size + value.size() * EscapeTable::kGrowth + tag.close.size);
-    out = PutIndent(out, indent);
-    out = PutPiece(out, tag.open);
+    out = PutOpen(out, tag, indent);
     out = EscapedInRoom(out, value, kTextEscapes);
     return PutPiece(out, tag.close);
   }
 
-  // Any other node: one with qualifiers, a struct, an array or a URI.
-  char* Composite(char* out, const Node& node, int level) {
+  // Any other node: one with qualifiers, a struct, an array or a URI. Kept
+  // out of line, so that the loops that write plain values (Properties)
+  // stay small.
+  XMPTK_SERIALIZER_NOINLINE char* Composite(char* out, const Node& node, int level) {
     // Parsed trees are at most kMaxElementDepth deep and built trees are
     // made one level per call, so recursion depth is bounded by the tree's.
-    const Tag tag = TagOf(node);
     const size_t indent = IndentBytes(level);
+    const Tag tag = TagOf(node, indent);
     const Node* lang = nullptr;
     for (const Node& q : node.qualifiers) {
       if (q.name == m_known.xmlLang) {
@@ -610,8 +674,7 @@ class Writer {
     }
     const bool generalQualifiers = node.qualifiers.size() > (lang ? 1u : 0u);
     out = m_out.Room(out, indent + tag.open.size);
-    out = PutIndent(out, indent);
-    out = PutPiece(out, Piece{tag.open.data, tag.open.size - 1});
+    out = PutOpen(out, tag, indent, 1);
     if (lang) {
       m_written.Add(lang->name->ns);
       NoteUnwritten(*lang);
@@ -682,6 +745,7 @@ class Writer {
   char* CloseTag(char* out, const Tag& tag, int level) {
     const size_t indent = IndentBytes(level);
     out = m_out.Room(out, indent + tag.close.size);
+    if (tag.indentedFor == indent) return PutPiece(out, tag.indentedClose);
     out = PutIndent(out, indent);
     return PutPiece(out, tag.close);
   }
@@ -697,11 +761,52 @@ class Writer {
     }
     return out;
   }
-  // The same with room made for text.size() * kGrowth bytes. Values of 16
-  // bytes or more are first checked 16 bytes at a time (the last block
-  // overlapping the one before it), and copied whole when none of their bytes
-  // needs a reference.
-  static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
+  // The same with room made for text.size() * kGrowth bytes. A value of 4
+  // to 32 bytes is checked whole in one vector, its bytes loaded as two
+  // overlapping halves, and copied as those halves when none of its bytes
+  // needs a reference; other values go the long way (EscapedAnyInRoom).
+  XMPTK_SERIALIZER_INLINE static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
+#if defined(__SSE2__)
+    const size_t n = text.size();
+    const char* const data = text.data();
+    if (n >= 16) {
+      if (n <= 32) {
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
+        if ((SpecialMask(head, table) | SpecialMask(tail, table)) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), tail);
+          return out + n;
+        }
+      }
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, data, 8);
+      std::memcpy(&tail, data + n - 8, 8);
+      const __m128i block = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+      if (SpecialMask(block, table) == 0) {
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+        return out + n;
+      }
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, data, 4);
+      std::memcpy(&tail, data + n - 4, 4);
+      const __m128i block = _mm_set_epi32(0, 0, static_cast<int>(tail), static_cast<int>(head));
+      if (SpecialMask(block, table) == 0) {
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+        return out + n;
+      }
+    }
+#endif
+    return EscapedAnyInRoom(out, text, table);
+  }
+  // Any value: one of 16 bytes or more is first checked 16 bytes at a time
+  // (the last block overlapping the one before it), and copied whole when
+  // none of its bytes needs a reference; then the runs between references.
+  XMPTK_SERIALIZER_NOINLINE static char* EscapedAnyInRoom(char* out, std::string_view text, const EscapeTable& table) {
 #if defined(__SSE2__)
     if (text.size() >= 16) {
       const size_t clean = CleanPrefix(text, table);
@@ -731,6 +836,18 @@ class Writer {
   }
 
 #if defined(__SSE2__)
+  // One bit per byte of block that needs a reference (NUL never does).
+  static unsigned SpecialMask(__m128i block, const EscapeTable& table) {
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+    if (table.attribute) {
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  }
   // How many bytes text (16 or more) starts with that need no reference.
   static size_t CleanPrefix(std::string_view text, const EscapeTable& table) {
     const char* const data = text.data();
@@ -738,15 +855,7 @@ class Writer {
       const bool last = at + 16 >= text.size();
       if (last) at = text.size() - 16;
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
-          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
-      if (table.attribute) {
-        hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
-      }
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      const unsigned mask = SpecialMask(block, table);
       // An overlapping last block finds nothing before `at` that the block
       // before it had not already cleared.
       if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
@@ -756,10 +865,7 @@ class Writer {
   }
 #endif
 
-  size_t IndentBytes(int level) const {
-    if (m_indentRunSize == 0) return 0;
-    return (static_cast<size_t>(level) + static_cast<size_t>(m_o.baseIndent)) * m_o.indent.size();
-  }
+  size_t IndentBytes(int level) const { return (static_cast<size_t>(level) + m_baseLevel) * m_indentUnit; }
   // Writes indentation that room has been made for.
   char* PutIndent(char* out, size_t bytes) {
     while (bytes > m_indentRunSize) {
@@ -781,11 +887,13 @@ class Writer {
   Output m_out;
   const WellKnown& m_known;
   TagTable m_tags;
-  const Tag m_li;
+  Tag m_li;
   const Tag m_rdfValue;
   const Lines m_lines;
   std::string m_indentRun;  // whole indent units, then kPad bytes
   size_t m_indentRunSize = 0;
+  size_t m_indentUnit = 0;  // bytes per level; 0 when nothing is indented
+  size_t m_baseLevel = 0;
   NamespaceList m_written;  // the namespaces the current schema's elements use
 };
 
