@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -43,7 +45,7 @@ struct Piece {
   size_t size = 0;
 };
 
-inline char* PutPiece(char* out, const Piece& piece) {
+XMPTK_SERIALIZER_INLINE char* PutPiece(char* out, const Piece& piece) {
   if (piece.size <= 32) {
     std::memcpy(out, piece.data, 32);
   } else if (piece.size <= kPad) {
@@ -56,7 +58,7 @@ inline char* PutPiece(char* out, const Piece& piece) {
 
 // Copies bytes that are not padded (values, names): overlapping fixed-size
 // moves for the short lengths, memcpy beyond.
-inline char* PutExact(char* out, const char* from, size_t n) {
+XMPTK_SERIALIZER_INLINE char* PutExact(char* out, const char* from, size_t n) {
   if (n >= 8 && n <= 16) {
     std::memcpy(out, from, 8);
     std::memcpy(out + n - 8, from + n - 8, 8);
@@ -130,7 +132,7 @@ class Output {
   char* Start() { return Grow(0, 0); }
   // Makes room for n more bytes at out (and kPad beyond them); returns the
   // cursor, which moves when the storage does.
-  char* Room(char* out, size_t n) {
+  XMPTK_SERIALIZER_INLINE char* Room(char* out, size_t n) {
     if (n > static_cast<size_t>(m_limit - out)) return Grow(static_cast<size_t>(out - m_data), n);
     return out;
   }
@@ -153,7 +155,7 @@ class Output {
   // 2 KiB 12.6, 4 KiB 13.5, 64 KiB 13.7.
   static constexpr size_t kStep = size_t(1) << 10;
 
-  char* Grow(size_t used, size_t n) {
+  XMPTK_SERIALIZER_NOINLINE char* Grow(size_t used, size_t n) {
     if (n > SIZE_MAX - used - kPad - kStep) throw std::bad_alloc();
     const size_t size = used + std::max(n, kStep) + kPad;
     m_data = m_sink.resize(m_sink.string, size);
@@ -243,18 +245,23 @@ class NamespaceWalk {
 
 // The element tags of one name, prepared once per serialization: "<p:name>"
 // and "</p:name>" followed by the newline; and, for the indentation the name
-// was first written at, the indentation and each tag as one piece (a name
-// is almost always written at one depth).
+// was first written at (a name is almost always written at one depth), the
+// lines around its content as single pieces: the indented tags, the start of
+// a struct, and the start and end of an array of the kind first met.
 struct Tag {
   Piece open;   // without its '>' when attributes follow
   Piece close;
+  size_t indentedFor = SIZE_MAX;  // the indentation bytes of the pieces below
   Piece indentedOpen;
   Piece indentedClose;
-  size_t indentedFor = SIZE_MAX;  // the indentation bytes of the indented tags
+  Piece structOpen;   // <p:name rdf:parseType="Resource">
+  int arrayKind = -1;  // Lines::kArrayOpen + arrayKind is the array's
+  Piece arrayOpen;    // <p:name>, then <rdf:Bag> one level deeper
+  Piece arrayClose;   // </rdf:Bag> one level deeper, then </p:name>
 };
 
 // Tags by name, filled as names are met: an open-addressing table keyed by
-// the interned name's address. The text lives in blocks that never move.
+// the interned name's address. The tags and their text never move.
 class TagTable {
  public:
   // newline: copied into the closing tags; it must outlive the table.
@@ -264,7 +271,7 @@ class TagTable {
   // last changed. Names come in the same order again and again (the fields
   // of one struct after another), so the name that followed the previous
   // one last time is tried before the table is searched.
-  Tag& Find(const QName* name, bool* first) {
+  XMPTK_SERIALIZER_INLINE Tag& Find(const QName* name, bool* first) {
     size_t slot = m_slots[m_previous].next;
     if (m_slots[slot].name != name) slot = Search(name);
     m_slots[m_previous].next = static_cast<uint32_t>(slot);
@@ -272,23 +279,29 @@ class TagTable {
     Slot& s = m_slots[slot];
     *first = s.mark != m_mark;
     s.mark = m_mark;
-    return s.tag;
+    return *s.tag;
   }
-  // Prepares the indented tags of tag for `indent` bytes taken from
-  // indentRun (at least that long), once per tag.
-  void PrepareIndented(Tag& tag, const char* indentRun, size_t indent) {
+  // Prepares the indented tags and the struct start of tag for `indent`
+  // bytes taken from indentRun (at least that long), once per tag;
+  // resourceOpen: what follows "<p:name" at the start of a struct.
+  void PrepareIndented(Tag& tag, const char* indentRun, size_t indent, const Piece& resourceOpen) {
     if (tag.indentedFor != SIZE_MAX) return;
-    const size_t openSize = indent + tag.open.size;
-    const size_t closeSize = indent + tag.close.size;
-    char* open = Allocate(openSize + kPad + closeSize + kPad);
-    std::memcpy(open, indentRun, indent);
-    std::memcpy(open + indent, tag.open.data, tag.open.size);
-    char* close = open + openSize + kPad;
-    std::memcpy(close, indentRun, indent);
-    std::memcpy(close + indent, tag.close.data, tag.close.size);
-    tag.indentedOpen = Piece{open, openSize};
-    tag.indentedClose = Piece{close, closeSize};
+    const Piece name{tag.open.data, tag.open.size - 1};
+    tag.indentedOpen = Join({Piece{indentRun, indent}, tag.open});
+    tag.indentedClose = Join({Piece{indentRun, indent}, tag.close});
+    tag.structOpen = Join({Piece{indentRun, indent}, name, resourceOpen});
     tag.indentedFor = indent;
+  }
+  // Prepares the array start and end of an indented tag for arrays of
+  // `kind`, once per tag: openEnd is ">" and the newline, deeper the
+  // indentation one level down (from indentRun, at least that long).
+  void PrepareArray(Tag& tag, int kind, const char* indentRun, size_t deeper, const Piece& openEnd,
+                    const Piece& arrayOpen, const Piece& arrayClose) {
+    if (tag.arrayKind != -1) return;
+    const Piece name{tag.open.data, tag.open.size - 1};
+    tag.arrayOpen = Join({Piece{indentRun, tag.indentedFor}, name, openEnd, Piece{indentRun, deeper}, arrayOpen});
+    tag.arrayClose = Join({Piece{indentRun, deeper}, arrayClose, tag.indentedClose});
+    tag.arrayKind = kind;
   }
   // Starts a new round of Find's *first answers (one per schema).
   void NewMark() { ++m_mark; }
@@ -319,7 +332,7 @@ class TagTable {
     const QName* name = nullptr;
     size_t mark = 0;
     uint32_t next = 0;  // the slot of the name found after this one last time
-    Tag tag;
+    Tag* tag = nullptr;  // in m_tags
   };
 
   // The slot of name, added when it is new.
@@ -360,7 +373,8 @@ class TagTable {
       while (m_slots[slot].name != nullptr) slot = (slot + 1) & m_mask;
     }
     Slot& s = m_slots[slot];
-    s.tag = Make(name->qualified);
+    m_tags.push_back(Make(name->qualified));
+    s.tag = &m_tags.back();
     s.name = name;
     s.mark = 0;
     ++m_count;
@@ -371,6 +385,18 @@ class TagTable {
     m_text.push_back(std::unique_ptr<char[]>(new char[size]()));
     return m_text.back().get();
   }
+  // The pieces one after another, as a piece of its own.
+  Piece Join(std::initializer_list<Piece> pieces) {
+    size_t size = 0;
+    for (const Piece& piece : pieces) size += piece.size;
+    char* text = Allocate(size + kPad);
+    char* at = text;
+    for (const Piece& piece : pieces) {
+      std::memcpy(at, piece.data, piece.size);
+      at += piece.size;
+    }
+    return Piece{text, size};
+  }
 
   Piece m_newline;
   size_t m_mark = 1;
@@ -380,6 +406,7 @@ class TagTable {
   size_t m_previous = 0;   // the slot of the last name found
   size_t m_added = 0;      // the slot of the last name added
   std::vector<std::unique_ptr<char[]>> m_text;
+  std::deque<Tag> m_tags;  // where they never move
 };
 
 // The prepared pieces made of literal text followed by the newline, in one
@@ -388,6 +415,7 @@ class Lines {
  public:
   enum Id {
     kNewline,
+    kOpenEnd,
     kResourceOpen,
     kResourceEmpty,
     kURIClose,
@@ -399,7 +427,7 @@ class Lines {
 
   explicit Lines(std::string_view newline) {
     static constexpr const char* kText[kCount] = {
-        "",           " rdf:parseType=\"Resource\">", " rdf:parseType=\"Resource\"/>", "\"/>",
+        "",           ">",          " rdf:parseType=\"Resource\">", " rdf:parseType=\"Resource\"/>", "\"/>",
         "<rdf:Bag>",  "<rdf:Seq>",                    "<rdf:Alt>",                     "</rdf:Bag>",
         "</rdf:Seq>", "</rdf:Alt>",                   "<rdf:Bag/>",                    "<rdf:Seq/>",
         "<rdf:Alt/>"};
@@ -448,6 +476,7 @@ class Writer {
     m_indentRun.append(kPad, '\0');
     m_indentUnit = m_indentRunSize == 0 ? 0 : m_o.indent.size();
     m_baseLevel = static_cast<size_t>(m_o.baseIndent);
+    for (Tag& li : m_liAt) li = m_li;
   }
 
   void Packet(const XMPMetaImpl& meta) {
@@ -608,23 +637,26 @@ class Writer {
   }
 
   // Element tags of a node: its own name, or rdf:li for an array item,
-  // with its indented tags for `indent` bytes when they are ready (see
-  // Tag). The first time a schema's subtree uses a name, its namespace is
-  // noted. The reference lasts until the next name is added: a caller that
-  // writes other nodes in between keeps a copy.
-  Tag& TagOf(const Node& n, size_t indent) {
-    Tag* tag = &m_li;
+  // with its indented pieces prepared for `indent` bytes if they are not
+  // yet (see Tag). The first time a schema's subtree uses a name, its
+  // namespace is noted.
+  XMPTK_SERIALIZER_INLINE Tag& TagOf(const Node& n, int level, size_t indent) {
+    // rdf:li is written at every depth where arrays nest: one Tag per level.
+    Tag* tag = static_cast<size_t>(level) < kLiLevels ? &m_liAt[level] : &m_li;
     if (n.name) {
       bool first = false;
       tag = &m_tags.Find(n.name, &first);
       if (first) m_written.Add(n.name->ns);
     }
-    if (tag->indentedFor == SIZE_MAX && indent <= m_indentRunSize) m_tags.PrepareIndented(*tag, m_indentRun.data(), indent);
+    if (tag->indentedFor == SIZE_MAX) PrepareIndented(*tag, indent);
     return *tag;
+  }
+  XMPTK_SERIALIZER_NOINLINE void PrepareIndented(Tag& tag, size_t indent) {
+    if (indent <= m_indentRunSize) m_tags.PrepareIndented(tag, m_indentRun.data(), indent, m_lines[Lines::kResourceOpen]);
   }
   // Writes the indentation and the start tag, without its '>' when
   // `trim` is 1; room has been made for them.
-  char* PutOpen(char* out, const Tag& tag, size_t indent, size_t trim = 0) {
+  XMPTK_SERIALIZER_INLINE char* PutOpen(char* out, const Tag& tag, size_t indent, size_t trim = 0) {
     if (tag.indentedFor == indent) return PutPiece(out, Piece{tag.indentedOpen.data, tag.indentedOpen.size - trim});
     out = PutIndent(out, indent);
     return PutPiece(out, Piece{tag.open.data, tag.open.size - trim});
@@ -640,9 +672,9 @@ class Writer {
     return IsPlain(node) ? Plain(out, node, level) : Composite(out, node, level);
   }
 
-  char* Plain(char* out, const Node& node, int level) {
+  XMPTK_SERIALIZER_INLINE char* Plain(char* out, const Node& node, int level) {
     const size_t indent = IndentBytes(level);
-    const Tag& tag = TagOf(node, indent);
+    const Tag& tag = TagOf(node, level, indent);
     const std::string_view value = node.value;
     if (value.size() > kEscapeChunk) {
       out = m_out.Room(out, indent + tag.open.size);
@@ -664,7 +696,29 @@ class Writer {
     // Parsed trees are at most kMaxElementDepth deep and built trees are
     // made one level per call, so recursion depth is bounded by the tree's.
     const size_t indent = IndentBytes(level);
-    const Tag tag = TagOf(node, indent);
+    Tag& tag = TagOf(node, level, indent);
+    // The usual struct or array, without qualifiers, at the depth its tag
+    // was prepared for: the lines around its content are single pieces.
+    if (node.qualifiers.empty() && !node.children.empty() && tag.indentedFor == indent) {
+      if (node.IsStruct()) {
+        out = Put(out, tag.structOpen);
+        out = Properties(out, node, level + 1);
+        return Put(out, tag.indentedClose);
+      }
+      if (node.IsArray()) {
+        const int kind = ArrayKind(node);
+        const size_t deeper = indent + m_indentUnit;
+        if (tag.arrayKind == -1 && deeper <= m_indentRunSize) {
+          m_tags.PrepareArray(tag, kind, m_indentRun.data(), deeper, m_lines[Lines::kOpenEnd],
+                              m_lines[Lines::kArrayOpen + kind], m_lines[Lines::kArrayClose + kind]);
+        }
+        if (tag.arrayKind == kind) {
+          out = Put(out, tag.arrayOpen);
+          out = Properties(out, node, level + 2);
+          return Put(out, tag.arrayClose);
+        }
+      }
+    }
     const Node* lang = nullptr;
     for (const Node& q : node.qualifiers) {
       if (q.name == m_known.xmlLang) {
@@ -711,7 +765,7 @@ class Writer {
       return CloseTag(out, tag, level);
     }
     if (node.IsArray()) {
-      const int kind = (node.options & kXMP_PropArrayIsAlternate) ? 2 : (node.options & kXMP_PropArrayIsOrdered) ? 1 : 0;
+      const int kind = ArrayKind(node);
       out = Put(out, ">");
       out = Put(out, m_lines[Lines::kNewline]);
       out = Indent(out, level + 1);
@@ -734,6 +788,11 @@ class Writer {
     out = Put(out, ">");
     out = Escaped(out, node.value, kTextEscapes);
     return Put(out, tag.close);
+  }
+
+  // 0, 1, 2: Bag, Seq, Alt.
+  static int ArrayKind(const Node& node) {
+    return (node.options & kXMP_PropArrayIsAlternate) ? 2 : (node.options & kXMP_PropArrayIsOrdered) ? 1 : 0;
   }
 
   // The children of a struct or an array.
@@ -761,20 +820,44 @@ class Writer {
     }
     return out;
   }
-  // The same with room made for text.size() * kGrowth bytes. A value of 4
-  // to 32 bytes is checked whole in one vector, its bytes loaded as two
-  // overlapping halves, and copied as those halves when none of its bytes
-  // needs a reference; other values go the long way (EscapedAnyInRoom).
+  // The same with room made for text.size() * kGrowth bytes. A value of
+  // up to 64 bytes is checked whole, its bytes loaded as overlapping pieces
+  // that cover it, and copied as those pieces when none of its bytes needs a
+  // reference; other values go the long way (EscapedAnyInRoom).
   XMPTK_SERIALIZER_INLINE static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
-#if defined(__SSE2__)
     const size_t n = text.size();
     const char* const data = text.data();
+    if (n < 4) {
+      if (n == 0) return out;
+      const unsigned char first = static_cast<unsigned char>(data[0]);
+      const unsigned char middle = static_cast<unsigned char>(data[n / 2]);
+      const unsigned char last = static_cast<unsigned char>(data[n - 1]);
+      if (!(table.special[first] | table.special[middle] | table.special[last])) {
+        out[0] = static_cast<char>(first);
+        out[n / 2] = static_cast<char>(middle);
+        out[n - 1] = static_cast<char>(last);
+        return out + n;
+      }
+      return EscapedAnyInRoom(out, text, table);
+    }
+#if defined(__SSE2__)
     if (n >= 16) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
       if (n <= 32) {
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
-        const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
         if ((SpecialMask(head, table) | SpecialMask(tail, table)) == 0) {
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), tail);
+          return out + n;
+        }
+      } else if (n <= 64) {
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 32));
+        if ((SpecialMask(head, table) | SpecialMask(second, table) | SpecialMask(third, table) |
+             SpecialMask(tail, table)) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 32), third);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), tail);
           return out + n;
         }
@@ -888,6 +971,8 @@ class Writer {
   const WellKnown& m_known;
   TagTable m_tags;
   Tag m_li;
+  static constexpr size_t kLiLevels = 32;
+  Tag m_liAt[kLiLevels];  // m_li, prepared per level
   const Tag m_rdfValue;
   const Lines m_lines;
   std::string m_indentRun;  // whole indent units, then kPad bytes
