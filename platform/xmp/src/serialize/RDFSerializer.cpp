@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -261,7 +260,9 @@ struct Tag {
 };
 
 // Tags by name, filled as names are met: an open-addressing table keyed by
-// the interned name's address. The tags and their text never move.
+// the interned name's address. The text of the tags never moves; a Tag
+// itself moves when the table grows, which a name met for the first time
+// can make it do.
 class TagTable {
  public:
   // newline: copied into the closing tags; it must outlive the table.
@@ -279,7 +280,7 @@ class TagTable {
     Slot& s = m_slots[slot];
     *first = s.mark != m_mark;
     s.mark = m_mark;
-    return *s.tag;
+    return s.tag;
   }
   // Prepares the indented tags and the struct start of tag for `indent`
   // bytes taken from indentRun (at least that long), once per tag;
@@ -332,7 +333,7 @@ class TagTable {
     const QName* name = nullptr;
     size_t mark = 0;
     uint32_t next = 0;  // the slot of the name found after this one last time
-    Tag* tag = nullptr;  // in m_tags
+    Tag tag;
   };
 
   // The slot of name, added when it is new.
@@ -373,8 +374,7 @@ class TagTable {
       while (m_slots[slot].name != nullptr) slot = (slot + 1) & m_mask;
     }
     Slot& s = m_slots[slot];
-    m_tags.push_back(Make(name->qualified));
-    s.tag = &m_tags.back();
+    s.tag = Make(name->qualified);
     s.name = name;
     s.mark = 0;
     ++m_count;
@@ -406,7 +406,6 @@ class TagTable {
   size_t m_previous = 0;   // the slot of the last name found
   size_t m_added = 0;      // the slot of the last name added
   std::vector<std::unique_ptr<char[]>> m_text;
-  std::deque<Tag> m_tags;  // where they never move
 };
 
 // The prepared pieces made of literal text followed by the newline, in one
@@ -701,9 +700,10 @@ class Writer {
     // was prepared for: the lines around its content are single pieces.
     if (node.qualifiers.empty() && !node.children.empty() && tag.indentedFor == indent) {
       if (node.IsStruct()) {
+        const Piece close = tag.indentedClose;
         out = Put(out, tag.structOpen);
         out = Properties(out, node, level + 1);
-        return Put(out, tag.indentedClose);
+        return Put(out, close);
       }
       if (node.IsArray()) {
         const int kind = ArrayKind(node);
@@ -713,12 +713,19 @@ class Writer {
                               m_lines[Lines::kArrayOpen + kind], m_lines[Lines::kArrayClose + kind]);
         }
         if (tag.arrayKind == kind) {
+          const Piece close = tag.arrayClose;
           out = Put(out, tag.arrayOpen);
           out = Properties(out, node, level + 2);
-          return Put(out, tag.arrayClose);
+          return Put(out, close);
         }
       }
     }
+    return CompositeInGeneral(out, node, level, Tag(tag));
+  }
+
+  // Any composite node (with tag, a copy: the table may move its own).
+  XMPTK_SERIALIZER_NOINLINE char* CompositeInGeneral(char* out, const Node& node, int level, const Tag tag) {
+    const size_t indent = IndentBytes(level);
     const Node* lang = nullptr;
     for (const Node& q : node.qualifiers) {
       if (q.name == m_known.xmlLang) {
