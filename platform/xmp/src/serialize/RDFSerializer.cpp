@@ -257,7 +257,12 @@ struct Tag {
   int arrayKind = -1;  // Lines::kArrayOpen + arrayKind is the array's
   Piece arrayOpen;    // <p:name>, then <rdf:Bag> one level deeper
   Piece arrayClose;   // </rdf:Bag> one level deeper, then </p:name>
+  // For the first children of a struct or array written with the pieces
+  // above: the table slot of the name each had last time (see
+  // TagTable::Find). Not moved with the Tag.
+  uint32_t* childHints = nullptr;
 };
+constexpr size_t kChildHints = 16;
 
 // Tags by name, filled as names are met: an open-addressing table keyed by
 // the interned name's address. The text of the tags never moves; a Tag
@@ -269,14 +274,16 @@ class TagTable {
   explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(m_mask + 1); }
 
   // The tags of name; *first is set when name was not found since the mark
-  // last changed. Names come in the same order again and again (the fields
-  // of one struct after another), so the name that followed the previous
-  // one last time is tried before the table is searched.
-  XMPTK_SERIALIZER_INLINE Tag& Find(const QName* name, bool* first) {
-    size_t slot = m_slots[m_previous].next;
-    if (m_slots[slot].name != name) slot = Search(name);
-    m_slots[m_previous].next = static_cast<uint32_t>(slot);
-    m_previous = slot;
+  // last changed. The same names come at the same places again and again
+  // (the fields of one struct after another), so the slot in *hint (where
+  // the name at this place was last time) is tried before the table is
+  // searched, and updated when it missed.
+  XMPTK_SERIALIZER_INLINE Tag& Find(const QName* name, bool* first, uint32_t* hint) {
+    size_t slot = *hint;
+    if (m_slots[slot].name != name) {
+      slot = Search(name);
+      *hint = static_cast<uint32_t>(slot);
+    }
     Slot& s = m_slots[slot];
     *first = s.mark != m_mark;
     s.mark = m_mark;
@@ -291,6 +298,8 @@ class TagTable {
     tag.indentedOpen = Join({Piece{indentRun, indent}, tag.open});
     tag.indentedClose = Join({Piece{indentRun, indent}, tag.close});
     tag.structOpen = Join({Piece{indentRun, indent}, name, resourceOpen});
+    m_hints.push_back(std::unique_ptr<uint32_t[]>(new uint32_t[kChildHints]()));
+    tag.childHints = m_hints.back().get();
     tag.indentedFor = indent;
   }
   // Prepares the array start and end of an indented tag for arrays of
@@ -332,7 +341,6 @@ class TagTable {
   struct Slot {
     const QName* name = nullptr;
     size_t mark = 0;
-    uint32_t next = 0;  // the slot of the name found after this one last time
     Tag tag;
   };
 
@@ -367,9 +375,7 @@ class TagTable {
         size_t to = Hash(s.name);
         while (m_slots[to].name != nullptr) to = (to + 1) & m_mask;
         m_slots[to] = s;
-        m_slots[to].next = 0;  // the hints named the old slots
       }
-      m_previous = 0;
       slot = Hash(name);
       while (m_slots[slot].name != nullptr) slot = (slot + 1) & m_mask;
     }
@@ -403,9 +409,9 @@ class TagTable {
   std::vector<Slot> m_slots;
   size_t m_count = 0;
   size_t m_mask = 31;      // the slot count less one
-  size_t m_previous = 0;   // the slot of the last name found
   size_t m_added = 0;      // the slot of the last name added
   std::vector<std::unique_ptr<char[]>> m_text;
+  std::vector<std::unique_ptr<uint32_t[]>> m_hints;
 };
 
 // The prepared pieces made of literal text followed by the newline, in one
@@ -567,7 +573,7 @@ class Writer {
     m_tags.NewMark();
     m_written = NamespaceList();
     m_written.Add(schema.name->ns);
-    for (const Node& prop : schema.children) out = Property(out, prop, level + 1);
+    for (const Node& prop : schema.children) out = Property(out, prop, level + 1, &m_otherHint);
 
     if (!complete && !SameDeclarations(guess.Found(), m_written)) {
       NamespaceWalk exact(m_known, SIZE_MAX, DeclaredCount(m_written));
@@ -639,12 +645,12 @@ class Writer {
   // with its indented pieces prepared for `indent` bytes if they are not
   // yet (see Tag). The first time a schema's subtree uses a name, its
   // namespace is noted.
-  XMPTK_SERIALIZER_INLINE Tag& TagOf(const Node& n, int level, size_t indent) {
+  XMPTK_SERIALIZER_INLINE Tag& TagOf(const Node& n, int level, size_t indent, uint32_t* hint) {
     // rdf:li is written at every depth where arrays nest: one Tag per level.
     Tag* tag = static_cast<size_t>(level) < kLiLevels ? &m_liAt[level] : &m_li;
     if (n.name) {
       bool first = false;
-      tag = &m_tags.Find(n.name, &first);
+      tag = &m_tags.Find(n.name, &first, hint);
       if (first) m_written.Add(n.name->ns);
     }
     if (tag->indentedFor == SIZE_MAX) PrepareIndented(*tag, indent);
@@ -667,13 +673,14 @@ class Writer {
            node.children.empty();
   }
 
-  char* Property(char* out, const Node& node, int level) {
-    return IsPlain(node) ? Plain(out, node, level) : Composite(out, node, level);
+  // hint: for the table lookup of the node's name (see TagTable::Find).
+  char* Property(char* out, const Node& node, int level, uint32_t* hint) {
+    return IsPlain(node) ? Plain(out, node, level, hint) : Composite(out, node, level, hint);
   }
 
-  XMPTK_SERIALIZER_INLINE char* Plain(char* out, const Node& node, int level) {
+  XMPTK_SERIALIZER_INLINE char* Plain(char* out, const Node& node, int level, uint32_t* hint) {
     const size_t indent = IndentBytes(level);
-    const Tag& tag = TagOf(node, level, indent);
+    const Tag& tag = TagOf(node, level, indent, hint);
     const std::string_view value = node.value;
     if (value.size() > kEscapeChunk) {
       out = m_out.Room(out, indent + tag.open.size);
@@ -691,18 +698,18 @@ class Writer {
   // Any other node: one with qualifiers, a struct, an array or a URI. Kept
   // out of line, so that the loops that write plain values (Properties)
   // stay small.
-  XMPTK_SERIALIZER_NOINLINE char* Composite(char* out, const Node& node, int level) {
+  XMPTK_SERIALIZER_NOINLINE char* Composite(char* out, const Node& node, int level, uint32_t* hint) {
     // Parsed trees are at most kMaxElementDepth deep and built trees are
     // made one level per call, so recursion depth is bounded by the tree's.
     const size_t indent = IndentBytes(level);
-    Tag& tag = TagOf(node, level, indent);
+    Tag& tag = TagOf(node, level, indent, hint);
     // The usual struct or array, without qualifiers, at the depth its tag
     // was prepared for: the lines around its content are single pieces.
     if (node.qualifiers.empty() && !node.children.empty() && tag.indentedFor == indent) {
       if (node.IsStruct()) {
         const Piece close = tag.indentedClose;
         out = Put(out, tag.structOpen);
-        out = Properties(out, node, level + 1);
+        out = Properties(out, node, level + 1, tag.childHints);
         return Put(out, close);
       }
       if (node.IsArray()) {
@@ -715,16 +722,17 @@ class Writer {
         if (tag.arrayKind == kind) {
           const Piece close = tag.arrayClose;
           out = Put(out, tag.arrayOpen);
-          out = Properties(out, node, level + 2);
+          out = Properties(out, node, level + 2, tag.childHints);
           return Put(out, close);
         }
       }
     }
-    return CompositeInGeneral(out, node, level, Tag(tag));
+    return CompositeInGeneral(out, node, level, tag);
   }
 
-  // Any composite node (with tag, a copy: the table may move its own).
-  XMPTK_SERIALIZER_NOINLINE char* CompositeInGeneral(char* out, const Node& node, int level, const Tag tag) {
+  // Any composite node.
+  XMPTK_SERIALIZER_NOINLINE char* CompositeInGeneral(char* out, const Node& node, int level, const Tag& tableTag) {
+    const Tag tag = tableTag;  // a copy: a name met below may make the table move its own
     const size_t indent = IndentBytes(level);
     const Node* lang = nullptr;
     for (const Node& q : node.qualifiers) {
@@ -752,7 +760,7 @@ class Writer {
       out = ContentAfterName(out, node, m_rdfValue, level + 1);
       for (const Node& q : node.qualifiers) {
         if (q.name != m_known.xmlLang) {
-          out = Property(out, q, level + 1);
+          out = Property(out, q, level + 1, &m_otherHint);
         } else if (&q != lang) {
           NoteUnwritten(q);  // a second xml:lang is not written
         }
@@ -768,7 +776,7 @@ class Writer {
     if (node.IsStruct()) {
       if (node.children.empty()) return Put(out, m_lines[Lines::kResourceEmpty]);
       out = Put(out, m_lines[Lines::kResourceOpen]);
-      out = Properties(out, node, level + 1);
+      out = Properties(out, node, level + 1, nullptr);
       return CloseTag(out, tag, level);
     }
     if (node.IsArray()) {
@@ -780,7 +788,7 @@ class Writer {
         out = Put(out, m_lines[Lines::kArrayEmpty + kind]);
       } else {
         out = Put(out, m_lines[Lines::kArrayOpen + kind]);
-        out = Properties(out, node, level + 2);
+        out = Properties(out, node, level + 2, nullptr);
         out = Indent(out, level + 1);
         out = Put(out, m_lines[Lines::kArrayClose + kind]);
       }
@@ -803,8 +811,11 @@ class Writer {
   }
 
   // The children of a struct or an array.
-  char* Properties(char* out, const Node& node, int level) {
-    for (const Node& child : node.children) out = Property(out, child, level);
+  // hints: kChildHints lookup hints for the first children, or null.
+  char* Properties(char* out, const Node& node, int level, uint32_t* hints) {
+    const size_t hinted = hints != nullptr ? std::min(node.children.size(), kChildHints) : 0;
+    for (size_t i = 0; i < hinted; ++i) out = Property(out, node.children[i], level, hints + i);
+    for (size_t i = hinted; i < node.children.size(); ++i) out = Property(out, node.children[i], level, &m_otherHint);
     return out;
   }
 
@@ -987,6 +998,7 @@ class Writer {
   size_t m_indentUnit = 0;  // bytes per level; 0 when nothing is indented
   size_t m_baseLevel = 0;
   NamespaceList m_written;  // the namespaces the current schema's elements use
+  uint32_t m_otherHint = 0;  // the lookup hint of names without one of their own
 };
 
 }  // namespace
