@@ -286,7 +286,7 @@ class TagTable {
     }
     Slot& s = m_slots[slot];
     *first = s.mark != m_mark;
-    s.mark = m_mark;
+    if (*first) s.mark = m_mark;
     return s.tag;
   }
   // Prepares the indented tags and the struct start of tag for `indent`
