@@ -80,6 +80,28 @@ XMPTK_SERIALIZER_INLINE char* PutExact(char* out, const char* from, size_t n) {
   return out + n;
 }
 
+// The same for at most 64 bytes.
+XMPTK_SERIALIZER_INLINE char* PutShort(char* out, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n > 16 && n <= 32) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + n - 16, from + n - 16, 16);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  } else if (n > 32) {
+    std::memcpy(out, from, 32);
+    std::memcpy(out + n - 32, from + n - 32, 32);
+  }
+  return out + n;
+}
+
 // Characters written as references: &, <, > everywhere and CR (which a
 // reader would otherwise normalize away); in attribute values also ", and
 // tab and LF (which attribute normalization would turn into spaces).
@@ -904,11 +926,53 @@ class Writer {
 #endif
     return EscapedAnyInRoom(out, text, table);
   }
+#if defined(__SSE2__)
+  // A value of 4 to 64 bytes that has characters needing a reference (an
+  // ampersand in a comment, say): the masks of overlapping loads that cover
+  // it give the places of those characters, so the runs between them are
+  // found without a look-up per byte.
+  XMPTK_SERIALIZER_INLINE static char* EscapedShortInRoom(char* out, const char* data, size_t n,
+                                                          const EscapeTable& table) {
+    uint64_t places = 0;
+    if (n >= 16) {
+      for (size_t at = 0; at + 16 <= n; at += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        places |= static_cast<uint64_t>(SpecialMask(piece, table)) << at;
+      }
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
+      places |= static_cast<uint64_t>(SpecialMask(tail, table)) << (n - 16);
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, data, 8);
+      std::memcpy(&tail, data + n - 8, 8);
+      const unsigned mask = SpecialMask(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head)), table);
+      places = (mask & 0xFFu) | (static_cast<uint64_t>(mask >> 8) << (n - 8));
+    } else {
+      uint32_t head, tail;
+      std::memcpy(&head, data, 4);
+      std::memcpy(&tail, data + n - 4, 4);
+      const unsigned mask = SpecialMask(_mm_set_epi32(0, 0, static_cast<int>(tail), static_cast<int>(head)), table);
+      places = (mask & 0xFu) | (static_cast<uint64_t>((mask >> 4) & 0xFu) << (n - 4));
+    }
+    size_t from = 0;
+    while (places != 0) {
+      const size_t at = static_cast<size_t>(__builtin_ctzll(places));
+      places &= places - 1;
+      out = PutShort(out, data + from, at - from);
+      const EscapeTable::Reference& ref = table.reference[static_cast<unsigned char>(data[at])];
+      std::memcpy(out, ref.text, sizeof ref.text);
+      out += ref.size;
+      from = at + 1;
+    }
+    return PutShort(out, data + from, n - from);
+  }
+#endif
   // Any value: one of 16 bytes or more is first checked 16 bytes at a time
   // (the last block overlapping the one before it), and copied whole when
   // none of its bytes needs a reference; then the runs between references.
   XMPTK_SERIALIZER_NOINLINE static char* EscapedAnyInRoom(char* out, std::string_view text, const EscapeTable& table) {
 #if defined(__SSE2__)
+    if (text.size() >= 4 && text.size() <= 64) return EscapedShortInRoom(out, text.data(), text.size(), table);
     if (text.size() >= 16) {
       const size_t clean = CleanPrefix(text, table);
       out = PutExact(out, text.data(), clean);
