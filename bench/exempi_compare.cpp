@@ -2,7 +2,8 @@
 // run's peak memory from the operating system. Prints one JSON line:
 //   {"op":"...","impl":"ours|exempi","seconds":<best time of one op>,"items":<n>}
 //
-//   exempi_compare parse|serialize ours|exempi FILE REPS
+//   exempi_compare parse|serialize ours|exempi FILE REPS  (items: bytes of the
+//       input for parse, of the serialized output for serialize)
 //   exempi_compare parse expat|pugixml|libxml2|memcpy FILE REPS  (the bare XML
 //       layers on the same bytes: namespace-aware expat with no handlers,
 //       pugixml in place over a copy, libxml2's SAX2 with no handlers; and a
@@ -233,12 +234,14 @@ int main(int argc, char** argv) {
   } else if (op == "parse" || op == "serialize") {
     const std::string bytes = ReadFile(argv[3]);
     double seconds = 0;
+    long items = static_cast<long>(bytes.size());  // serialize: the output's size, as for the memcpy floor
     if (ours && op == "parse") {
       seconds = Best(reps, nothing, [&] { SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size())); });
     } else if (ours) {
       SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
       std::string out;
       seconds = Best(reps, [&] { out.clear(); }, [&] { meta.SerializeToBuffer(&out); });
+      items = static_cast<long>(out.size());
     } else if (op == "parse") {
       seconds = Best(reps, nothing, [&] {
         XmpPtr xmp = xmp_new_empty();
@@ -249,9 +252,10 @@ int main(int argc, char** argv) {
       XmpPtr xmp = xmp_new(bytes.data(), bytes.size());
       ExempiString out;
       seconds = Best(reps, nothing, [&] { xmp_serialize(xmp, out.p, 0, 0); });
+      items = static_cast<long>(xmp_string_len(out.p));
       xmp_free(xmp);
     }
-    Report(op, impl, seconds, static_cast<long>(bytes.size()));
+    Report(op, impl, seconds, items);
   } else if (op == "readall" || op == "writeall") {
     const std::string bytes = ReadFile(argv[3]);
     SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -12,6 +13,14 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+
+#if defined(__GNUC__)
+#define XMPTK_SERIALIZER_NOINLINE __attribute__((noinline))
+#define XMPTK_SERIALIZER_INLINE __attribute__((always_inline)) inline
+#else
+#define XMPTK_SERIALIZER_NOINLINE
+#define XMPTK_SERIALIZER_INLINE inline
 #endif
 
 namespace xmptk {
@@ -35,7 +44,7 @@ struct Piece {
   size_t size = 0;
 };
 
-inline char* PutPiece(char* out, const Piece& piece) {
+XMPTK_SERIALIZER_INLINE char* PutPiece(char* out, const Piece& piece) {
   if (piece.size <= 32) {
     std::memcpy(out, piece.data, 32);
   } else if (piece.size <= kPad) {
@@ -48,7 +57,7 @@ inline char* PutPiece(char* out, const Piece& piece) {
 
 // Copies bytes that are not padded (values, names): overlapping fixed-size
 // moves for the short lengths, memcpy beyond.
-inline char* PutExact(char* out, const char* from, size_t n) {
+XMPTK_SERIALIZER_INLINE char* PutExact(char* out, const char* from, size_t n) {
   if (n >= 8 && n <= 16) {
     std::memcpy(out, from, 8);
     std::memcpy(out + n - 8, from + n - 8, 8);
@@ -67,6 +76,28 @@ inline char* PutExact(char* out, const char* from, size_t n) {
     std::memcpy(out + n - 32, from + n - 32, 32);
   } else if (n > 64) {
     std::memcpy(out, from, n);
+  }
+  return out + n;
+}
+
+// The same for at most 64 bytes.
+XMPTK_SERIALIZER_INLINE char* PutShort(char* out, const char* from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n > 16 && n <= 32) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + n - 16, from + n - 16, 16);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  } else if (n > 32) {
+    std::memcpy(out, from, 32);
+    std::memcpy(out + n - 32, from + n - 32, 32);
   }
   return out + n;
 }
@@ -122,7 +153,7 @@ class Output {
   char* Start() { return Grow(0, 0); }
   // Makes room for n more bytes at out (and kPad beyond them); returns the
   // cursor, which moves when the storage does.
-  char* Room(char* out, size_t n) {
+  XMPTK_SERIALIZER_INLINE char* Room(char* out, size_t n) {
     if (n > static_cast<size_t>(m_limit - out)) return Grow(static_cast<size_t>(out - m_data), n);
     return out;
   }
@@ -137,15 +168,17 @@ class Output {
   }
 
  private:
-  // Steps double from the first to the last size, so that a small packet
-  // does not pay for zero-filling a large step.
-  static constexpr size_t kFirstStep = size_t(1) << 12;
-  static constexpr size_t kStep = size_t(1) << 16;
+  // One small step at a time: the string zero-fills each step with plain
+  // vector stores (below the size where memset switches to a string
+  // instruction), which the processor overlaps with the writing around
+  // them; a large step is a separate pass over memory the writer then
+  // waits on. Measured on the 50,000-marker packet: 1 KiB steps 12.0 ms,
+  // 2 KiB 12.6, 4 KiB 13.5, 64 KiB 13.7.
+  static constexpr size_t kStep = size_t(1) << 10;
 
-  char* Grow(size_t used, size_t n) {
+  XMPTK_SERIALIZER_NOINLINE char* Grow(size_t used, size_t n) {
     if (n > SIZE_MAX - used - kPad - kStep) throw std::bad_alloc();
-    const size_t step = std::min(std::max(used, kFirstStep), kStep);
-    const size_t size = used + std::max(n, step) + kPad;
+    const size_t size = used + std::max(n, kStep) + kPad;
     m_data = m_sink.resize(m_sink.string, size);
     if (m_data == nullptr) throw std::bad_alloc();
     m_limit = m_data + size - kPad;
@@ -232,36 +265,75 @@ class NamespaceWalk {
 };
 
 // The element tags of one name, prepared once per serialization: "<p:name>"
-// and "</p:name>" followed by the newline.
+// and "</p:name>" followed by the newline; and, for the indentation the name
+// was first written at (a name is almost always written at one depth), the
+// lines around its content as single pieces: the indented tags, the start of
+// a struct, and the start and end of an array of the kind first met.
 struct Tag {
   Piece open;   // without its '>' when attributes follow
   Piece close;
+  size_t indentedFor = SIZE_MAX;  // the indentation bytes of the pieces below
+  Piece indentedOpen;
+  Piece indentedClose;
+  Piece structOpen;   // <p:name rdf:parseType="Resource">
+  int arrayKind = -1;  // Lines::kArrayOpen + arrayKind is the array's
+  Piece arrayOpen;    // <p:name>, then <rdf:Bag> one level deeper
+  Piece arrayClose;   // </rdf:Bag> one level deeper, then </p:name>
+  // For the first children of a struct or array written with the pieces
+  // above: the table slot of the name each had last time (see
+  // TagTable::Find). Not moved with the Tag.
+  uint32_t* childHints = nullptr;
 };
+constexpr size_t kChildHints = 16;
 
 // Tags by name, filled as names are met: an open-addressing table keyed by
-// the interned name's address. The text lives in blocks that never move.
+// the interned name's address. The text of the tags never moves; a Tag
+// itself moves when the table grows, which a name met for the first time
+// can make it do.
 class TagTable {
  public:
   // newline: copied into the closing tags; it must outlive the table.
-  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(32); }
+  explicit TagTable(Piece newline) : m_newline(newline) { m_slots.resize(m_mask + 1); }
 
   // The tags of name; *first is set when name was not found since the mark
-  // last changed.
-  const Tag& Find(const QName* name, bool* first) {
-    size_t slot = Hash(name);
-    for (;;) {
-      Slot& s = m_slots[slot];
-      if (s.name == name) {
-        *first = s.mark != m_mark;
-        s.mark = m_mark;
-        return s.tag;
-      }
-      if (s.name == nullptr) {
-        *first = true;
-        return Add(slot, name);
-      }
-      slot = (slot + 1) & (m_slots.size() - 1);
+  // last changed. The same names come at the same places again and again
+  // (the fields of one struct after another), so the slot in *hint (where
+  // the name at this place was last time) is tried before the table is
+  // searched, and updated when it missed.
+  XMPTK_SERIALIZER_INLINE Tag& Find(const QName* name, bool* first, uint32_t* hint) {
+    size_t slot = *hint;
+    if (m_slots[slot].name != name) {
+      slot = Search(name);
+      *hint = static_cast<uint32_t>(slot);
     }
+    Slot& s = m_slots[slot];
+    *first = s.mark != m_mark;
+    if (*first) s.mark = m_mark;
+    return s.tag;
+  }
+  // Prepares the indented tags and the struct start of tag for `indent`
+  // bytes taken from indentRun (at least that long), once per tag;
+  // resourceOpen: what follows "<p:name" at the start of a struct.
+  void PrepareIndented(Tag& tag, const char* indentRun, size_t indent, const Piece& resourceOpen) {
+    if (tag.indentedFor != SIZE_MAX) return;
+    const Piece name{tag.open.data, tag.open.size - 1};
+    tag.indentedOpen = Join({Piece{indentRun, indent}, tag.open});
+    tag.indentedClose = Join({Piece{indentRun, indent}, tag.close});
+    tag.structOpen = Join({Piece{indentRun, indent}, name, resourceOpen});
+    m_hints.push_back(std::unique_ptr<uint32_t[]>(new uint32_t[kChildHints]()));
+    tag.childHints = m_hints.back().get();
+    tag.indentedFor = indent;
+  }
+  // Prepares the array start and end of an indented tag for arrays of
+  // `kind`, once per tag: openEnd is ">" and the newline, deeper the
+  // indentation one level down (from indentRun, at least that long).
+  void PrepareArray(Tag& tag, int kind, const char* indentRun, size_t deeper, const Piece& openEnd,
+                    const Piece& arrayOpen, const Piece& arrayClose) {
+    if (tag.arrayKind != -1) return;
+    const Piece name{tag.open.data, tag.open.size - 1};
+    tag.arrayOpen = Join({Piece{indentRun, tag.indentedFor}, name, openEnd, Piece{indentRun, deeper}, arrayOpen});
+    tag.arrayClose = Join({Piece{indentRun, deeper}, arrayClose, tag.indentedClose});
+    tag.arrayKind = kind;
   }
   // Starts a new round of Find's *first answers (one per schema).
   void NewMark() { ++m_mark; }
@@ -281,7 +353,10 @@ class TagTable {
     std::memcpy(close + 2, qualified.data(), qualified.size());
     close[qualified.size() + 2] = '>';
     std::memcpy(close + qualified.size() + 3, m_newline.data, m_newline.size);
-    return Tag{Piece{open, openSize}, Piece{close, closeSize}};
+    Tag tag;
+    tag.open = Piece{open, openSize};
+    tag.close = Piece{close, closeSize};
+    return tag;
   }
 
  private:
@@ -291,42 +366,74 @@ class TagTable {
     Tag tag;
   };
 
-  size_t Hash(const QName* name) const {
-    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+  // The slot of name, added when it is new.
+  size_t Search(const QName* name) {
+    size_t slot = Hash(name);
+    for (;;) {
+      const Slot& s = m_slots[slot];
+      if (s.name == name) return slot;
+      if (s.name == nullptr) {
+        Add(slot, name);
+        return m_added;
+      }
+      slot = (slot + 1) & m_mask;
+    }
   }
 
-  const Tag& Add(size_t slot, const QName* name) {
+  size_t Hash(const QName* name) const {
+    const uint64_t key = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name));
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+  }
+
+  // Adds name at slot (or where it goes after the table doubles); its slot
+  // is left in m_added, with a mark that makes the next Find its first.
+  void Add(size_t slot, const QName* name) {
     if (2 * (m_count + 1) > m_slots.size()) {
       std::vector<Slot> old(m_slots.size() * 2);
       old.swap(m_slots);
+      m_mask = m_slots.size() - 1;
       for (const Slot& s : old) {
         if (s.name == nullptr) continue;
         size_t to = Hash(s.name);
-        while (m_slots[to].name != nullptr) to = (to + 1) & (m_slots.size() - 1);
+        while (m_slots[to].name != nullptr) to = (to + 1) & m_mask;
         m_slots[to] = s;
       }
       slot = Hash(name);
-      while (m_slots[slot].name != nullptr) slot = (slot + 1) & (m_slots.size() - 1);
+      while (m_slots[slot].name != nullptr) slot = (slot + 1) & m_mask;
     }
     Slot& s = m_slots[slot];
     s.tag = Make(name->qualified);
     s.name = name;
-    s.mark = m_mark;
+    s.mark = 0;
     ++m_count;
-    return s.tag;
+    m_added = slot;
   }
 
   char* Allocate(size_t size) {
     m_text.push_back(std::unique_ptr<char[]>(new char[size]()));
     return m_text.back().get();
   }
+  // The pieces one after another, as a piece of its own.
+  Piece Join(std::initializer_list<Piece> pieces) {
+    size_t size = 0;
+    for (const Piece& piece : pieces) size += piece.size;
+    char* text = Allocate(size + kPad);
+    char* at = text;
+    for (const Piece& piece : pieces) {
+      std::memcpy(at, piece.data, piece.size);
+      at += piece.size;
+    }
+    return Piece{text, size};
+  }
 
   Piece m_newline;
   size_t m_mark = 1;
   std::vector<Slot> m_slots;
   size_t m_count = 0;
+  size_t m_mask = 31;      // the slot count less one
+  size_t m_added = 0;      // the slot of the last name added
   std::vector<std::unique_ptr<char[]>> m_text;
+  std::vector<std::unique_ptr<uint32_t[]>> m_hints;
 };
 
 // The prepared pieces made of literal text followed by the newline, in one
@@ -335,6 +442,7 @@ class Lines {
  public:
   enum Id {
     kNewline,
+    kOpenEnd,
     kResourceOpen,
     kResourceEmpty,
     kURIClose,
@@ -346,7 +454,7 @@ class Lines {
 
   explicit Lines(std::string_view newline) {
     static constexpr const char* kText[kCount] = {
-        "",           " rdf:parseType=\"Resource\">", " rdf:parseType=\"Resource\"/>", "\"/>",
+        "",           ">",          " rdf:parseType=\"Resource\">", " rdf:parseType=\"Resource\"/>", "\"/>",
         "<rdf:Bag>",  "<rdf:Seq>",                    "<rdf:Alt>",                     "</rdf:Bag>",
         "</rdf:Seq>", "</rdf:Alt>",                   "<rdf:Bag/>",                    "<rdf:Seq/>",
         "<rdf:Alt/>"};
@@ -393,6 +501,9 @@ class Writer {
     }
     m_indentRunSize = m_indentRun.size();
     m_indentRun.append(kPad, '\0');
+    m_indentUnit = m_indentRunSize == 0 ? 0 : m_o.indent.size();
+    m_baseLevel = static_cast<size_t>(m_o.baseIndent);
+    for (Tag& li : m_liAt) li = m_li;
   }
 
   void Packet(const XMPMetaImpl& meta) {
@@ -484,7 +595,7 @@ class Writer {
     m_tags.NewMark();
     m_written = NamespaceList();
     m_written.Add(schema.name->ns);
-    for (const Node& prop : schema.children) out = Property(out, prop, level + 1);
+    for (const Node& prop : schema.children) out = Property(out, prop, level + 1, &m_otherHint);
 
     if (!complete && !SameDeclarations(guess.Found(), m_written)) {
       NamespaceWalk exact(m_known, SIZE_MAX, DeclaredCount(m_written));
@@ -552,16 +663,30 @@ class Writer {
     }
   }
 
-  // Element tags of a node: its own name, or rdf:li for an array item. The
-  // first time a schema's subtree uses a name, its namespace is noted. The
-  // reference lasts until the next name is added: a caller that writes
-  // other nodes in between keeps a copy.
-  const Tag& TagOf(const Node& n) {
-    if (!n.name) return m_li;
-    bool first = false;
-    const Tag& tag = m_tags.Find(n.name, &first);
-    if (first) m_written.Add(n.name->ns);
-    return tag;
+  // Element tags of a node: its own name, or rdf:li for an array item,
+  // with its indented pieces prepared for `indent` bytes if they are not
+  // yet (see Tag). The first time a schema's subtree uses a name, its
+  // namespace is noted.
+  XMPTK_SERIALIZER_INLINE Tag& TagOf(const Node& n, int level, size_t indent, uint32_t* hint) {
+    // rdf:li is written at every depth where arrays nest: one Tag per level.
+    Tag* tag = static_cast<size_t>(level) < kLiLevels ? &m_liAt[level] : &m_li;
+    if (n.name) {
+      bool first = false;
+      tag = &m_tags.Find(n.name, &first, hint);
+      if (first) m_written.Add(n.name->ns);
+    }
+    if (tag->indentedFor == SIZE_MAX) PrepareIndented(*tag, indent);
+    return *tag;
+  }
+  XMPTK_SERIALIZER_NOINLINE void PrepareIndented(Tag& tag, size_t indent) {
+    if (indent <= m_indentRunSize) m_tags.PrepareIndented(tag, m_indentRun.data(), indent, m_lines[Lines::kResourceOpen]);
+  }
+  // Writes the indentation and the start tag, without its '>' when
+  // `trim` is 1; room has been made for them.
+  XMPTK_SERIALIZER_INLINE char* PutOpen(char* out, const Tag& tag, size_t indent, size_t trim = 0) {
+    if (tag.indentedFor == indent) return PutPiece(out, Piece{tag.indentedOpen.data, tag.indentedOpen.size - trim});
+    out = PutIndent(out, indent);
+    return PutPiece(out, Piece{tag.open.data, tag.open.size - trim});
   }
 
   // A plain simple value, the most common node: <p:name>value</p:name>
@@ -570,34 +695,66 @@ class Writer {
            node.children.empty();
   }
 
-  char* Property(char* out, const Node& node, int level) {
-    return IsPlain(node) ? Plain(out, node, level) : Composite(out, node, level);
+  // hint: for the table lookup of the node's name (see TagTable::Find).
+  char* Property(char* out, const Node& node, int level, uint32_t* hint) {
+    return IsPlain(node) ? Plain(out, node, level, hint) : Composite(out, node, level, hint);
   }
 
-  char* Plain(char* out, const Node& node, int level) {
-    const Tag& tag = TagOf(node);
+  XMPTK_SERIALIZER_INLINE char* Plain(char* out, const Node& node, int level, uint32_t* hint) {
     const size_t indent = IndentBytes(level);
+    const Tag& tag = TagOf(node, level, indent, hint);
     const std::string_view value = node.value;
     if (value.size() > kEscapeChunk) {
       out = m_out.Room(out, indent + tag.open.size);
-      out = PutIndent(out, indent);
-      out = PutPiece(out, tag.open);
+      out = PutOpen(out, tag, indent);
       out = Escaped(out, value, kTextEscapes);
       return Put(out, tag.close);
     }
     // One check for room for the whole element.
     out = m_out.Room(out, indent + tag.open.size + value.size() * EscapeTable::kGrowth + tag.close.size);
-    out = PutIndent(out, indent);
-    out = PutPiece(out, tag.open);
+    out = PutOpen(out, tag, indent);
     out = EscapedInRoom(out, value, kTextEscapes);
     return PutPiece(out, tag.close);
   }
 
-  // Any other node: one with qualifiers, a struct, an array or a URI.
-  char* Composite(char* out, const Node& node, int level) {
+  // Any other node: one with qualifiers, a struct, an array or a URI. Kept
+  // out of line, so that the loops that write plain values (Properties)
+  // stay small.
+  XMPTK_SERIALIZER_NOINLINE char* Composite(char* out, const Node& node, int level, uint32_t* hint) {
     // Parsed trees are at most kMaxElementDepth deep and built trees are
     // made one level per call, so recursion depth is bounded by the tree's.
-    const Tag tag = TagOf(node);
+    const size_t indent = IndentBytes(level);
+    Tag& tag = TagOf(node, level, indent, hint);
+    // The usual struct or array, without qualifiers, at the depth its tag
+    // was prepared for: the lines around its content are single pieces.
+    if (node.qualifiers.empty() && !node.children.empty() && tag.indentedFor == indent) {
+      if (node.IsStruct()) {
+        const Piece close = tag.indentedClose;
+        out = Put(out, tag.structOpen);
+        out = Properties(out, node, level + 1, tag.childHints);
+        return Put(out, close);
+      }
+      if (node.IsArray()) {
+        const int kind = ArrayKind(node);
+        const size_t deeper = indent + m_indentUnit;
+        if (tag.arrayKind == -1 && deeper <= m_indentRunSize) {
+          m_tags.PrepareArray(tag, kind, m_indentRun.data(), deeper, m_lines[Lines::kOpenEnd],
+                              m_lines[Lines::kArrayOpen + kind], m_lines[Lines::kArrayClose + kind]);
+        }
+        if (tag.arrayKind == kind) {
+          const Piece close = tag.arrayClose;
+          out = Put(out, tag.arrayOpen);
+          out = Properties(out, node, level + 2, tag.childHints);
+          return Put(out, close);
+        }
+      }
+    }
+    return CompositeInGeneral(out, node, level, tag);
+  }
+
+  // Any composite node.
+  XMPTK_SERIALIZER_NOINLINE char* CompositeInGeneral(char* out, const Node& node, int level, const Tag& tableTag) {
+    const Tag tag = tableTag;  // a copy: a name met below may make the table move its own
     const size_t indent = IndentBytes(level);
     const Node* lang = nullptr;
     for (const Node& q : node.qualifiers) {
@@ -608,8 +765,7 @@ class Writer {
     }
     const bool generalQualifiers = node.qualifiers.size() > (lang ? 1u : 0u);
     out = m_out.Room(out, indent + tag.open.size);
-    out = PutIndent(out, indent);
-    out = PutPiece(out, Piece{tag.open.data, tag.open.size - 1});
+    out = PutOpen(out, tag, indent, 1);
     if (lang) {
       m_written.Add(lang->name->ns);
       NoteUnwritten(*lang);
@@ -626,7 +782,7 @@ class Writer {
       out = ContentAfterName(out, node, m_rdfValue, level + 1);
       for (const Node& q : node.qualifiers) {
         if (q.name != m_known.xmlLang) {
-          out = Property(out, q, level + 1);
+          out = Property(out, q, level + 1, &m_otherHint);
         } else if (&q != lang) {
           NoteUnwritten(q);  // a second xml:lang is not written
         }
@@ -642,11 +798,11 @@ class Writer {
     if (node.IsStruct()) {
       if (node.children.empty()) return Put(out, m_lines[Lines::kResourceEmpty]);
       out = Put(out, m_lines[Lines::kResourceOpen]);
-      out = Properties(out, node, level + 1);
+      out = Properties(out, node, level + 1, nullptr);
       return CloseTag(out, tag, level);
     }
     if (node.IsArray()) {
-      const int kind = (node.options & kXMP_PropArrayIsAlternate) ? 2 : (node.options & kXMP_PropArrayIsOrdered) ? 1 : 0;
+      const int kind = ArrayKind(node);
       out = Put(out, ">");
       out = Put(out, m_lines[Lines::kNewline]);
       out = Indent(out, level + 1);
@@ -654,7 +810,7 @@ class Writer {
         out = Put(out, m_lines[Lines::kArrayEmpty + kind]);
       } else {
         out = Put(out, m_lines[Lines::kArrayOpen + kind]);
-        out = Properties(out, node, level + 2);
+        out = Properties(out, node, level + 2, nullptr);
         out = Indent(out, level + 1);
         out = Put(out, m_lines[Lines::kArrayClose + kind]);
       }
@@ -671,15 +827,24 @@ class Writer {
     return Put(out, tag.close);
   }
 
+  // 0, 1, 2: Bag, Seq, Alt.
+  static int ArrayKind(const Node& node) {
+    return (node.options & kXMP_PropArrayIsAlternate) ? 2 : (node.options & kXMP_PropArrayIsOrdered) ? 1 : 0;
+  }
+
   // The children of a struct or an array.
-  char* Properties(char* out, const Node& node, int level) {
-    for (const Node& child : node.children) out = Property(out, child, level);
+  // hints: kChildHints lookup hints for the first children, or null.
+  char* Properties(char* out, const Node& node, int level, uint32_t* hints) {
+    const size_t hinted = hints != nullptr ? std::min(node.children.size(), kChildHints) : 0;
+    for (size_t i = 0; i < hinted; ++i) out = Property(out, node.children[i], level, hints + i);
+    for (size_t i = hinted; i < node.children.size(); ++i) out = Property(out, node.children[i], level, &m_otherHint);
     return out;
   }
 
   char* CloseTag(char* out, const Tag& tag, int level) {
     const size_t indent = IndentBytes(level);
     out = m_out.Room(out, indent + tag.close.size);
+    if (tag.indentedFor == indent) return PutPiece(out, tag.indentedClose);
     out = PutIndent(out, indent);
     return PutPiece(out, tag.close);
   }
@@ -695,12 +860,119 @@ class Writer {
     }
     return out;
   }
-  // The same with room made for text.size() * kGrowth bytes. Values of 16
-  // bytes or more are first checked 16 bytes at a time (the last block
-  // overlapping the one before it), and copied whole when none of their bytes
-  // needs a reference.
-  static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
+  // The same with room made for text.size() * kGrowth bytes. A value of
+  // up to 64 bytes is checked whole, its bytes loaded as overlapping pieces
+  // that cover it, and copied as those pieces when none of its bytes needs a
+  // reference; other values go the long way (EscapedAnyInRoom).
+  XMPTK_SERIALIZER_INLINE static char* EscapedInRoom(char* out, std::string_view text, const EscapeTable& table) {
+    const size_t n = text.size();
+    const char* const data = text.data();
+    if (n < 4) {
+      if (n == 0) return out;
+      const unsigned char first = static_cast<unsigned char>(data[0]);
+      const unsigned char middle = static_cast<unsigned char>(data[n / 2]);
+      const unsigned char last = static_cast<unsigned char>(data[n - 1]);
+      if (!(table.special[first] | table.special[middle] | table.special[last])) {
+        out[0] = static_cast<char>(first);
+        out[n / 2] = static_cast<char>(middle);
+        out[n - 1] = static_cast<char>(last);
+        return out + n;
+      }
+      return EscapedAnyInRoom(out, text, table);
+    }
 #if defined(__SSE2__)
+    if (n >= 16) {
+      const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
+      if (n <= 32) {
+        if ((SpecialMask(head, table) | SpecialMask(tail, table)) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), tail);
+          return out + n;
+        }
+      } else if (n <= 64) {
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+        const __m128i third = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 32));
+        if ((SpecialMask(head, table) | SpecialMask(second, table) | SpecialMask(third, table) |
+             SpecialMask(tail, table)) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), second);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 32), third);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), tail);
+          return out + n;
+        }
+      }
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, data, 8);
+      std::memcpy(&tail, data + n - 8, 8);
+      const __m128i block = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+      if (SpecialMask(block, table) == 0) {
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + n - 8, &tail, 8);
+        return out + n;
+      }
+    } else if (n >= 4) {
+      uint32_t head, tail;
+      std::memcpy(&head, data, 4);
+      std::memcpy(&tail, data + n - 4, 4);
+      const __m128i block = _mm_set_epi32(0, 0, static_cast<int>(tail), static_cast<int>(head));
+      if (SpecialMask(block, table) == 0) {
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+        return out + n;
+      }
+    }
+#endif
+    return EscapedAnyInRoom(out, text, table);
+  }
+#if defined(__SSE2__)
+  // A value of 4 to 64 bytes that has characters needing a reference (an
+  // ampersand in a comment, say): the masks of overlapping loads that cover
+  // it give the places of those characters, so the runs between them are
+  // found without a look-up per byte.
+  XMPTK_SERIALIZER_INLINE static char* EscapedShortInRoom(char* out, const char* data, size_t n,
+                                                          const EscapeTable& table) {
+    uint64_t places = 0;
+    if (n >= 16) {
+      for (size_t at = 0; at + 16 <= n; at += 16) {
+        const __m128i piece = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        places |= static_cast<uint64_t>(SpecialMask(piece, table)) << at;
+      }
+      const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + n - 16));
+      places |= static_cast<uint64_t>(SpecialMask(tail, table)) << (n - 16);
+    } else if (n >= 8) {
+      uint64_t head, tail;
+      std::memcpy(&head, data, 8);
+      std::memcpy(&tail, data + n - 8, 8);
+      const unsigned mask = SpecialMask(_mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head)), table);
+      places = (mask & 0xFFu) | (static_cast<uint64_t>(mask >> 8) << (n - 8));
+    } else {
+      uint32_t head, tail;
+      std::memcpy(&head, data, 4);
+      std::memcpy(&tail, data + n - 4, 4);
+      const unsigned mask = SpecialMask(_mm_set_epi32(0, 0, static_cast<int>(tail), static_cast<int>(head)), table);
+      places = (mask & 0xFu) | (static_cast<uint64_t>((mask >> 4) & 0xFu) << (n - 4));
+    }
+    size_t from = 0;
+    while (places != 0) {
+      const size_t at = static_cast<size_t>(__builtin_ctzll(places));
+      places &= places - 1;
+      out = PutShort(out, data + from, at - from);
+      const EscapeTable::Reference& ref = table.reference[static_cast<unsigned char>(data[at])];
+      std::memcpy(out, ref.text, sizeof ref.text);
+      out += ref.size;
+      from = at + 1;
+    }
+    return PutShort(out, data + from, n - from);
+  }
+#endif
+  // Any value: one of 16 bytes or more is first checked 16 bytes at a time
+  // (the last block overlapping the one before it), and copied whole when
+  // none of its bytes needs a reference; then the runs between references.
+  XMPTK_SERIALIZER_NOINLINE static char* EscapedAnyInRoom(char* out, std::string_view text, const EscapeTable& table) {
+#if defined(__SSE2__)
+    if (text.size() >= 4 && text.size() <= 64) return EscapedShortInRoom(out, text.data(), text.size(), table);
     if (text.size() >= 16) {
       const size_t clean = CleanPrefix(text, table);
       out = PutExact(out, text.data(), clean);
@@ -729,6 +1001,18 @@ class Writer {
   }
 
 #if defined(__SSE2__)
+  // One bit per byte of block that needs a reference (NUL never does).
+  static unsigned SpecialMask(__m128i block, const EscapeTable& table) {
+    __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
+    if (table.attribute) {
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                          _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
+                                             _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  }
   // How many bytes text (16 or more) starts with that need no reference.
   static size_t CleanPrefix(std::string_view text, const EscapeTable& table) {
     const char* const data = text.data();
@@ -736,15 +1020,7 @@ class Writer {
       const bool last = at + 16 >= text.size();
       if (last) at = text.size() - 16;
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-      __m128i hits = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
-          _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
-      if (table.attribute) {
-        hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
-                                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-                                               _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
-      }
-      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+      const unsigned mask = SpecialMask(block, table);
       // An overlapping last block finds nothing before `at` that the block
       // before it had not already cleared.
       if (mask != 0) return at + static_cast<size_t>(__builtin_ctz(mask));
@@ -754,10 +1030,7 @@ class Writer {
   }
 #endif
 
-  size_t IndentBytes(int level) const {
-    if (m_indentRunSize == 0) return 0;
-    return (static_cast<size_t>(level) + static_cast<size_t>(m_o.baseIndent)) * m_o.indent.size();
-  }
+  size_t IndentBytes(int level) const { return (static_cast<size_t>(level) + m_baseLevel) * m_indentUnit; }
   // Writes indentation that room has been made for.
   char* PutIndent(char* out, size_t bytes) {
     while (bytes > m_indentRunSize) {
@@ -779,12 +1052,17 @@ class Writer {
   Output m_out;
   const WellKnown& m_known;
   TagTable m_tags;
-  const Tag m_li;
+  Tag m_li;
+  static constexpr size_t kLiLevels = 32;
+  Tag m_liAt[kLiLevels];  // m_li, prepared per level
   const Tag m_rdfValue;
   const Lines m_lines;
   std::string m_indentRun;  // whole indent units, then kPad bytes
   size_t m_indentRunSize = 0;
+  size_t m_indentUnit = 0;  // bytes per level; 0 when nothing is indented
+  size_t m_baseLevel = 0;
   NamespaceList m_written;  // the namespaces the current schema's elements use
+  uint32_t m_otherHint = 0;  // the lookup hint of names without one of their own
 };
 
 }  // namespace
