@@ -9,6 +9,7 @@
 #include <qelchrono/XMPTrack.h>
 
 #include "interchange/RationalTicks.h"
+#include "time/ExternalTimeString.h"
 
 namespace qelchrono {
 namespace {
@@ -20,6 +21,17 @@ std::string Extension(const std::string& fileName) {
   std::string extension = fileName.substr(dot + 1);
   for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return extension;
+}
+
+// Whether ticks, stored as a frame count at rate, read back as the same
+// ticks. A whole number of frames is not enough: at a rate finer than the
+// tick rate a stored frame count converts back at whole ticks per frame
+// (none, there), as every stored time always has.
+bool ReadsBackExactly(std::int64_t ticks, interchange::FrameRate rate) {
+  std::string text;
+  ticks::AppendTimeText(&text, ticks, rate.numerator, rate.denominator, XMPDocOpsTemporal::kTicksPerSecond, true);
+  return ticks::TimeTextToTicks(text, rate.numerator, rate.denominator, XMPDocOpsTemporal::kTicksPerSecond, nullptr,
+                                nullptr) == ticks;
 }
 
 }  // namespace
@@ -77,10 +89,12 @@ void InterchangeImport::WriteTracks(SXMPMeta& document, const std::vector<Interc
     for (const auto& marker : markers) {
       if (marker.type != type) continue;
       // Each marker keeps the rate its times are exact at; one that is not
-      // a whole frame of it (a caller's choice) goes in ticks.
+      // a whole frame of it (a caller's choice), or whose frame count would
+      // read back as another time, goes in ticks.
       interchange::FrameRate rate{marker.rateNumerator, marker.rateDenominator};
       if (rate.numerator <= 0 || rate.denominator <= 0 || !interchange::IsWholeFrames(marker.start, rate) ||
-          !interchange::IsWholeFrames(marker.duration, rate))
+          !interchange::IsWholeFrames(marker.duration, rate) || !ReadsBackExactly(marker.start, rate) ||
+          !ReadsBackExactly(marker.duration, rate))
         rate = interchange::kTickRate;
       track.AddMarker(XMPTemporalMetadataInfo(marker.name.c_str(), marker.comment.c_str(), marker.start,
                                               rate.numerator, rate.denominator, marker.duration, rate.numerator,

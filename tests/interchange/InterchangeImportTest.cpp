@@ -123,11 +123,15 @@ TEST(InterchangeImport, ExportsRoundTripNamesAndTimes) {
 
 // Through the XMP and back: each time exact at the rate it came at.
 TEST(InterchangeImport, WrittenTracksKeepEveryTimeExact) {
-  std::vector<InterchangeMarker> markers(4);
+  std::vector<InterchangeMarker> markers(6);
   markers[0] = {"ntsc frame", "", "Cue", 8475667200 * 7, 8475667200, 30000, 1001, ""};
   markers[1] = {"one tick", "", "Cue", 1, 0, kTicks, 1, "id-1"};
   markers[2] = {"pal frame", "c", "Chapter", 3 * kTicks / 25, 0, 25, 1, ""};
   markers[3] = {"caller rate", "", "Chapter", 12345, 0, 25, 1, ""};  // not a frame of 25: ticks
+  // Whole frames of a rate finer than the tick rate (an FCPXML frameDuration
+  // of 1/3333333333333s), whose frame counts would read back as no time.
+  markers[4] = {"fine rate", "", "Comment", 6 * kTicks, 4 * kTicks, 3333333333333, 1, ""};
+  markers[5] = {"fine rate 2", "", "Comment", 20 * kTicks, 0, 3333333333333, 1, ""};
   SXMPMeta meta;
   InterchangeImport::WriteTracks(meta, markers);
   std::vector<boost::shared_ptr<qelchrono::Marker>> back;
@@ -139,7 +143,7 @@ TEST(InterchangeImport, WrittenTracksKeepEveryTimeExact) {
                                                                marker->GetDuration().GetTicks()};
   for (const auto& marker : markers)
     EXPECT_EQ(times[marker.name], std::make_pair(marker.start, marker.duration)) << marker.name;
-  EXPECT_EQ(meta.CountArrayItems(kXMP_NS_DM, "Tracks"), 2);
+  EXPECT_EQ(meta.CountArrayItems(kXMP_NS_DM, "Tracks"), 3);
   std::string rate;
   meta.GetStructField(kXMP_NS_DM, "Tracks[1]", kXMP_NS_DM, "frameRate", &rate, nullptr);
   EXPECT_EQ(rate, "f30000s1001");  // the frame rate, not the one-tick marker's
