@@ -110,11 +110,10 @@ struct EscapeTable {
     char text[8];  // copied whole: a reference is at most 6 bytes
     uint8_t size;
   };
-  bool attribute;
   bool special[256] = {};
   Reference reference[256] = {};
 
-  explicit EscapeTable(bool forAttribute) : attribute(forAttribute) {
+  explicit EscapeTable(bool forAttribute) {
     Set('&', "&amp;");
     Set('<', "&lt;");
     Set('>', "&gt;");
@@ -366,8 +365,10 @@ class TagTable {
     Tag tag;
   };
 
-  // The slot of name, added when it is new.
-  size_t Search(const QName* name) {
+  // The slot of name, added when it is new. Out of line: the lookup hint
+  // almost always hits, and this path would otherwise weigh on the
+  // registers and stack of every node's writer.
+  XMPTK_SERIALIZER_NOINLINE size_t Search(const QName* name) {
     size_t slot = Hash(name);
     for (;;) {
       const Slot& s = m_slots[slot];
@@ -678,6 +679,11 @@ class Writer {
     if (tag->indentedFor == SIZE_MAX) PrepareIndented(*tag, indent);
     return *tag;
   }
+  // Once per tag, so out of line.
+  XMPTK_SERIALIZER_NOINLINE void PrepareArray(Tag& tag, int kind, size_t deeper) {
+    m_tags.PrepareArray(tag, kind, m_indentRun.data(), deeper, m_lines[Lines::kOpenEnd],
+                        m_lines[Lines::kArrayOpen + kind], m_lines[Lines::kArrayClose + kind]);
+  }
   XMPTK_SERIALIZER_NOINLINE void PrepareIndented(Tag& tag, size_t indent) {
     if (indent <= m_indentRunSize) m_tags.PrepareIndented(tag, m_indentRun.data(), indent, m_lines[Lines::kResourceOpen]);
   }
@@ -704,13 +710,22 @@ class Writer {
     const size_t indent = IndentBytes(level);
     const Tag& tag = TagOf(node, level, indent, hint);
     const std::string_view value = node.value;
+    if (value.size() > kEscapeChunk || tag.indentedFor != indent) return PlainInGeneral(out, value, tag, indent);
+    // One check for room for the whole element.
+    out = m_out.Room(out, tag.indentedOpen.size + value.size() * EscapeTable::kGrowth + tag.close.size);
+    out = PutPiece(out, tag.indentedOpen);
+    out = EscapedInRoom(out, value, kTextEscapes);
+    return PutPiece(out, tag.close);
+  }
+  // The same for a long value, or a tag not prepared for this depth: kept
+  // out of line, so that the usual case above needs few registers.
+  XMPTK_SERIALIZER_NOINLINE char* PlainInGeneral(char* out, std::string_view value, const Tag& tag, size_t indent) {
     if (value.size() > kEscapeChunk) {
       out = m_out.Room(out, indent + tag.open.size);
       out = PutOpen(out, tag, indent);
       out = Escaped(out, value, kTextEscapes);
       return Put(out, tag.close);
     }
-    // One check for room for the whole element.
     out = m_out.Room(out, indent + tag.open.size + value.size() * EscapeTable::kGrowth + tag.close.size);
     out = PutOpen(out, tag, indent);
     out = EscapedInRoom(out, value, kTextEscapes);
@@ -737,10 +752,7 @@ class Writer {
       if (node.IsArray()) {
         const int kind = ArrayKind(node);
         const size_t deeper = indent + m_indentUnit;
-        if (tag.arrayKind == -1 && deeper <= m_indentRunSize) {
-          m_tags.PrepareArray(tag, kind, m_indentRun.data(), deeper, m_lines[Lines::kOpenEnd],
-                              m_lines[Lines::kArrayOpen + kind], m_lines[Lines::kArrayClose + kind]);
-        }
+        if (tag.arrayKind == -1 && deeper <= m_indentRunSize) PrepareArray(tag, kind, deeper);
         if (tag.arrayKind == kind) {
           const Piece close = tag.arrayClose;
           out = Put(out, tag.arrayOpen);
@@ -1006,7 +1018,9 @@ class Writer {
     __m128i hits = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('&')), _mm_cmpeq_epi8(block, _mm_set1_epi8('<'))),
         _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('>')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\r'))));
-    if (table.attribute) {
+    // Compared by address rather than by the flag, so that where the
+    // table is known where this is inlined, the branch folds away.
+    if (&table == &kAttributeEscapes) {
       hits = _mm_or_si128(hits, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
                                                           _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'))));
