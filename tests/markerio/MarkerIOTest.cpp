@@ -206,4 +206,40 @@ TEST(MarkerIO, ForeignMarkerFieldsSurviveAReadAndWrite) {
   EXPECT_EQ(rating, "5");
 }
 
+// Markers read from a packet keep what they carry beyond their fields (a
+// field of a namespace of the packet's own, one of a registered namespace no
+// caller has asked for) after that packet's tree is gone, and write it into
+// another document.
+TEST(MarkerIO, ForeignFieldsOutliveTheTreeTheyWereReadFrom) {
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\""
+      " xmlns:priv=\"http://example.com/ns/read-and-gone/\"><xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType=\"Resource\">"
+      "<xmpDM:trackName>T</xmpDM:trackName><xmpDM:markers><rdf:Seq><rdf:li rdf:parseType=\"Resource\">"
+      "<xmpDM:startTime>5</xmpDM:startTime><xmpDM:fieldOfNoRecord>u</xmpDM:fieldOfNoRecord>"
+      "<priv:rating>3</priv:rating></rdf:li></rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  Markers read;
+  {
+    SXMPMeta source(packet.data(), static_cast<XMP_StringLen>(packet.size()));
+    ReadAllMarkers(source, read);
+  }
+  ASSERT_EQ(read.size(), 1u);
+  for (int i = 0; i < 50; ++i) {  // other packets and namespaces in the freed memory
+    const std::string other =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:zz=\"urn:passing:" + std::to_string(i) +
+        "\"><zz:a>1</zz:a></rdf:Description></rdf:RDF></x:xmpmeta>";
+    SXMPMeta passing(other.data(), static_cast<XMP_StringLen>(other.size()));
+  }
+  SXMPMeta target;
+  WriteAllMarkers(read, target, 25, 1);
+  read.clear();  // the markers, and with them what they kept, are gone too
+  std::string text;
+  target.SerializeToBuffer(&text, kXMP_OmitPacketWrapper);
+  EXPECT_NE(text.find("<xmpDM:fieldOfNoRecord>u</xmpDM:fieldOfNoRecord>"), std::string::npos) << text;
+  EXPECT_NE(text.find("xmlns:priv=\"http://example.com/ns/read-and-gone/\""), std::string::npos) << text;
+  EXPECT_NE(text.find("<priv:rating>3</priv:rating>"), std::string::npos) << text;
+}
+
 }  // namespace

@@ -98,6 +98,44 @@ TEST_F(XMPNamespaceRegistryTest, ParsedNamespaceLivesAsLongAsATreeHoldsIt) {
   delete iterator;
 }
 
+// The same for names first seen in a packet within a registered namespace:
+// the copies hold them after the parsed tree is gone, and packet after
+// packet of names nobody asks for leave nothing behind.
+TEST_F(XMPNamespaceRegistryTest, ParsedNamesOfRegisteredNamespacesLiveAsLongAsATreeHoldsThem) {
+  const std::string packet = std::string(kHead) +
+                             "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
+                             "<xmpDM:nameOnlyThisPacketHas>x</xmpDM:nameOnlyThisPacketHas></rdf:Description>" +
+                             kTail;
+  SXMPMeta* original = new SXMPMeta(packet.c_str(), static_cast<XMP_StringLen>(packet.size()));
+  SXMPMeta clone = original->Clone();
+  SXMPMeta duplicate;
+  SXMPUtils::DuplicateSubtree(*original, &duplicate, "*", "*");
+  SXMPIterator* iterator = new SXMPIterator(*original, kXMP_NS_DM, kXMP_IterJustLeafNodes);
+  delete original;
+  for (int i = 0; i < 50; ++i) {  // other packets, other names, in the freed memory
+    const std::string other = std::string(kHead) +
+                              "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
+                              "<xmpDM:other" + std::to_string(i) + ">y</xmpDM:other" + std::to_string(i) +
+                              "></rdf:Description>" + kTail;
+    SXMPMeta passing(other.c_str(), static_cast<XMP_StringLen>(other.size()));
+  }
+  std::string text;
+  clone.SerializeToBuffer(&text, kXMP_OmitPacketWrapper);
+  EXPECT_NE(text.find("<xmpDM:nameOnlyThisPacketHas>x</xmpDM:nameOnlyThisPacketHas>"), std::string::npos) << text;
+  duplicate.SerializeToBuffer(&text, kXMP_OmitPacketWrapper);
+  EXPECT_NE(text.find("<xmpDM:nameOnlyThisPacketHas>x</xmpDM:nameOnlyThisPacketHas>"), std::string::npos) << text;
+  std::string ns, path;
+  ASSERT_TRUE(iterator->Next(&ns, &path));
+  EXPECT_EQ(path, "xmpDM:nameOnlyThisPacketHas");
+  delete iterator;
+  // A name a caller asks for by path is the same name in a tree parsed later.
+  std::string value;
+  EXPECT_TRUE(clone.GetProperty(kXMP_NS_DM, "nameOnlyThisPacketHas", &value, nullptr));
+  SXMPMeta again(packet.c_str(), static_cast<XMP_StringLen>(packet.size()));
+  EXPECT_TRUE(again.GetProperty(kXMP_NS_DM, "nameOnlyThisPacketHas", &value, nullptr));
+  EXPECT_EQ(value, "x");
+}
+
 TEST_F(XMPNamespaceRegistryTest, NamespaceACallerAskedForStaysRegistered) {
   const std::string packet = OneProperty("askedC", "urn:asked:c");
   {

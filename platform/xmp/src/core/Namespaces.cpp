@@ -1,6 +1,5 @@
 #include "core/Namespaces.h"
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -15,9 +14,17 @@ namespace {
 
 // An entry of the registry: the namespace, its interned names and what keeps
 // it alive.
+// An interned name and what keeps it alive (names of implicit namespaces
+// are permanent in this sense: they go with their namespace).
+struct NameEntry : QName {
+  size_t pins = 0;        // trees holding an implicit name
+  bool permanent = true;  // never removed while its namespace lives
+};
+
 struct NamespaceEntry : Namespace {
-  std::deque<QName> names;                                     // deque: addresses stay stable
-  std::unordered_map<std::string_view, const QName*> byLocal;  // keys view QName::local
+  // Owns the names, each in a block of its own so that addresses stay
+  // stable and one can leave alone; keys view NameEntry::local.
+  std::unordered_map<std::string_view, std::unique_ptr<NameEntry>> byLocal;
   size_t pins = 0;         // trees holding an implicit entry
   bool permanent = false;  // never removed
   std::string base;        // the base prefix a derived prefix was counted from, else ""
@@ -126,9 +133,9 @@ class Registry {
     m_known.rdf = m_byURI.at(kXMP_NS_RDF);
     m_known.xml = m_byURI.at(kXMP_NS_XML);
     m_known.x = m_byURI.at(kXMP_NS_x);
-    m_known.xmlLang = InternLocked(m_known.xml, "lang");
-    m_known.rdfType = InternLocked(m_known.rdf, "type");
-    m_known.rdfValue = InternLocked(m_known.rdf, "value");
+    m_known.xmlLang = InternLocked(m_known.xml, "lang", true);
+    m_known.rdfType = InternLocked(m_known.rdf, "type", true);
+    m_known.rdfValue = InternLocked(m_known.rdf, "value", true);
   }
 
   // Lookups of names and namespaces that exist (nearly every call once a
@@ -158,19 +165,36 @@ class Registry {
     // touching the lock: the names of a document's every path step.
     thread_local PermanentNameCache cache;
     if (const QName* cached = cache.Find(ns, local)) return cached;
-    const QName* name = nullptr;
+    const NameEntry* name = nullptr;
     bool permanent = false;
     {
       std::shared_lock<std::shared_mutex> lock(m_mutex);
       name = FindName(ns, local);
       permanent = Entry(ns)->permanent;
     }
-    if (name == nullptr) {
+    if (name == nullptr || !name->permanent) {
       std::unique_lock<std::shared_mutex> lock(m_mutex);
-      name = InternLocked(ns, local);
+      name = InternLocked(ns, local, true);
       permanent = Entry(ns)->permanent;
     }
     if (permanent) cache.Add(name);
+    return name;
+  }
+  const QName* InternParsed(const Namespace* ns, std::string_view local, NamespacePins* pins) {
+    thread_local PermanentNameCache cache;
+    if (const QName* cached = cache.Find(ns, local)) return cached;
+    {
+      std::shared_lock<std::shared_mutex> lock(m_mutex);
+      const NameEntry* name = FindName(ns, local);
+      if (name != nullptr && name->permanent) {
+        if (Entry(ns)->permanent) cache.Add(name);
+        return name;
+      }
+    }
+    std::unique_lock<std::shared_mutex> lock(m_mutex);
+    // Names of an implicit namespace go with it: no pin of their own.
+    NameEntry* name = InternLocked(ns, local, !Entry(ns)->permanent);
+    if (!name->permanent && pins != nullptr && pins->m_names.insert(name).second) ++name->pins;
     return name;
   }
   const QName* Qualified(std::string_view qualified) {
@@ -182,22 +206,34 @@ class Registry {
       std::shared_lock<std::shared_mutex> lock(m_mutex);
       auto ns = m_byPrefix.find(prefix);
       if (ns == m_byPrefix.end()) return nullptr;
-      if (ns->second->permanent)
-        if (const QName* known = FindName(ns->second, local)) return known;
+      if (ns->second->permanent) {
+        const NameEntry* known = FindName(ns->second, local);
+        if (known != nullptr && known->permanent) return known;
+      }
     }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     auto ns = m_byPrefix.find(prefix);
     if (ns == m_byPrefix.end()) return nullptr;
-    return InternLocked(MakePermanent(ns->second), local);
+    return InternLocked(MakePermanent(ns->second), local, true);
   }
   void Adopt(NamespacePins* into, const NamespacePins& from) {
-    if (from.m_pinned.empty() || into == &from) return;
+    if ((from.m_pinned.empty() && from.m_names.empty()) || into == &from) return;
     std::unique_lock<std::shared_mutex> lock(m_mutex);
     for (const Namespace* ns : from.m_pinned) Pin(into, Entry(ns));
+    for (const QName* q : from.m_names) {
+      NameEntry* name = NameOf(q);
+      if (!name->permanent && into->m_names.insert(name).second) ++name->pins;
+    }
   }
   void Release(NamespacePins* pins) {
-    if (pins->m_pinned.empty()) return;
+    if (pins->m_pinned.empty() && pins->m_names.empty()) return;
     std::unique_lock<std::shared_mutex> lock(m_mutex);
+    // Names first: they belong to permanent namespaces, which stay.
+    for (const QName* q : pins->m_names) {
+      NameEntry* name = NameOf(q);
+      if (--name->pins == 0 && !name->permanent) Entry(name->ns)->byLocal.erase(name->local);
+    }
+    pins->m_names.clear();
     for (const Namespace* ns : pins->m_pinned) {
       NamespaceEntry* entry = Entry(ns);
       if (--entry->pins == 0 && !entry->permanent) Remove(entry);
@@ -209,7 +245,7 @@ class Registry {
     RegistryCounts counts{m_byURI.size(), 0, 0};
     for (const auto& item : m_byURI) {
       if (!item.second->permanent) ++counts.implicit;
-      counts.names += item.second->names.size();
+      counts.names += item.second->byLocal.size();
     }
     return counts;
   }
@@ -220,6 +256,7 @@ class Registry {
   static NamespaceEntry* Entry(const Namespace* ns) {
     return const_cast<NamespaceEntry*>(static_cast<const NamespaceEntry*>(ns));
   }
+  static NameEntry* NameOf(const QName* name) { return const_cast<NameEntry*>(static_cast<const NameEntry*>(name)); }
   static const Namespace* MakePermanent(NamespaceEntry* entry) {
     entry->permanent = true;
     return entry;
@@ -288,20 +325,29 @@ class Registry {
   }
 
   // Caller holds the lock, shared or alone.
-  static const QName* FindName(const Namespace* ns, std::string_view local) {
+  static const NameEntry* FindName(const Namespace* ns, std::string_view local) {
     const NamespaceEntry* entry = static_cast<const NamespaceEntry*>(ns);
     auto it = entry->byLocal.find(local);
-    return it == entry->byLocal.end() ? nullptr : it->second;
+    return it == entry->byLocal.end() ? nullptr : it->second.get();
   }
 
-  const QName* InternLocked(const Namespace* ns, std::string_view local) {
+  // Caller holds the lock alone. A permanent request makes a found name
+  // permanent; a new name is permanent or implicit as asked.
+  NameEntry* InternLocked(const Namespace* ns, std::string_view local, bool permanent) {
     NamespaceEntry* entry = Entry(ns);
     auto it = entry->byLocal.find(local);
-    if (it != entry->byLocal.end()) return it->second;
-    entry->names.push_back(QName{ns, std::string(local), ns->prefix + ":" + std::string(local)});
-    const QName* q = &entry->names.back();
-    entry->byLocal.emplace(q->local, q);
-    return q;
+    if (it != entry->byLocal.end()) {
+      if (permanent) it->second->permanent = true;
+      return it->second.get();
+    }
+    auto name = std::make_unique<NameEntry>();
+    name->ns = ns;
+    name->local = std::string(local);
+    name->qualified = ns->prefix + ":" + name->local;
+    name->permanent = permanent;
+    NameEntry* added = name.get();
+    entry->byLocal.emplace(added->local, std::move(name));
+    return added;
   }
 
   std::shared_mutex m_mutex;
@@ -360,6 +406,9 @@ const Namespace* RegisterParsedNamespace(std::string_view uri, std::string_view 
 RegistryCounts CountRegistry() { return TheRegistry().Counts(); }
 
 const QName* InternName(const Namespace* ns, std::string_view local) { return TheRegistry().Intern(ns, local); }
+const QName* InternParsedName(const Namespace* ns, std::string_view local, NamespacePins* pins) {
+  return TheRegistry().InternParsed(ns, local, pins);
+}
 const QName* FindQualifiedName(std::string_view qualified) { return TheRegistry().Qualified(qualified); }
 const WellKnown& Known() { return TheRegistry().Known(); }
 

@@ -14,6 +14,11 @@
 //   reader of untrusted packets keeps the registry at the size of what it
 //   holds, not of everything it ever read. A caller asking for an implicit
 //   namespace (by URI, by prefix, or registering it) makes it permanent.
+// The same holds for the names of permanent namespaces: a name first seen
+// while parsing is pinned by the trees that hold it and leaves the registry
+// with the last of them, unless a caller has asked for it (a path, a field
+// name) in the meantime, which makes it permanent. So packets full of names
+// no caller ever asks for do not grow the registry for good either.
 //
 // Lookups, insertions, pins and releases lock; reading a Namespace or QName
 // one holds (permanent, or pinned by a tree in use) needs no lock.
@@ -40,8 +45,9 @@ struct QName {
   std::string qualified;  // prefix ":" local
 };
 
-// The implicit namespaces a tree (or an iterator over one) keeps alive.
-// Permanent namespaces need no pin and are not listed.
+// The implicit namespaces, and the implicit names of permanent namespaces,
+// a tree (or an iterator over one) keeps alive. Permanent entries need no
+// pin and are not listed.
 class NamespacePins {
  public:
   NamespacePins() = default;
@@ -52,12 +58,16 @@ class NamespacePins {
   // Pins everything other pins, for nodes copied out of other's tree.
   void Adopt(const NamespacePins& other);
   // Exchanges the pin sets, with the trees' contents.
-  void Swap(NamespacePins& other) { m_pinned.swap(other.m_pinned); }
+  void Swap(NamespacePins& other) {
+    m_pinned.swap(other.m_pinned);
+    m_names.swap(other.m_names);
+  }
   size_t Count() const { return m_pinned.size(); }
 
  private:
   friend class Registry;
   std::unordered_set<const Namespace*> m_pinned;
+  std::unordered_set<const QName*> m_names;
 };
 
 // Nulls when not registered. A namespace found is permanent from then on.
@@ -79,7 +89,12 @@ const Namespace* RegisterParsedNamespace(std::string_view uri, std::string_view 
                                          NamespacePins* pins);
 
 // The interned name of (ns, local); ns is permanent or pinned by the caller.
+// The name is permanent from then on.
 const QName* InternName(const Namespace* ns, std::string_view local);
+// The parser's form: a name of a permanent namespace that is not permanent
+// yet is pinned in pins instead (a name of an implicit namespace lives as
+// long as its namespace, which pins already holds).
+const QName* InternParsedName(const Namespace* ns, std::string_view local, NamespacePins* pins);
 // The interned name of "prefix:local"; null when the prefix is unknown. The
 // caller has checked the syntax. Makes the namespace permanent.
 const QName* FindQualifiedName(std::string_view qualified);

@@ -13,9 +13,11 @@ namespace xmptk {
 using NodeChildren = decltype(Node::children);
 
 // Fills client records from the items of a markers array node: those from
-// index `first` on, at most maxCount of them.
-void ReadMarkerArray(const Node& markers, size_t first, size_t maxCount, void* clientVector,
-                     XMP_MarkerRecordsResizeProc resizeRecords, XMP_MarkerCuesResizeProc resizeCues);
+// index `first` on, at most maxCount of them. treePins are the pins of the
+// tree the node is in; the extensions made hold them.
+void ReadMarkerArray(const Node& markers, const NamespacePins& treePins, size_t first, size_t maxCount,
+                     void* clientVector, XMP_MarkerRecordsResizeProc resizeRecords,
+                     XMP_MarkerCuesResizeProc resizeCues);
 
 // Builds the items of the markers array the records describe, checking
 // every text as it is copied (XMP_Error 205 / 5 on a bad one). Touches no
@@ -27,6 +29,11 @@ NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord,
 // messages.
 void AppendMarkerItems(NodeChildren* items, XMP_Uns32 count, const unsigned char* firstRecord,
                        XMP_MarkerCuesGetProc getCues, size_t firstNumber);
+
+// The pins the extensions of `count` records hold, adopted by the tree the
+// records' items go into (treePins), so that the names they carry outlive
+// the extensions and the tree they were read from.
+void AdoptExtensionPins(NamespacePins* treePins, XMP_Uns32 count, const unsigned char* firstRecord);
 
 }  // namespace xmptk
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Namespaces.h"
 #include "core/XMPNode.h"
 
 namespace xmptk {
@@ -34,6 +35,9 @@ struct CueItemShadow {
 };
 
 struct MarkerExtension {
+  // What keeps the names of the copied nodes alive once the tree they were
+  // read from is gone: that tree's pins, shared by the extensions of a read.
+  std::shared_ptr<const NamespacePins> pins;
   bool wholeItem = false;  // the marker is no struct and is kept whole in item
   Node item;               // otherwise: the marker's form bits and qualifiers only
   std::vector<MarkerFieldSlot> fields;

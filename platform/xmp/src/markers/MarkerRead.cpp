@@ -140,8 +140,9 @@ constexpr size_t kPrefetchDistance = 4;
 
 }  // namespace
 
-void ReadMarkerArray(const Node& markers, size_t first, size_t maxCount, void* clientVector,
-                     XMP_MarkerRecordsResizeProc resizeRecords, XMP_MarkerCuesResizeProc resizeCues) {
+void ReadMarkerArray(const Node& markers, const NamespacePins& treePins, size_t first, size_t maxCount,
+                     void* clientVector, XMP_MarkerRecordsResizeProc resizeRecords,
+                     XMP_MarkerCuesResizeProc resizeCues) {
   const size_t size = markers.children.size();
   if (first >= size) return;
   const size_t count = std::min(size - first, maxCount);
@@ -153,6 +154,7 @@ void ReadMarkerArray(const Node& markers, size_t first, size_t maxCount, void* c
   const MarkerNames& names = TheMarkerNames();
   std::vector<std::unique_ptr<MarkerExtension>> made;
   std::vector<unsigned char*> madeFor;
+  std::shared_ptr<NamespacePins> pins;
   try {
     for (size_t i = 0; i < count; ++i) {
       unsigned char* record = firstRecord + i * kXMP_MarkerRecordSize;
@@ -161,6 +163,11 @@ void ReadMarkerArray(const Node& markers, size_t first, size_t maxCount, void* c
       if (i + kPrefetchDistance < count) __builtin_prefetch(markers.children[first + i + kPrefetchDistance].children.data());
       if (ReadMarker(marker, names, record, resizeCues)) continue;
       made.push_back(MakeExtension(marker, names));
+      if (pins == nullptr) {
+        pins = std::make_shared<NamespacePins>();
+        pins->Adopt(treePins);
+      }
+      made.back()->pins = pins;
       madeFor.push_back(record);
       void* extension = made.back().get();
       const XMP_MarkerExtensionReleaseProc release = &ReleaseMarkerExtension;

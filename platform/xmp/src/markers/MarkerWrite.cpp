@@ -254,6 +254,23 @@ void PrefetchTexts(const unsigned char* record, const TextOffsets& offsets) {
 
 }  // namespace
 
+void AdoptExtensionPins(NamespacePins* treePins, XMP_Uns32 count, const unsigned char* firstRecord) {
+  std::vector<const void*> extensionPointers(count);
+  bool any = false;
+  for (XMP_Uns32 i = 0; i < count; ++i) {
+    std::memcpy(&extensionPointers[i], firstRecord + size_t{i} * kXMP_MarkerRecordSize + kXMP_MarkerExtensionOffset,
+                sizeof(void*));
+    any = any || extensionPointers[i] != nullptr;
+  }
+  if (!any) return;
+  const NamespacePins* last = nullptr;
+  for (const MarkerExtension* ext : LookUpMarkerExtensions(extensionPointers)) {
+    if (ext == nullptr || ext->pins == nullptr || ext->pins.get() == last) continue;
+    last = ext->pins.get();
+    treePins->Adopt(*last);
+  }
+}
+
 NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues) {
   NodeChildren items;
   items.reserve(count);

@@ -32,7 +32,7 @@ bool ReadRange(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_StringPtr markersP
   const xmptk::ParsedPath path = xmptk::ParsePath(schemaNS, markersPath);
   const xmptk::Node* markers = xmptk::FindNode(*meta, path);
   if (markers == nullptr || !markers->IsArray()) return false;
-  xmptk::ReadMarkerArray(*markers, first, maxCount, clientVector, resizeRecords, resizeCues);
+  xmptk::ReadMarkerArray(*markers, meta->pins, first, maxCount, clientVector, resizeRecords, resizeCues);
   return true;
 }
 
@@ -91,6 +91,7 @@ void WXMPUtils_WriteMarkerStream_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XM
         throw XMP_Error(kXMPErr_BadParam, "Marker record fill gave no records or too many");
       }
       xmptk::AppendMarkerItems(&items, filled, static_cast<const unsigned char*>(records), getCues, done);
+      xmptk::AdoptExtensionPins(&meta->pins, filled, static_cast<const unsigned char*>(records));
       done += filled;
     }
     ReplaceMarkers(meta, path, std::move(items));
@@ -110,7 +111,9 @@ void WXMPUtils_WriteMarkers_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_Str
     if (getCues == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null cue point getter callback");
     // A bad path fails before the records are looked at.
     const xmptk::ParsedPath path = xmptk::ParsePath(schemaNS, markersPath);
-    ReplaceMarkers(meta, path, xmptk::BuildMarkerItems(count, static_cast<const unsigned char*>(firstRecord), getCues));
+    xmptk::NodeChildren items = xmptk::BuildMarkerItems(count, static_cast<const unsigned char*>(firstRecord), getCues);
+    xmptk::AdoptExtensionPins(&meta->pins, count, static_cast<const unsigned char*>(firstRecord));
+    ReplaceMarkers(meta, path, std::move(items));
   }
   XMPTK_EXIT;
 }

@@ -150,7 +150,7 @@ class RDFReader final : public XMLEventSink {
     const QName* name = nullptr;
     Guarded([&] {
       const std::string_view suggested = IsXMLName(prefix) ? prefix : std::string_view("ns");
-      name = InternName(RegisterParsedNamespace(uri, suggested, &m_tree.pins), local);
+      name = InternParsedName(RegisterParsedNamespace(uri, suggested, &m_tree.pins), local, &m_tree.pins);
     });
     return name;
   }
@@ -302,7 +302,7 @@ class RDFReader final : public XMLEventSink {
       }
       const std::string_view suggested = IsXMLName(prefix) ? prefix : std::string_view("ns");
       const Namespace* ns = RegisterParsedNamespace(uri, suggested, &m_tree.pins);
-      q = InternName(ns, local);
+      q = InternParsedName(ns, local, &m_tree.pins);
     }
     m_names.emplace(m_nameText.emplace_back(raw), q);
     return q;
