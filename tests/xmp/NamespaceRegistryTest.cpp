@@ -102,6 +102,15 @@ TEST_F(XMPNamespaceRegistryTest, ParsedNamespaceLivesAsLongAsATreeHoldsIt) {
 // the copies hold them after the parsed tree is gone, and packet after
 // packet of names nobody asks for leave nothing behind.
 TEST_F(XMPNamespaceRegistryTest, ParsedNamesOfRegisteredNamespacesLiveAsLongAsATreeHoldsThem) {
+  {
+    // Names past the registry's budget of permanent names (65,536) are the
+    // ones trees pin: first use it up.
+    std::string many = std::string(kHead) +
+                       "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">";
+    for (int i = 0; i < 70000; ++i) many += "<xmpDM:budget" + std::to_string(i) + "/>";
+    many += std::string("</rdf:Description>") + kTail;
+    SXMPMeta spent(many.c_str(), static_cast<XMP_StringLen>(many.size()));
+  }
   const std::string packet = std::string(kHead) +
                              "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
                              "<xmpDM:nameOnlyThisPacketHas>x</xmpDM:nameOnlyThisPacketHas></rdf:Description>" +

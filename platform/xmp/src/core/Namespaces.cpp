@@ -192,8 +192,13 @@ class Registry {
       }
     }
     std::unique_lock<std::shared_mutex> lock(m_mutex);
-    // Names of an implicit namespace go with it: no pin of their own.
-    NameEntry* name = InternLocked(ns, local, !Entry(ns)->permanent);
+    // Names of an implicit namespace go with it: no pin of their own. The
+    // first kPermanentNameBudget names of permanent namespaces stay for
+    // good, as the names every packet of a workload shares are among them:
+    // those are then found without the lock. Only past the budget, which
+    // only packets full of names of their own reach, are names pinned.
+    const bool permanent = !Entry(ns)->permanent || m_permanentNames < kPermanentNameBudget;
+    NameEntry* name = InternLocked(ns, local, permanent);
     if (!name->permanent && pins != nullptr && pins->m_names.insert(name).second) ++name->pins;
     return name;
   }
@@ -337,9 +342,13 @@ class Registry {
     NamespaceEntry* entry = Entry(ns);
     auto it = entry->byLocal.find(local);
     if (it != entry->byLocal.end()) {
-      if (permanent) it->second->permanent = true;
+      if (permanent && !it->second->permanent) {
+        it->second->permanent = true;
+        ++m_permanentNames;
+      }
       return it->second.get();
     }
+    if (permanent) ++m_permanentNames;
     auto name = std::make_unique<NameEntry>();
     name->ns = ns;
     name->local = std::string(local);
@@ -349,6 +358,11 @@ class Registry {
     entry->byLocal.emplace(added->local, std::move(name));
     return added;
   }
+
+  // Names of permanent namespaces that are permanent too: about 250 bytes
+  // each, so the budget bounds them at some 16 MB.
+  static constexpr size_t kPermanentNameBudget = size_t(1) << 16;
+  size_t m_permanentNames = 0;  // counts every permanent name (an upper bound of the above)
 
   std::shared_mutex m_mutex;
   // The maps own the entries (removed entries are deleted); keys view the

@@ -14,11 +14,13 @@
 //   reader of untrusted packets keeps the registry at the size of what it
 //   holds, not of everything it ever read. A caller asking for an implicit
 //   namespace (by URI, by prefix, or registering it) makes it permanent.
-// The same holds for the names of permanent namespaces: a name first seen
-// while parsing is pinned by the trees that hold it and leaves the registry
-// with the last of them, unless a caller has asked for it (a path, a field
-// name) in the meantime, which makes it permanent. So packets full of names
-// no caller ever asks for do not grow the registry for good either.
+// The same holds for the names of permanent namespaces once the registry
+// holds 65,536 names: a name first seen while parsing is then pinned by the
+// trees that hold it and leaves the registry with the last of them, unless a
+// caller has asked for it (a path, a field name) in the meantime, which makes
+// it permanent. So packets full of names no caller ever asks for grow the
+// registry by some 16 MB at most, while the names a workload's packets share
+// are found without a lock.
 //
 // Lookups, insertions, pins and releases lock; reading a Namespace or QName
 // one holds (permanent, or pinned by a tree in use) needs no lock.
