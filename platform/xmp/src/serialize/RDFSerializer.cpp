@@ -56,8 +56,10 @@ XMPTK_SERIALIZER_INLINE char* PutPiece(char* out, const Piece& piece) {
 }
 
 // Copies bytes that are not padded (values, names): overlapping fixed-size
-// moves for the short lengths, memcpy beyond.
-XMPTK_SERIALIZER_INLINE char* PutExact(char* out, const char* from, size_t n) {
+// moves for the short lengths, memcpy beyond 64 bytes. kAtMost64 drops that
+// last case where the caller knows it cannot happen.
+template <bool kAtMost64>
+XMPTK_SERIALIZER_INLINE char* PutUnpadded(char* out, const char* from, size_t n) {
   if (n >= 8 && n <= 16) {
     std::memcpy(out, from, 8);
     std::memcpy(out + n - 8, from + n - 8, 8);
@@ -71,35 +73,20 @@ XMPTK_SERIALIZER_INLINE char* PutExact(char* out, const char* from, size_t n) {
     out[0] = from[0];
     out[n / 2] = from[n / 2];
     out[n - 1] = from[n - 1];
-  } else if (n > 32 && n <= 64) {
+  } else if (n > 32 && (kAtMost64 || n <= 64)) {
     std::memcpy(out, from, 32);
     std::memcpy(out + n - 32, from + n - 32, 32);
-  } else if (n > 64) {
+  } else if (!kAtMost64 && n > 64) {
     std::memcpy(out, from, n);
   }
   return out + n;
 }
 
-// The same for at most 64 bytes.
+XMPTK_SERIALIZER_INLINE char* PutExact(char* out, const char* from, size_t n) {
+  return PutUnpadded<false>(out, from, n);
+}
 XMPTK_SERIALIZER_INLINE char* PutShort(char* out, const char* from, size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + n - 8, from + n - 8, 8);
-  } else if (n > 16 && n <= 32) {
-    std::memcpy(out, from, 16);
-    std::memcpy(out + n - 16, from + n - 16, 16);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(out, from, 4);
-    std::memcpy(out + n - 4, from + n - 4, 4);
-  } else if (n > 0 && n < 4) {
-    out[0] = from[0];
-    out[n / 2] = from[n / 2];
-    out[n - 1] = from[n - 1];
-  } else if (n > 32) {
-    std::memcpy(out, from, 32);
-    std::memcpy(out + n - 32, from + n - 32, 32);
-  }
-  return out + n;
+  return PutUnpadded<true>(out, from, n);
 }
 
 // Characters written as references: &, <, > everywhere and CR (which a
