@@ -20,20 +20,19 @@ void ReadMarkerArray(const Node& markers, const NamespacePins& treePins, size_t 
                      XMP_MarkerCuesResizeProc resizeCues);
 
 // Builds the items of the markers array the records describe, checking
-// every text as it is copied (XMP_Error 205 / 5 on a bad one). Touches no
-// tree, so record texts may point into the tree the items will replace.
-NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues);
+// every text as it is copied (XMP_Error 205 / 5 on a bad one). Changes no
+// node, so record texts may point into the tree the items will replace; the
+// pins the records' extensions hold are adopted by treePins, the pins of the
+// tree the items go into, so that the names those carry outlive the
+// extensions and the tree they were read from.
+NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues,
+                              NamespacePins* treePins);
 
 // The same for records that come a part at a time: appends the items of
 // `count` records to *items, numbering the records from firstNumber in
 // messages.
 void AppendMarkerItems(NodeChildren* items, XMP_Uns32 count, const unsigned char* firstRecord,
-                       XMP_MarkerCuesGetProc getCues, size_t firstNumber);
-
-// The pins the extensions of `count` records hold, adopted by the tree the
-// records' items go into (treePins), so that the names they carry outlive
-// the extensions and the tree they were read from.
-void AdoptExtensionPins(NamespacePins* treePins, XMP_Uns32 count, const unsigned char* firstRecord);
+                       XMP_MarkerCuesGetProc getCues, size_t firstNumber, NamespacePins* treePins);
 
 }  // namespace xmptk
 

@@ -254,32 +254,16 @@ void PrefetchTexts(const unsigned char* record, const TextOffsets& offsets) {
 
 }  // namespace
 
-void AdoptExtensionPins(NamespacePins* treePins, XMP_Uns32 count, const unsigned char* firstRecord) {
-  std::vector<const void*> extensionPointers(count);
-  bool any = false;
-  for (XMP_Uns32 i = 0; i < count; ++i) {
-    std::memcpy(&extensionPointers[i], firstRecord + size_t{i} * kXMP_MarkerRecordSize + kXMP_MarkerExtensionOffset,
-                sizeof(void*));
-    any = any || extensionPointers[i] != nullptr;
-  }
-  if (!any) return;
-  const NamespacePins* last = nullptr;
-  for (const MarkerExtension* ext : LookUpMarkerExtensions(extensionPointers)) {
-    if (ext == nullptr || ext->pins == nullptr || ext->pins.get() == last) continue;
-    last = ext->pins.get();
-    treePins->Adopt(*last);
-  }
-}
-
-NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues) {
+NodeChildren BuildMarkerItems(XMP_Uns32 count, const unsigned char* firstRecord, XMP_MarkerCuesGetProc getCues,
+                              NamespacePins* treePins) {
   NodeChildren items;
   items.reserve(count);
-  AppendMarkerItems(&items, count, firstRecord, getCues, 0);
+  AppendMarkerItems(&items, count, firstRecord, getCues, 0, treePins);
   return items;
 }
 
 void AppendMarkerItems(NodeChildren* items, XMP_Uns32 count, const unsigned char* firstRecord,
-                       XMP_MarkerCuesGetProc getCues, size_t firstNumber) {
+                       XMP_MarkerCuesGetProc getCues, size_t firstNumber, NamespacePins* treePins) {
   const MarkerNames& names = TheMarkerNames();
   std::vector<const void*> extensionPointers(count);
   for (XMP_Uns32 i = 0; i < count; ++i) {
@@ -287,6 +271,12 @@ void AppendMarkerItems(NodeChildren* items, XMP_Uns32 count, const unsigned char
                 sizeof(void*));
   }
   const std::vector<const MarkerExtension*> extensions = LookUpMarkerExtensions(extensionPointers);
+  const NamespacePins* adopted = nullptr;  // the extensions of one read share their pins
+  for (const MarkerExtension* ext : extensions) {
+    if (ext == nullptr || ext->pins == nullptr || ext->pins.get() == adopted) continue;
+    adopted = ext->pins.get();
+    treePins->Adopt(*adopted);
+  }
   const TextOffsets offsets;
   for (XMP_Uns32 i = 0; i < count; ++i) {
     if (i + kPrefetchDistance < count) {

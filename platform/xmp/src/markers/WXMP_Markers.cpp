@@ -90,8 +90,8 @@ void WXMPUtils_WriteMarkerStream_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XM
       if (filled == 0 || filled > count - done) {
         throw XMP_Error(kXMPErr_BadParam, "Marker record fill gave no records or too many");
       }
-      xmptk::AppendMarkerItems(&items, filled, static_cast<const unsigned char*>(records), getCues, done);
-      xmptk::AdoptExtensionPins(&meta->pins, filled, static_cast<const unsigned char*>(records));
+      xmptk::AppendMarkerItems(&items, filled, static_cast<const unsigned char*>(records), getCues, done,
+                               &meta->pins);
       done += filled;
     }
     ReplaceMarkers(meta, path, std::move(items));
@@ -111,9 +111,8 @@ void WXMPUtils_WriteMarkers_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_Str
     if (getCues == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null cue point getter callback");
     // A bad path fails before the records are looked at.
     const xmptk::ParsedPath path = xmptk::ParsePath(schemaNS, markersPath);
-    xmptk::NodeChildren items = xmptk::BuildMarkerItems(count, static_cast<const unsigned char*>(firstRecord), getCues);
-    xmptk::AdoptExtensionPins(&meta->pins, count, static_cast<const unsigned char*>(firstRecord));
-    ReplaceMarkers(meta, path, std::move(items));
+    ReplaceMarkers(meta, path,
+                   xmptk::BuildMarkerItems(count, static_cast<const unsigned char*>(firstRecord), getCues, &meta->pins));
   }
   XMPTK_EXIT;
 }
