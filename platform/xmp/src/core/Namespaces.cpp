@@ -65,6 +65,15 @@ class PermanentNameCache {
   std::unordered_map<Key, const QName*, KeyHash> m_names;
 };
 
+// Permanent names of permanent namespaces live as long as the process, so
+// each thread remembers those it has used and finds them again without
+// touching the lock: the names of a document's every path step, and those
+// every packet of a workload shares.
+PermanentNameCache& ThreadNameCache() {
+  thread_local PermanentNameCache cache;
+  return cache;
+}
+
 }  // namespace
 
 class Registry {
@@ -160,10 +169,7 @@ class Registry {
     return Register(uri, prefix, false, pins, &ignored);
   }
   const QName* Intern(const Namespace* ns, std::string_view local) {
-    // Names of permanent namespaces live as long as the process, so each
-    // thread remembers those it has used and finds them again without
-    // touching the lock: the names of a document's every path step.
-    thread_local PermanentNameCache cache;
+    PermanentNameCache& cache = ThreadNameCache();
     if (const QName* cached = cache.Find(ns, local)) return cached;
     const NameEntry* name = nullptr;
     bool permanent = false;
@@ -181,7 +187,7 @@ class Registry {
     return name;
   }
   const QName* InternParsed(const Namespace* ns, std::string_view local, NamespacePins* pins) {
-    thread_local PermanentNameCache cache;
+    PermanentNameCache& cache = ThreadNameCache();
     if (const QName* cached = cache.Find(ns, local)) return cached;
     {
       std::shared_lock<std::shared_mutex> lock(m_mutex);
