@@ -26,6 +26,7 @@ extern "C" int fuzz_interchange_edl_TestOneInput(const std::uint8_t* data, std::
 extern "C" int fuzz_interchange_fcpxml_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_interchange_otio_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_interchange_webvtt_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_clock_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_id3_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_isobmff_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_jpeg_TestOneInput(const std::uint8_t* data, std::size_t size);
@@ -55,6 +56,7 @@ const Harness kHarnesses[] = {
     {"fuzz_interchange_fcpxml", fuzz_interchange_fcpxml_TestOneInput},
     {"fuzz_interchange_otio", fuzz_interchange_otio_TestOneInput},
     {"fuzz_interchange_webvtt", fuzz_interchange_webvtt_TestOneInput},
+    {"fuzz_media_clock", fuzz_media_clock_TestOneInput},
     {"fuzz_media_id3", fuzz_media_id3_TestOneInput},
     {"fuzz_media_isobmff", fuzz_media_isobmff_TestOneInput},
     {"fuzz_media_jpeg", fuzz_media_jpeg_TestOneInput},

@@ -81,6 +81,11 @@ const std::vector<ClockCase>& ClockCases() {
       {"mp4_fragmented", "mp4",
        "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 -c:v mpeg4 -g 10 -movflags frag_keyframe+empty_moov", true,
        ""},
+      // ffmpeg stretches the first video sample by the audio's delay.
+      {"mp4_fragmented_with_audio", "mp4",
+       "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 -f lavfi -i sine=duration=2:sample_rate=48000 "
+       "-map 0:v -map 1:a -c:v mpeg4 -c:a aac -shortest -movflags frag_keyframe+empty_moov",
+       true, ""},
       {"m4a", "m4a", "-f lavfi -i sine=duration=2:sample_rate=44100 -c:a aac", true, ""},
       // 172800000 samples at 48 kHz: one hour.
       {"wav_bext", "wav",
@@ -290,6 +295,9 @@ std::vector<HostileCase> HostileCases() {
        "20/1", "2/1", "none"},
       {"iso_last_sample_shorter", iso([](IsoTrack& t) { t.stts = {{99, 1001}, {1, 500}}; t.mediaTimescale = 30000; }),
        "30000/1001", "2/1", "none"},
+      {"iso_first_sample_longer", iso([](IsoTrack& t) { t.stts = {{1, 786}, {48, 512}, {1, 300}}; }), "25/1", "2/1", "none"},
+      {"iso_two_deltas_inside", iso([](IsoTrack& t) { t.stts = {{1, 786}, {20, 512}, {2, 1024}, {27, 512}}; }),
+       "320000/13449", "2/1", "none"},
       {"iso_unknown_movie_duration", iso([](IsoTrack& t) { t.movieDuration = 0xFFFFFFFFu; }), "25/1", "2/1", "none"},
       {"iso_truncated_file", whole.substr(0, whole.size() - 10), "none", "none", "none"},
       {"iso_box_size_past_end", whole.substr(0, 40) + Be32(0xFFFFFFF0u) + "moov", "none", "none", "none"},

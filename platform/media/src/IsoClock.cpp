@@ -6,10 +6,10 @@
 //                sum of the fragments' sample durations (moof/traf: tfhd,
 //                trun, trex defaults) per track, the longest track.
 //   frame rate   the first video track (hdlr 'vide'): its mdhd time scale
-//                over the stts sample delta when every sample has the same
-//                delta (or only the last differs), as ffprobe's
-//                r_frame_rate; else samples over the media duration, as
-//                ffprobe's avg_frame_rate.
+//                over the stts (and trun) sample delta when every sample
+//                has the same delta but perhaps the first and the last,
+//                as ffprobe's r_frame_rate; else samples over their summed
+//                durations, as ffprobe's avg_frame_rate.
 //   timecode     the first tmcd track: the sample entry's flags (drop
 //                frame, 24-hour wrap), time scale, frame duration and
 //                frames per second, and its first sample's 32-bit frame
@@ -92,23 +92,34 @@ class SampleTiming {
     if (count == 0) return;
     if (m_runs == 0 || delta != m_lastDelta) {
       if (m_runs == 0) m_firstDelta = delta;
-      m_runs = std::min(m_runs + 1, 3);
+      if (m_runs == 1) m_secondDelta = delta;
+      m_runs = std::min(m_runs + 1, 4);
       m_lastDelta = delta;
       m_lastRunCount = 0;
     }
+    if (m_runs == 1) m_firstRunCount = Sum(m_firstRunCount, count);
     m_lastRunCount = Sum(m_lastRunCount, count);
     m_samples = Sum(m_samples, count);
     auto product = CheckedProduct(count, delta);
     m_duration = product ? Sum(m_duration, *product) : std::nullopt;
   }
+
   std::optional<std::uint64_t> Samples() const { return m_samples; }
   // The sum of the sample durations, in the media's time scale.
   std::optional<std::uint64_t> Duration() const { return m_duration; }
 
+  // The delta every sample has but perhaps the first and the last (muxers
+  // stretch the first to make up for an audio delay, and cut the last).
+  std::optional<std::uint64_t> CommonDelta() const {
+    const bool firstAlone = m_firstRunCount == std::uint64_t{1}, lastAlone = m_lastRunCount == std::uint64_t{1};
+    if (m_runs == 1 || (m_runs == 2 && lastAlone)) return m_firstDelta;
+    if ((m_runs == 2 && firstAlone) || (m_runs == 3 && firstAlone && lastAlone)) return m_secondDelta;
+    return std::nullopt;
+  }
+
   std::optional<Rational> Rate(std::uint32_t timescale) const {
     if (timescale == 0 || m_runs == 0) return std::nullopt;
-    const bool constant = m_runs == 1 || (m_runs == 2 && m_lastRunCount == std::uint64_t{1});
-    if (constant) return m_firstDelta ? ExactRatio(timescale, m_firstDelta) : std::nullopt;
+    if (auto delta = CommonDelta()) return *delta ? ExactRatio(timescale, *delta) : std::nullopt;
     if (!m_samples || !m_duration || *m_duration == 0) return std::nullopt;
     auto ticks = CheckedProduct(*m_samples, timescale);
     return ticks ? ExactRatio(*ticks, *m_duration) : std::nullopt;
@@ -121,9 +132,9 @@ class SampleTiming {
     return sum;
   }
 
-  int m_runs = 0;  // 0, 1, 2, or 3 for "more than two"
-  std::uint64_t m_firstDelta = 0, m_lastDelta = 0;
-  std::optional<std::uint64_t> m_lastRunCount = 0, m_samples = 0, m_duration = 0;
+  int m_runs = 0;  // 0 to 3, or 4 for "more than three"
+  std::uint64_t m_firstDelta = 0, m_secondDelta = 0, m_lastDelta = 0;
+  std::optional<std::uint64_t> m_firstRunCount = 0, m_lastRunCount = 0, m_samples = 0, m_duration = 0;
 };
 
 // Calls each(record) for `count` records of `width` bytes at `offset`,
