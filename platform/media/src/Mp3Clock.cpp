@@ -103,7 +103,7 @@ MediaClock ReadMp3Clock(const ClockSource& source) {
     }
     if (!first) return;
     clock.sampleRate = first->sampleRate;
-    if (auto frames = VbrFrameCount(source, frame, *first)) {
+    if (auto frames = VbrFrameCount(source, frame, *first); frames && *frames > 0) {
       if (auto samples = CheckedProduct(*frames, first->samplesPerFrame))
         clock.duration = ExactRatio(*samples, first->sampleRate);
       return;
