@@ -310,7 +310,8 @@ void ReadTimecode(const ClockSource& source, const Track& track, MediaClock& clo
   if (!source.Contains(*track.firstChunk, 4)) return;
   const std::uint32_t frame = Be32(source.Read(*track.firstChunk, 4, "timecode sample"));
   if (negativeAllowed && (frame & 0x80000000u)) return;  // before zero: no HH:MM:SS:FF form
-  if (fps == 0 && frameDuration) fps = (timescale + frameDuration / 2) / frameDuration;
+  if (fps == 0 && frameDuration)
+    fps = static_cast<std::uint32_t>((std::uint64_t(timescale) + frameDuration / 2) / frameDuration);
   clock.startTimecode = TimecodeText(frame, fps, dropFrame, wrap24);
   if (auto ticks = CheckedProduct(frame, frameDuration)) clock.startTime = ExactRatio(*ticks, timescale);
 }
