@@ -227,7 +227,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
   std::vector<DocumentGroup> groups = GroupRecords(records, context);
   std::int64_t t0 = context.windowStart;
   for (const auto& [key, info] : records) t0 = std::min(t0, ClippedSpan(info).start);
-  TimeScale scale(t0, TimelineEnd(records, context));
+  TimeScale scale(t0, TimelineEnd(records, context.windowStart, context.windowDuration));
 
   double height = kFirstLaneY;
   for (const auto& g : groups) height += kDocLaneHeight + kTrackLaneHeight * static_cast<double>(g.tracks.size());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include <qelchrono/MediaDocument.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
@@ -18,12 +19,6 @@ std::string BaseName(const std::string& path) {
 }
 
 }  // namespace
-
-std::optional<FrameRate> FirstTrackRate(const XMPComposition& composition) {
-  const std::vector<XMPComposition::Track>& tracks = composition.Top().tracks;
-  if (tracks.empty() || !tracks.front().hasFrameRate) return std::nullopt;
-  return FrameRate{tracks.front().rateNumerator, tracks.front().rateDenominator};
-}
 
 void IndexDocuments(const SXMPMeta& meta, CollectContext& context) {
   OnFile(context.sourceName, [&] {
@@ -56,52 +51,9 @@ void IndexDocuments(const SXMPMeta& meta, CollectContext& context) {
       if (context.titles[id].empty()) context.titles[id] = file;
 
     if (!context.timecodeRate.IsSet()) {
-      if (std::optional<FrameRate> rate = FirstTrackRate(composition)) context.timecodeRate = *rate;
+      if (std::optional<FrameRate> rate = DocumentTrackRate(meta)) context.timecodeRate = *rate;
     }
   });
-}
-
-unsigned char ParseCollectOptions(const std::string& text) {
-  using Collector = XMPTemporalMetadataCollector;
-  static const struct {
-    const char* name;
-    unsigned bit;
-  } kNames[] = {{"base-report", Collector::kCollectBaseDocumentReport},
-                {"component-reports", Collector::kCollectComponentReports},
-                {"base-markers", Collector::kCollectBaseDocumentMarkers},
-                {"nested-markers", Collector::kCollectNestedMarkers},
-                {"ignore-mask", Collector::kCollectIgnoreMaskMarkers},
-                {"normalize-reversed", Collector::kCollectNormalizeReversed},
-                {"dag", Collector::kCollectDAGOpt}};
-  constexpr unsigned long kAllOptions = Collector::kCollectDefaultOptions | Collector::kCollectIgnoreMaskMarkers |
-                                        Collector::kCollectNormalizeReversed | Collector::kCollectDAGOpt;
-  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) {
-    errno = 0;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > kAllOptions)
-      throw UsageError("--options: '" + text + "' is not a number from 0 to 0x7F");
-    return static_cast<unsigned char>(value);
-  }
-  unsigned bits = 0;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t comma = text.find(',', pos);
-    std::string name = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
-    bool known = false;
-    for (const auto& n : kNames)
-      if (name == n.name) {
-        bits |= n.bit;
-        known = true;
-      }
-    if (!known)
-      throw UsageError("--options: unknown option '" + name +
-                       "' (base-report, component-reports, base-markers, nested-markers, ignore-mask, "
-                       "normalize-reversed, dag, or a number)");
-    if (comma == std::string::npos) break;
-    pos = comma + 1;
-  }
-  return static_cast<unsigned char>(bits);
 }
 
 }  // namespace qelchrono::tool
