@@ -31,6 +31,7 @@
 #include <qelchrono/Export.h>
 #include <qelchrono/FrameRate.h>
 #include <qelchrono/TimeText.h>
+#include <qelchrono/XMPComposition.h>
 #include <qelmedia/MediaClock.h>
 #include <qelmedia/MediaFile.h>
 #include <xmptoolkit/XMP.h>
@@ -82,6 +83,7 @@ class QELCHRONO_API MediaDocument {
   // The rates a timecode without "@rate" is read at (ParseTimeText): the
   // first track's, else the media's video frame rate.
   TimeTextRates TimecodeRates() const;
+  TimeTextRates TimecodeRates(const XMPComposition& composition) const;
 
   // The path an edit is written to: choice.path, or the input with
   // choice.inPlace (a sidecar or a media file of a writable format).
@@ -113,10 +115,6 @@ class QELCHRONO_API MediaDocument {
 // a file cut short by another process while mapped would kill the process.
 QELCHRONO_API std::string ReadInputBytes(const std::string& path);
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
-
-// The rate the first track of the document states, when it states one (1/1
-// included).
-QELCHRONO_API std::optional<FrameRate> DocumentTrackRate(const SXMPMeta& meta);
 
 // "<stdin>" for "-", else the path.
 QELCHRONO_API std::string InputDisplayName(const std::string& path);

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <optional>
 
-#include <qelchrono/MediaDocument.h>
 #include <qelchrono/TimeText.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
@@ -44,7 +43,7 @@ void CheckWholeFrames(const std::vector<XMPTemporalMetadataInfo>& markers, Frame
 
 FrameRate DefaultMarkerRate(const SXMPMeta& meta, const std::vector<XMPTemporalMetadataInfo>& markers,
                             std::optional<FrameRate> mediaRate) {
-  std::optional<FrameRate> rate = DocumentTrackRate(meta);
+  std::optional<FrameRate> rate = XMPComposition(meta).FirstTrackRate();
   // The media's clock fills only what the XMP leaves open.
   if (!rate && mediaRate && mediaRate->IsSet()) rate = mediaRate;
   if (!rate || !rate->IsSet() || !AllWholeFrames(markers, *rate)) return kTickRate;

@@ -197,17 +197,13 @@ std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const {
   return static_cast<std::int64_t>(ticks);
 }
 
-std::optional<FrameRate> MediaDocument::FirstTrackRate() const { return DocumentTrackRate(m_meta); }
+std::optional<FrameRate> MediaDocument::FirstTrackRate() const { return XMPComposition(m_meta).FirstTrackRate(); }
 
-std::optional<FrameRate> DocumentTrackRate(const SXMPMeta& meta) {
-  const std::vector<XMPComposition::Track>& tracks = XMPComposition(meta).Top().tracks;
-  if (tracks.empty() || !tracks.front().hasFrameRate) return std::nullopt;
-  return FrameRate{tracks.front().rateNumerator, tracks.front().rateDenominator};
-}
+TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPComposition(m_meta)); }
 
-TimeTextRates MediaDocument::TimecodeRates() const {
+TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
   TimeTextRates rates;
-  rates.trackRate = FirstTrackRate();
+  rates.trackRate = composition.FirstTrackRate();
   if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
     rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
   return rates;

@@ -14,7 +14,6 @@
 #include "format/Formats.h"
 #include "format/InterchangeFormats.h"
 #include <qelchrono/CollectRequest.h>
-#include "model/DocumentIndex.h"
 #include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
@@ -35,11 +34,6 @@ struct CollectOptions {
 
 bool IsChapterFormat(const std::string& format) {
   return format == "webvtt" || format == "ffmetadata" || format == "chapters";
-}
-
-// The document's dc:title ("" when it has none), as the library reads it.
-std::string DocumentTitle(const SXMPMeta& meta) {
-  return OnFile("", [&] { return XMPComposition(meta).Top().title; });
 }
 
 void RunCollect(const CollectOptions& o) {
@@ -65,9 +59,16 @@ void RunCollect(const CollectOptions& o) {
   ReportOutput output(o.out);
   auto work = [&](const std::string& file, TextSink& out) {
     MediaDocument input = MediaDocument::Open(file);
+    // The library's view of the composition, read once and only when needed.
+    std::shared_ptr<const XMPComposition> composition;
+    auto facts = [&]() -> std::shared_ptr<const XMPComposition> {
+      if (!composition)
+        composition = OnFile(input.DisplayName(), [&] { return std::make_shared<const XMPComposition>(input.Meta()); });
+      return composition;
+    };
     CollectRequest request = base;
-    request.start = ParseDocumentTimeOption("--start", o.start, input).ticks;
-    request.duration = ParseDocumentTimeOption("--duration", o.duration, input).ticks;
+    request.start = ParseDocumentTimeOption("--start", o.start, input, facts).ticks;
+    request.duration = ParseDocumentTimeOption("--duration", o.duration, input, facts).ticks;
     // The editorial exports collect for themselves: one collector run.
     if (IsInterchangeFormat(o.format)) {
       request.markerTypes = types;
@@ -102,14 +103,16 @@ void RunCollect(const CollectOptions& o) {
       context.timecodeRate = rate;
       context.mediaRate = input.MediaRate();
       context.mediaDuration = input.MediaDurationTicks();
-      IndexDocuments(input.Meta(), context);
+      context.composition = facts();
+      if (!context.timecodeRate.IsSet())
+        if (std::optional<FrameRate> trackRate = context.composition->FirstTrackRate()) context.timecodeRate = *trackRate;
       if (o.format == "svg") return out.Append(FormatSvg(records, context));
       if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
       return out.Append(FormatCollectionTable(records, context));
     }
     const std::vector<Chapter> chapters = SequentialChapters(records, timelineEnd);
     if (o.format == "webvtt") return out.Append(FormatWebVtt(chapters));
-    if (o.format == "ffmetadata") return out.Append(FormatFfmetadata(chapters, DocumentTitle(input.Meta())));
+    if (o.format == "ffmetadata") return out.Append(FormatFfmetadata(chapters, facts()->Top().title));
     out.Append(FormatChapterList(chapters));
   };
   output.Run([&] {

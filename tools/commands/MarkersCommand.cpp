@@ -11,7 +11,6 @@
 #include "commands/ArchiveRun.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
-#include "model/DocumentIndex.h"
 #include "model/InterchangeInput.h"
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MediaDocument.h>
