@@ -36,6 +36,11 @@ void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& m
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker,
                   const std::function<std::string()>& where) {
   if (markers.size() >= InterchangeImport::kMaxMarkers) ImportError(where(), "more than 1000000 markers");
+  CheckMarker(marker, where);
+  markers.push_back(std::move(marker));
+}
+
+void CheckMarker(InterchangeMarker& marker, const std::function<std::string()>& where) {
   if (marker.duration < 0) {
     // Both ends lie in the tick range, so the span's start does too.
     if (marker.start < -INT64_MAX - marker.duration) ImportError(where(), "time out of range");
@@ -47,7 +52,6 @@ void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& m
   CheckXmpText(marker.comment, "comment", where);
   CheckXmpText(marker.type, "type", where);
   CheckXmpText(marker.markerID, "marker ID", where);
-  markers.push_back(std::move(marker));
 }
 
 }  // namespace interchange

@@ -16,6 +16,9 @@ namespace interchange {
 // `where` (a NUL is left to WriteTracks), and a list that would pass
 // InterchangeImport::kMaxMarkers is refused at `where`.
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker, const std::string& where);
+// The checks and the change AppendMarker makes, on a marker already in a
+// list.
+void CheckMarker(InterchangeMarker& marker, const std::function<std::string()>& where);
 // The same with the place named only when it is needed (some readers take
 // time to name a place).
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker,
