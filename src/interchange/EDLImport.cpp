@@ -164,7 +164,7 @@ std::vector<InterchangeMarker> InterchangeImport::ReadEDL(const std::string& tex
     if (!IsLocator(body)) return;
     const std::string rest = TrimmedLeft(TrimmedLeft(body.substr(1)).substr(4));
     std::int64_t frame = 0;
-    if (!interchange::ParseTimecode(rest.substr(0, 11), rate, &frame))
+    if (!interchange::ParseTimecodeAsWritten(rest.substr(0, 11), rate, &frame))
       interchange::ImportError(where, "locator without a timecode: " + interchange::Quote(rest));
     const std::string afterTimecode = TrimmedLeft(rest.substr(std::min<std::size_t>(11, rest.size())));
     const std::size_t colorEnd = afterTimecode.find_first_of(" \t");

@@ -102,8 +102,9 @@ TEST(InterchangeImport, ExportsRoundTripNamesAndTimes) {
     Precision precision;
     bool durations;
   } kFormats[] = {{"otio", "x.otio", Precision::kExact, true},
-                  {"fcpxml", "x.fcpxml", Precision::kExact, true},
+                  {"fcpxml", "x.fcpxml", Precision::kFrame25, false},  // FCPXML times lie on frames
                   {"edl", "x.edl", Precision::kFrame25, false},
+                  {"fcp7", "x.xml", Precision::kFrame25, false},
                   {"webvtt", "x.vtt", Precision::kMillisecond, false}};
   const auto collected = CollectMarkers(LoadSample());
   for (const auto& format : kFormats) {
