@@ -59,7 +59,7 @@ file(GLOB python_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_
 foreach(test_file IN LISTS python_tests)
   get_filename_component(test_name ${test_file} NAME_WE)
   add_test(NAME python.${test_name}
-    COMMAND ${Python_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file}
+    COMMAND ${Python_EXECUTABLE} -m pytest -q -rs -p no:cacheprovider ${test_file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set(environment ${python_test_environment})
   if(test_name MATCHES "^test_otio_" AND otio_test_environment)

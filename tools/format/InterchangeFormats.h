@@ -6,27 +6,21 @@
 #include <string>
 #include <vector>
 
-#include <xmptoolkit/XMP.h>
-
-#include "model/Collection.h"
+#include <qelchrono/CollectRequest.h>
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 
 bool IsInterchangeFormat(const std::string& format);
 
-// The export of `meta` for the context's window and options. For edl,
-// the context's timecode rate (--rate, else the first track's) is the EDL's
-// rate and `timecodeStart` (a timecode, the rate implied) offsets the
-// record side and `edlTrack` chooses the track written. Only markers of
-// `types` are written (none: all). InputError on toolkit errors, UsageError
-// on a bad timecode or track.
-struct InterchangeFormatOptions {
-  std::string timecodeStart = "00:00:00:00";
-  int edlTrack = 1;
-  std::vector<std::string> types;
-};
-std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, const CollectContext& context,
-                              const InterchangeFormatOptions& choices);
+// The export of the document for the request (window, options, types).
+// For edl, `rate` (--rate; unset: the first track's, else the media's) is
+// the EDL's rate, `timecodeStart` (a timecode, the rate implied) offsets
+// the record side and `edlTrack` (from 1) chooses the track written (clips
+// that overlap go on separate tracks). InputError on toolkit errors,
+// UsageError on a bad timecode or track.
+std::string FormatInterchange(const std::string& format, const MediaDocument& document, const CollectRequest& request,
+                              FrameRate rate, const std::string& timecodeStart, int edlTrack = 1);
 
 }  // namespace qelchrono::tool
 
