@@ -75,6 +75,8 @@ struct MarkerListInput {
 
 // InputError naming the list (displayName), the line or record and the
 // reason. Every text is checked here: invalid UTF-8 or a NUL is refused.
+// Bytes of another kind (MarkerSource.h: a media file, an FFmpeg metadata
+// file, an XMP packet ...) are refused with a message that says what they are.
 QELCHRONO_API MarkerListInput ReadMarkerList(std::string_view text, const std::string& displayName);
 // The same, with the rates a timecode without "@rate" is read at (the
 // document's first track, the media's own rate) when its row names none.

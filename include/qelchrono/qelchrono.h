@@ -35,6 +35,7 @@
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/MarkerList.h>
+#include <qelchrono/MarkerSource.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
 #include <qelchrono/OTIOExport.h>

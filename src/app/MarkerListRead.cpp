@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include <qelchrono/MarkerSource.h>
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
@@ -487,6 +488,10 @@ MarkerListInput ReadMarkerList(std::string_view input, const std::string& displa
 }
 
 MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName, const TimeTextRates& rates) {
+  // A media file, an FFmpeg metadata file or an XMP packet is said to be one,
+  // not read as a CSV without a known column.
+  const MarkerSource source = DetectMarkerSource(input);
+  if (source.kind != MarkerSourceKind::kMarkerList) throw InputError(NotAMarkerListMessage(source, displayName));
   // Spreadsheets start their UTF-8 files with a byte-order mark.
   const std::string_view bom = "\xEF\xBB\xBF";
   const std::string text(input.substr(0, bom.size()) == bom ? input.substr(bom.size()) : input);

@@ -6,6 +6,7 @@
 
 #include <qelchrono/MarkerIO.h>
 
+#include "app/CommandHelp.h"
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "commands/ArchiveRun.h"
@@ -13,6 +14,7 @@
 #include "format/Formats.h"
 #include "model/InterchangeInput.h"
 #include <qelchrono/MarkerList.h>
+#include <qelchrono/MarkerSource.h>
 #include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
@@ -49,8 +51,11 @@ std::string ListMarkers(const std::string& file, const std::string& format, bool
   return text;
 }
 
-void RunMarkers(const MarkersOptions& o) {
-  if (o.files.empty()) throw UsageError("markers: FILE is required (or use 'markers set')");
+void RunMarkers(const MarkersOptions& o, const CLI::App& command) {
+  if (o.files.empty()) throw UsageError("markers: FILE is required (or use 'markers set'; " + SeeHelp(command) + ")");
+  // "markers add clip.mp4": a word that is neither a file nor 'set'.
+  if (LooksLikeMistypedSubcommand(command, o.files.front()))
+    throw UsageError(UnknownSubcommandMessage(command, o.files.front()));
   const ArchiveInputs inputs = ExpandInputs(o.files);
   ReportOutput output(o.out);
   output.Run([&] {
@@ -62,6 +67,24 @@ void RunMarkers(const MarkersOptions& o) {
   });
 }
 
+// --from is not a marker list: say what it is, and how to get what was meant.
+void RefuseOtherSources(const MarkerSource& source, const std::string& name, const std::string& path) {
+  std::string message = NotAMarkerListMessage(source, name);
+  if (message.empty()) return;
+  switch (source.kind) {
+    case MarkerSourceKind::kInterchange:
+      message += "; --from reads " + source.description + " by its extension: name it " + source.extension;
+      break;
+    case MarkerSourceKind::kMedia:
+    case MarkerSourceKind::kXmp:
+      message += "; to take its markers: qelchrono markers " + path + " --format json > markers.json";
+      break;
+    default:
+      break;
+  }
+  throw InputError(message);
+}
+
 void RunSet(const SetOptions& o) {
   if (o.file == "-" && o.from == "-") throw UsageError("FILE and --from cannot both be standard input");
   MarkerWriteRates rates;
@@ -70,7 +93,8 @@ void RunSet(const SetOptions& o) {
   const std::string outPath = input.OutputPath({o.out, o.inPlace});
   if (IsInterchangeInput(o.from)) {
     if (!o.rate.empty() && !IsEdlInput(o.from))
-      throw UsageError("--rate applies to an EDL only: the other interchange files carry their own rates");
+      throw UsageError("--rate applies to an EDL only: " + InputDisplayName(o.from) +
+                       " carries its own rates (leave out --rate)");
     SetMarkersFromInterchange(input.Meta(), o.from, ReadInputBytes(InterchangeTextFile(o.from)),
                               InputDisplayName(o.from), rates.rate ? rates.rate->numerator : 0,
                               rates.rate ? rates.rate->denominator : 0);
@@ -81,12 +105,18 @@ void RunSet(const SetOptions& o) {
   // A timecode without "@rate" in the list counts frames of the document's first
   // track, else of the media.
   const TimeTextRates listRates = OnFile(o.file, [&] { return input.TimecodeRates(); });
-  MarkerListInput parsed = ReadMarkerList(ReadInputBytes(o.from), markersName, listRates);
+  const std::string listBytes = ReadInputBytes(o.from);
+  RefuseOtherSources(DetectMarkerSource(listBytes), markersName, o.from);
+  MarkerListInput parsed = ReadMarkerList(listBytes, markersName, listRates);
   for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   // A document without tracks takes the media's own rate.
   rates.mediaRate = input.MediaRate();
-  // What the write can refuse is the markers' texts: the marker file's fault.
-  OnFile(markersName, [&] { WriteMarkerList(input.Meta(), parsed, rates); });
+  // What the write can refuse is the markers' texts or times: the marker file's fault.
+  try {
+    OnFile(markersName, [&] { WriteMarkerList(input.Meta(), parsed, rates); });
+  } catch (const ArgumentError& e) {
+    throw UsageError(markersName + ": " + e.what());
+  }
   input.Save(outPath);
 }
 
@@ -118,8 +148,8 @@ void AddMarkersCommand(CLI::App& app) {
   set->add_option("-o,--output", s->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->callback([s] { RunSet(*s); });
-  cmd->callback([o, set] {
-    if (!set->parsed()) RunMarkers(*o);
+  cmd->callback([o, set, cmd] {
+    if (!set->parsed()) RunMarkers(*o, *cmd);
   });
 }
 
