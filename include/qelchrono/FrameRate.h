@@ -20,8 +20,8 @@ struct FrameRate {
   friend bool operator!=(const FrameRate& a, const FrameRate& b) noexcept { return !(a == b); }
 };
 
-// True when the tick count is a whole number of frames at the rate (an
-// unspecified time, INT64_MAX, always is; at an unset rate none but 0 is).
+// True when the tick count is a whole number of frames at the rate (false
+// at an unset rate).
 QELCHRONO_API bool IsWholeFrames(std::int64_t ticks, FrameRate rate);
 
 // True when the rate is one whose timecode is written drop-frame (N*30000/1001).

@@ -19,7 +19,7 @@ ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
   ordered_json time;
   time["OTIO_SCHEMA"] = "RationalTime.1";
   if (!interchange::IsWholeFrames(ticks, rate)) rate = interchange::kTickRate;
-  time["rate"] = rate.AsDouble();
+  time["rate"] = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
   time["value"] = static_cast<double>(rate == interchange::kTickRate ? ticks : interchange::FramesFloor(ticks, rate));
   return time;
 }

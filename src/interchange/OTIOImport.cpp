@@ -23,7 +23,7 @@ using interchange::FrameRate;
 
 struct Time {
   std::int64_t ticks = 0;
-  FrameRate rate;
+  FrameRate rate = interchange::kTickRate;
 };
 
 class Reader {

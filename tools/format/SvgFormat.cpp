@@ -24,7 +24,7 @@ namespace {
 
 using Info = XMPTemporalMetadataInfo;
 constexpr std::int64_t kMax = kTickUnspecified;
-constexpr double kTicksPerSecond = 254016000000.0;
+constexpr double kTicksPerSecond = static_cast<double>(XMPDocOpsTemporal::kTicksPerSecond);
 
 // Geometry, in pixels.
 constexpr double kWidth = 1400, kLabelWidth = 260, kRightMargin = 40;
