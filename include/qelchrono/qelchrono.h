@@ -53,5 +53,6 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
+#include <qelchrono/XmlText.h>
 
 #endif
