@@ -53,6 +53,7 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
+#include <qelchrono/XmpText.h>
 #include <qelchrono/XmlText.h>
 
 #endif
