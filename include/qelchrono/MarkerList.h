@@ -72,8 +72,10 @@ struct MarkerWriteRates {
 
 // The rate markers without a track of their own are written at when none
 // is named: the rate of the document's first track when every time is a
-// whole frame of it; for a document without tracks the media's rate on the
-// same condition; else ticks (254016000000/1).
+// whole frame of it (else ticks, 254016000000/1); for a document without
+// tracks the media's own rate (its video frame rate, else for audio-only
+// media its sample rate), a time that is no whole frame of it keeping ticks
+// as its own rate; else ticks.
 QELCHRONO_API FrameRate DefaultMarkerRate(const SXMPMeta& meta, const std::vector<XMPTemporalMetadataInfo>& markers,
                                           std::optional<FrameRate> mediaRate = std::nullopt);
 

@@ -24,6 +24,7 @@
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
 #include <qelchrono/DocumentError.h>
+#include <qelchrono/DocumentJson.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FCPXMLExport.h>

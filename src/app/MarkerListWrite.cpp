@@ -48,11 +48,13 @@ void CheckWholeFrames(const std::vector<XMPTemporalMetadataInfo>& markers, Frame
 
 FrameRate DefaultMarkerRate(const SXMPMeta& meta, const std::vector<XMPTemporalMetadataInfo>& markers,
                             std::optional<FrameRate> mediaRate) {
-  std::optional<FrameRate> rate = XMPComposition(meta).FirstTrackRate();
-  // The media's clock fills only what the XMP leaves open.
-  if (!rate && mediaRate && mediaRate->IsSet()) rate = mediaRate;
-  if (!rate || !rate->IsSet() || !AllWholeFrames(markers, *rate)) return kTickRate;
-  return *rate;
+  const std::optional<FrameRate> rate = XMPComposition(meta).FirstTrackRate();
+  if (rate) return rate->IsSet() && AllWholeFrames(markers, *rate) ? *rate : kTickRate;
+  // The media's clock fills only what the XMP leaves open: its rate is the
+  // tracks' rate, and a time that is no whole frame of it keeps the tick
+  // rate as its own.
+  if (mediaRate && mediaRate->IsSet()) return *mediaRate;
+  return kTickRate;
 }
 
 void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWriteRates& rates) {

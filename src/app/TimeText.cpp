@@ -229,11 +229,13 @@ TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates) {
   }
 }
 
-TimeRange ParseTimeRange(const std::string& text) {
+TimeRange ParseTimeRange(const std::string& text) { return ParseTimeRange(text, TimeTextRates{}); }
+
+TimeRange ParseTimeRange(const std::string& text, const TimeTextRates& rates) {
   TimeRange range;
   std::size_t plus = text.find('+', 1);
-  range.start = ParseTimeArgument(text.substr(0, plus));
-  if (plus != std::string::npos) range.duration = ParseTimeArgument(text.substr(plus + 1));
+  range.start = ParseTimeText(text.substr(0, plus), rates);
+  if (plus != std::string::npos) range.duration = ParseTimeText(text.substr(plus + 1), rates);
   if (range.start.ticks == kMax) throw TimeSyntaxError("a start cannot be \"max\"");
   return range;
 }
