@@ -14,6 +14,8 @@ struct FrameRate {
   std::int64_t numerator = 0;
   std::int64_t denominator = 0;
   bool IsSet() const noexcept { return numerator > 0 && denominator > 0; }
+  // Frames a second as a double (inexact).
+  double AsDouble() const noexcept { return static_cast<double>(numerator) / static_cast<double>(denominator); }
   friend bool operator==(const FrameRate& a, const FrameRate& b) noexcept {
     return a.numerator == b.numerator && a.denominator == b.denominator;
   }

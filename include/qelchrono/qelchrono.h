@@ -27,6 +27,7 @@
 #include <qelchrono/DocumentJson.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/FCP7XMLExport.h>
 #include <qelchrono/FCPXMLExport.h>
 #include <qelchrono/FrameRate.h>
 #include <qelchrono/InterchangeImport.h>

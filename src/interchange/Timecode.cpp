@@ -26,8 +26,12 @@ std::int64_t NominalFramesPerSecond(FrameRate rate) {
 }
 
 TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate) {
+  return TimecodeOfFrames(frames, rate, IsDropFrame(rate));
+}
+
+TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate, bool dropFrame) {
   const std::int64_t fps = NominalFramesPerSecond(rate);
-  const std::int64_t drop = DroppedPerMinute(rate);
+  const std::int64_t drop = dropFrame ? DroppedPerMinute(rate) : 0;
   Int128 label = std::max<std::int64_t>(frames, 0);
   if (drop > 0) {
     // Turn the real frame count into the label count by skipping the
@@ -65,11 +69,13 @@ TimecodeFault FramesOfTimecode(const TimecodeFields& fields, FrameRate rate, std
   return TimecodeFault::kNone;
 }
 
-std::string FormatTimecode(std::int64_t frames, FrameRate rate) {
+namespace {
+
+std::string Format(std::int64_t frames, FrameRate rate, bool dropFrame) {
   const std::int64_t fps = NominalFramesPerSecond(rate);
-  const std::int64_t drop = DroppedPerMinute(rate);
+  const std::int64_t drop = dropFrame ? DroppedPerMinute(rate) : 0;
   const std::int64_t hours100 = 100 * 6 * (fps * 600 - drop * 9);
-  const TimecodeFields fields = TimecodeOfFrames(std::clamp<std::int64_t>(frames, 0, hours100 - 1), rate);
+  const TimecodeFields fields = TimecodeOfFrames(std::clamp<std::int64_t>(frames, 0, hours100 - 1), rate, dropFrame);
   char text[96];
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld", static_cast<long long>(fields.hours),
                 static_cast<long long>(fields.minutes), static_cast<long long>(fields.seconds),
@@ -77,7 +83,7 @@ std::string FormatTimecode(std::int64_t frames, FrameRate rate) {
   return text;
 }
 
-bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames) {
+bool Parse(const std::string& text, FrameRate rate, std::int64_t* frames, bool asWritten) {
   if (text.size() != 11) return false;
   std::int64_t field[4];
   for (int i = 0; i < 4; ++i) {
@@ -89,9 +95,22 @@ bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames
       if (!(separator == ':' || (i == 2 && (separator == ';' || separator == '.')))) return false;
     }
   }
-  // The EDL's own rate decides drop-frame counting, whichever separator.
-  TimecodeFields fields{field[0], field[1], field[2], field[3], IsDropFrame(rate)};
+  // The EDL's own rate decides drop-frame counting, whichever separator;
+  // as written, ':' before the frames counts straight.
+  const bool dropFrame = IsDropFrame(rate) && !(asWritten && text[8] == ':');
+  TimecodeFields fields{field[0], field[1], field[2], field[3], dropFrame};
   return FramesOfTimecode(fields, rate, frames) == TimecodeFault::kNone;
+}
+
+}  // namespace
+
+std::string FormatTimecode(std::int64_t frames, FrameRate rate) { return Format(frames, rate, IsDropFrame(rate)); }
+std::string FormatFrameCount(std::int64_t frames, FrameRate rate) { return Format(frames, rate, false); }
+bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames) {
+  return Parse(text, rate, frames, false);
+}
+bool ParseTimecodeAsWritten(const std::string& text, FrameRate rate, std::int64_t* frames) {
+  return Parse(text, rate, frames, true);
 }
 
 }  // namespace interchange

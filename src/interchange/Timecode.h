@@ -31,6 +31,8 @@ struct TimecodeFields {
 // The label of frame number `frames` (>= 0) from 00:00:00:00, with the
 // dropped labels skipped at a drop-frame rate.
 TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate);
+// The same counted drop-frame only when `dropFrame` (and the rate is one).
+TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate, bool dropFrame);
 
 enum class TimecodeFault {
   kNone,
@@ -49,6 +51,13 @@ std::string FormatTimecode(std::int64_t frames, FrameRate rate);
 // "HH:MM:SS:FF" or with ';' or '.' before the frames (two digits a field);
 // false when the text is no timecode or a field is out of range for the rate.
 bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames);
+// Frames from 0 counted straight (no frames dropped, ':' throughout) even at
+// a drop-frame rate: the form of an EDL's locator and M2 timecodes, which
+// OpenTimelineIO's CMX 3600 reader takes only with ':'.
+std::string FormatFrameCount(std::int64_t frames, FrameRate rate);
+// A timecode as its separator says: ';' or '.' before the frames counts
+// drop-frame at a drop-frame rate, ':' counts straight.
+bool ParseTimecodeAsWritten(const std::string& text, FrameRate rate, std::int64_t* frames);
 
 }  // namespace interchange
 }  // namespace qelchrono
