@@ -24,6 +24,7 @@
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
 #include <qelchrono/DocumentError.h>
+#include <qelchrono/DocumentJson.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FCP7XMLExport.h>
@@ -35,7 +36,7 @@
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/MarkerList.h>
-#include <qelchrono/MarkerSource.h>
+#include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
 #include <qelchrono/OTIOExport.h>
@@ -55,5 +56,7 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
+#include <qelchrono/XmpText.h>
+#include <qelchrono/XmlText.h>
 
 #endif

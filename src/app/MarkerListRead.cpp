@@ -6,11 +6,11 @@
 #include <set>
 #include <tuple>
 
-#include <qelchrono/MarkerSource.h>
+#include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
-#include <utf8.h>
+#include <qelchrono/XmpText.h>
 
 namespace qelchrono {
 namespace {
@@ -75,10 +75,11 @@ std::string CanonicalKey(const std::string& key) {
 }
 
 // Texts are taken whole or refused here, where the file and record are
-// known: invalid UTF-8, or a NUL ("\u0000" in JSON), which XMP cannot hold.
+// known: invalid UTF-8, a NUL ("\u0000" in JSON) or another control
+// character XMP cannot hold.
 void CheckText(const std::string& text, const std::string& key) {
-  if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
-  if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
+  const XmpTextFault fault = FirstXmpTextFault(text);
+  if (fault != XmpTextFault::kNone) throw RecordError("'" + key + "' " + XmpTextFaultText(fault));
 }
 
 std::string Checked(std::string text, const std::string& key) {
@@ -490,8 +491,8 @@ MarkerListInput ReadMarkerList(std::string_view input, const std::string& displa
 MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName, const TimeTextRates& rates) {
   // A media file, an FFmpeg metadata file or an XMP packet is said to be one,
   // not read as a CSV without a known column.
-  const MarkerSource source = DetectMarkerSource(input);
-  if (source.kind != MarkerSourceKind::kMarkerList) throw InputError(NotAMarkerListMessage(source, displayName));
+  const MarkerFileType source = DetectMarkerFile(input);
+  if (source.kind != MarkerFileKind::kMarkerList) throw InputError(NotAMarkerListMessage(source, displayName));
   // Spreadsheets start their UTF-8 files with a byte-order mark.
   const std::string_view bom = "\xEF\xBB\xBF";
   const std::string text(input.substr(0, bom.size()) == bom ? input.substr(bom.size()) : input);

@@ -1,62 +1,76 @@
-#include <qelchrono/MarkerSource.h>
+// Setting a document's markers from a file: an editorial interchange file or
+// a marker list, by the file's name.
 
-#include <algorithm>
-
-#include <qelmedia/MediaFile.h>
-#include <utf8.h>
+#include <qelchrono/InterchangeImport.h>
+#include <qelchrono/MarkerList.h>
 
 namespace qelchrono {
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// Text when it holds no NUL and is valid UTF-8 (a character cut by the end
-// of the head counts as valid).
-bool IsText(std::string_view head, bool cut) {
-  if (head.find('\0') != std::string_view::npos) return false;
-  const auto invalid = utf8::find_invalid(head.begin(), head.end());
-  return invalid == head.end() || (cut && head.end() - invalid < 4);
+bool IsEdl(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return extension == "edl";
 }
 
-MarkerSource Interchange(const char* description, const char* extension) {
-  return {MarkerSourceKind::kInterchange, description, extension};
+// A toolkit refusal of the markers' texts is the marker file's fault.
+template <class F>
+void OnMarkerFile(const std::string& name, F&& call) {
+  try {
+    std::forward<F>(call)();
+  } catch (const XMP_Error& e) {
+    throw InputError(name + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")", 0, e.GetID());
+  }
 }
 
 }  // namespace
 
-MarkerSource DetectMarkerSource(std::string_view bytes) {
-  constexpr std::size_t kHead = 4096;
-  std::string_view head = bytes.substr(0, kHead);
-  if (!IsText(head, bytes.size() > kHead)) {
-    const qelmedia::MediaFormat format = qelmedia::DetectFormat(head);
-    if (format != qelmedia::MediaFormat::kUnknown && format != qelmedia::MediaFormat::kXmpSidecar)
-      return {MarkerSourceKind::kMedia, qelmedia::DescribeFormat(format), ""};
-    const std::string other = qelmedia::DescribeOtherMedia(head);
-    if (!other.empty()) return {MarkerSourceKind::kMedia, other, ""};
-    return {MarkerSourceKind::kBinary, "a binary file", ""};
+std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::string& path,
+                                            std::optional<FrameRate> rate) {
+  const std::string name = InputDisplayName(path);
+  std::vector<std::string> notes;
+  if (path != "-" && InterchangeImport::IsInterchangeFile(path)) {
+    if (rate && !IsEdl(path))
+      throw ArgumentError("--rate applies to an EDL only: " + name + " carries its own rates (leave out --rate)");
+    const std::string text = ReadInputBytes(InterchangeImport::TextFile(path));
+    std::vector<std::string> readerNotes;
+    InterchangeImport::ReadOptions options;
+    options.rateNumerator = rate ? rate->numerator : 0;
+    options.rateDenominator = rate ? rate->denominator : 0;
+    options.notes = &readerNotes;
+    std::vector<InterchangeMarker> markers;
+    try {
+      markers = InterchangeImport::Read(path, text, options);
+    } catch (const XMP_Error& error) {
+      throw InputError(name + ": " + error.GetErrMsg());
+    }
+    for (const std::string& note : readerNotes) notes.push_back(name + ": " + note);
+    OnMarkerFile(name, [&] { InterchangeImport::WriteTracks(document.Meta(), markers); });
+    return notes;
   }
-  if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
-  const std::size_t first = head.find_first_not_of(" \t\r\n");
-  if (first == std::string_view::npos) return {};
-  const std::string_view text = head.substr(first);
-  if (StartsWith(text, ";FFMETADATA")) return {MarkerSourceKind::kFfmetadata, "an FFmpeg metadata file", ""};
-  if (StartsWith(text, "WEBVTT")) return Interchange("a WebVTT file", ".vtt");
-  if (StartsWith(text, "TITLE:")) return Interchange("an EDL", ".edl");
-  if (text[0] == '{' && text.find("\"OTIO_SCHEMA\"") != std::string_view::npos)
-    return Interchange("an OpenTimelineIO file", ".otio");
-  if (text[0] == '<') {
-    if (text.find("<fcpxml") != std::string_view::npos) return Interchange("an FCPXML file", ".fcpxml");
-    if (text.find("<xmeml") != std::string_view::npos) return Interchange("an FCP 7 XML file", ".xml");
-    for (const char* mark : {"<?xpacket", "<x:xmpmeta", "<x:xapmeta", "<rdf:RDF"})
-      if (text.find(mark) != std::string_view::npos) return {MarkerSourceKind::kXmp, "an XMP packet", ""};
-    return {MarkerSourceKind::kOtherXml, "an XML file", ""};
+  // A timecode without "@rate" in the list counts frames of the document's
+  // first track, else of the media.
+  TimeTextRates listRates;
+  try {
+    listRates = document.TimecodeRates();
+  } catch (const XMP_Error& e) {
+    throw InputError(document.DisplayName() + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")",
+                     0, e.GetID());
   }
-  return {};
-}
-
-std::string NotAMarkerListMessage(const MarkerSource& source, const std::string& displayName) {
-  if (source.kind == MarkerSourceKind::kMarkerList) return "";
-  return displayName + " is " + source.description + ", not a marker list (JSON or CSV)";
+  MarkerListInput list = ReadMarkerList(ReadInputBytes(path), name, listRates);
+  notes = std::move(list.notes);
+  MarkerWriteRates rates;
+  rates.rate = rate;
+  // A document without tracks takes the media's own rate.
+  rates.mediaRate = document.MediaRate();
+  try {
+    OnMarkerFile(name, [&] { WriteMarkerList(document.Meta(), list, rates); });
+  } catch (const ArgumentError& e) {  // a rate that would move one of the list's times
+    throw ArgumentError(name + ": " + e.what());
+  }
+  return notes;
 }
 
 }  // namespace qelchrono

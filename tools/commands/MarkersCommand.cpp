@@ -2,6 +2,8 @@
 // qelchrono markers set FILE --from MARKERS.json|csv [--rate NUM/DEN] (-o OUT | --in-place)
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include <qelchrono/MarkerIO.h>
@@ -12,9 +14,8 @@
 #include "commands/ArchiveRun.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
-#include "model/InterchangeInput.h"
+#include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/MarkerList.h>
-#include <qelchrono/MarkerSource.h>
 #include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
@@ -67,56 +68,31 @@ void RunMarkers(const MarkersOptions& o, const CLI::App& command) {
   });
 }
 
-// --from is not a marker list: say what it is, and how to get what was meant.
-void RefuseOtherSources(const MarkerSource& source, const std::string& name, const std::string& path) {
-  std::string message = NotAMarkerListMessage(source, name);
-  if (message.empty()) return;
-  switch (source.kind) {
-    case MarkerSourceKind::kInterchange:
-      message += "; --from reads " + source.description + " by its extension: name it " + source.extension;
-      break;
-    case MarkerSourceKind::kMedia:
-    case MarkerSourceKind::kXmp:
-      message += "; to take its markers: qelchrono markers " + path + " --format json > markers.json";
-      break;
-    default:
-      break;
-  }
-  throw InputError(message);
+// A --from file that is a media file or an XMP packet: say what it is, and
+// how to get the marker list that was meant. (Standard input and pipes are
+// read once, by the library, which says what they are without the hint.)
+void RefuseOtherFiles(const std::string& path) {
+  std::error_code error;
+  if (path == "-" || !std::filesystem::is_regular_file(path, error)) return;
+  std::ifstream in(path, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  const MarkerFileType type = DetectMarkerFile(head);
+  if (type.kind == MarkerFileKind::kMedia || type.kind == MarkerFileKind::kXmp)
+    throw InputError(NotAMarkerListMessage(type, path) + "; to take its markers: qelchrono markers " + path +
+                     " --format json > markers.json");
 }
 
 void RunSet(const SetOptions& o) {
   if (o.file == "-" && o.from == "-") throw UsageError("FILE and --from cannot both be standard input");
-  MarkerWriteRates rates;
-  if (!o.rate.empty()) rates.rate = ParseRateOption("--rate", o.rate);
+  std::optional<FrameRate> rate;
+  if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   MediaDocument input = MediaDocument::Open(o.file);
   const std::string outPath = input.OutputPath({o.out, o.inPlace});
-  if (IsInterchangeInput(o.from)) {
-    if (!o.rate.empty() && !IsEdlInput(o.from))
-      throw UsageError("--rate applies to an EDL only: " + InputDisplayName(o.from) +
-                       " carries its own rates (leave out --rate)");
-    SetMarkersFromInterchange(input.Meta(), o.from, ReadInputBytes(InterchangeTextFile(o.from)),
-                              InputDisplayName(o.from), rates.rate ? rates.rate->numerator : 0,
-                              rates.rate ? rates.rate->denominator : 0);
-    input.Save(outPath);
-    return;
-  }
-  const std::string markersName = InputDisplayName(o.from);
-  // A timecode without "@rate" in the list counts frames of the document's first
-  // track, else of the media.
-  const TimeTextRates listRates = OnFile(o.file, [&] { return input.TimecodeRates(); });
-  const std::string listBytes = ReadInputBytes(o.from);
-  RefuseOtherSources(DetectMarkerSource(listBytes), markersName, o.from);
-  MarkerListInput parsed = ReadMarkerList(listBytes, markersName, listRates);
-  for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
-  // A document without tracks takes the media's own rate.
-  rates.mediaRate = input.MediaRate();
-  // What the write can refuse is the markers' texts or times: the marker file's fault.
-  try {
-    OnFile(markersName, [&] { WriteMarkerList(input.Meta(), parsed, rates); });
-  } catch (const ArgumentError& e) {
-    throw UsageError(markersName + ": " + e.what());
-  }
+  RefuseOtherFiles(o.from);
+  for (const std::string& note : SetMarkersFromFile(input, o.from, rate))
+    std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   input.Save(outPath);
 }
 

@@ -1,5 +1,5 @@
-#ifndef QELCHRONO_MARKERSOURCE_H
-#define QELCHRONO_MARKERSOURCE_H
+#ifndef QELCHRONO_MARKERFILEKIND_H
+#define QELCHRONO_MARKERFILEKIND_H
 
 // What the bytes handed over as a marker list are, by their first bytes.
 // Marker lists are JSON or CSV text (MarkerList.h); the other files people
@@ -15,7 +15,7 @@
 
 namespace qelchrono {
 
-enum class MarkerSourceKind {
+enum class MarkerFileKind {
   kMarkerList,   // text that is no other kind: read as JSON or CSV
   kMedia,        // a media container ("an MP4 file", "a Matroska or WebM file" ...)
   kFfmetadata,   // ";FFMETADATA1": FFmpeg's metadata and chapters text
@@ -25,16 +25,18 @@ enum class MarkerSourceKind {
   kBinary,       // bytes that are not text (NUL bytes or invalid UTF-8)
 };
 
-struct MarkerSource {
-  MarkerSourceKind kind = MarkerSourceKind::kMarkerList;
+struct MarkerFileType {
+  MarkerFileKind kind = MarkerFileKind::kMarkerList;
   std::string description;  // for people, with its article: "an MP4 file"; "" for a marker list
   std::string extension;    // the extension an interchange file is read by (".otio"), else ""
 };
 
-QELCHRONO_API MarkerSource DetectMarkerSource(std::string_view bytes);
+QELCHRONO_API MarkerFileType DetectMarkerFile(std::string_view bytes);
 
-// "NAME is an MP4 file, not a marker list (JSON or CSV)"; "" for a marker list.
-QELCHRONO_API std::string NotAMarkerListMessage(const MarkerSource& source, const std::string& displayName);
+// "NAME is an MP4 file, not a marker list (JSON or CSV)", for an interchange
+// file with the extension it is read by ("; name it .otio to read it as an
+// OpenTimelineIO file"); "" for a marker list.
+QELCHRONO_API std::string NotAMarkerListMessage(const MarkerFileType& source, const std::string& displayName);
 
 }  // namespace qelchrono
 
