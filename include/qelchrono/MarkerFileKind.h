@@ -16,13 +16,12 @@
 namespace qelchrono {
 
 enum class MarkerFileKind {
-  kMarkerList,   // text that is no other kind: read as JSON or CSV
+  kMarkerList,   // anything that is no other kind: read as JSON or CSV
   kMedia,        // a media container ("an MP4 file", "a Matroska or WebM file" ...)
   kFfmetadata,   // ";FFMETADATA1": FFmpeg's metadata and chapters text
   kXmp,          // an XMP packet or sidecar
   kInterchange,  // OpenTimelineIO, FCPXML, FCP 7 XML, EDL or WebVTT text
   kOtherXml,     // XML of any other kind
-  kBinary,       // bytes that are not text (NUL bytes or invalid UTF-8)
 };
 
 struct MarkerFileType {

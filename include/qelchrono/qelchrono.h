@@ -35,6 +35,7 @@
 #include <qelchrono/Marker.h>
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/MarkerIO.h>
+#include <qelchrono/IngredientOrder.h>
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/MarkerTypeFilter.h>

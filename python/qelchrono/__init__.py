@@ -716,7 +716,9 @@ class Document:
 
     @property
     def ingredients(self) -> List[Ingredient]:
-        """The ingredients, in the order remove_ingredient() counts them."""
+        """The ingredients in the order they are placed on the time line (by
+        the start of ``to``, then its duration; equal placements in the
+        order of the XMP array), the order remove_ingredient() counts them."""
         return [Ingredient(fields, _part_range(from_part), _part_range(to_part))
                 for fields, from_part, to_part in self._core.ingredients()]
 

@@ -33,7 +33,9 @@ MarkerFileType DetectMarkerFile(std::string_view bytes) {
       return {MarkerFileKind::kMedia, qelmedia::DescribeFormat(format), ""};
     const std::string other = qelmedia::DescribeOtherMedia(head);
     if (!other.empty()) return {MarkerFileKind::kMedia, other, ""};
-    return {MarkerFileKind::kBinary, "a binary file", ""};
+    // Any other bytes are read as a list: its reader names the record and
+    // field that holds the NUL or the invalid UTF-8.
+    return {};
   }
   if (StartsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
   const std::size_t first = head.find_first_not_of(" \t\r\n");

@@ -74,7 +74,8 @@ void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWr
     const std::string& type = *list.markers[i].GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_MarkerType);
     std::size_t found = list.tracks.size();
     while (found < tracks.size() && tracks[found].name != type) ++found;
-    if (found == tracks.size()) tracks.push_back(MarkerTrack{type, "", *typeTrackRate});
+    // The track is named and typed by its markers' type.
+    if (found == tracks.size()) tracks.push_back(MarkerTrack{type, type, *typeTrackRate});
     trackOf[i] = found;
   }
   std::vector<XMPTrack> built;
