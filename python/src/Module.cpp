@@ -18,6 +18,7 @@
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/TimeText.h>
+#include <qelchrono/Version.h>
 
 #include "DocumentCore.h"
 #include "Errors.h"
@@ -397,6 +398,7 @@ PYBIND11_MODULE(_core, module) {
   module.def(
       "set_xmp_error_class", [](py::object errorClass) { python::XMPErrorClass() = std::move(errorClass); },
       py::arg("error_class"));
+  module.attr("VERSION") = GetVersionString();  // the loaded library's
   module.attr("TICKS_PER_SECOND") = XMPDocOpsTemporal::kTicksPerSecond;
   module.attr("TIME_UNSPECIFIED") = XMPDocOpsTemporal::kTimeUnspecified;
   module.attr("HAVE_OTIO_EXPORT") =
