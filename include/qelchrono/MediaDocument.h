@@ -77,6 +77,8 @@ class QELCHRONO_API MediaDocument {
   const qelmedia::MediaClock& Clock() const noexcept { return m_clock; }
   // The video frame rate, else the audio sample rate; nothing for stills.
   std::optional<FrameRate> MediaRate() const;
+  // The video frame rate alone.
+  std::optional<FrameRate> VideoRate() const;
   // The media's duration in ticks, when the container states it.
   std::optional<std::int64_t> MediaDurationTicks() const;
   // The rate of the document's first track, when it states one.

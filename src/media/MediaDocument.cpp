@@ -182,9 +182,14 @@ MediaDocument MediaDocument::FromBytes(std::string_view bytes, const std::string
   return document;
 }
 
-std::optional<FrameRate> MediaDocument::MediaRate() const {
+std::optional<FrameRate> MediaDocument::VideoRate() const {
   if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
     return FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  return std::nullopt;
+}
+
+std::optional<FrameRate> MediaDocument::MediaRate() const {
+  if (std::optional<FrameRate> video = VideoRate()) return video;
   if (m_clock.sampleRate && *m_clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*m_clock.sampleRate), 1};
   return std::nullopt;
 }
@@ -229,8 +234,7 @@ TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPCom
 TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
   TimeTextRates rates;
   rates.trackRate = composition.FirstTrackRate();
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  rates.mediaRate = VideoRate();
   return rates;
 }
 
