@@ -27,6 +27,10 @@ extern "C" int fuzz_interchange_fcpxml_TestOneInput(const std::uint8_t* data, st
 extern "C" int fuzz_interchange_otio_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_interchange_webvtt_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_id3_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_chapters_id3_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_chapters_ffmetadata_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_chapters_iso_TestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int fuzz_media_chapters_matroska_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_isobmff_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_jpeg_TestOneInput(const std::uint8_t* data, std::size_t size);
 extern "C" int fuzz_media_png_TestOneInput(const std::uint8_t* data, std::size_t size);
@@ -56,6 +60,10 @@ const Harness kHarnesses[] = {
     {"fuzz_interchange_otio", fuzz_interchange_otio_TestOneInput},
     {"fuzz_interchange_webvtt", fuzz_interchange_webvtt_TestOneInput},
     {"fuzz_media_id3", fuzz_media_id3_TestOneInput},
+    {"fuzz_media_chapters_id3", fuzz_media_chapters_id3_TestOneInput},
+    {"fuzz_media_chapters_ffmetadata", fuzz_media_chapters_ffmetadata_TestOneInput},
+    {"fuzz_media_chapters_iso", fuzz_media_chapters_iso_TestOneInput},
+    {"fuzz_media_chapters_matroska", fuzz_media_chapters_matroska_TestOneInput},
     {"fuzz_media_isobmff", fuzz_media_isobmff_TestOneInput},
     {"fuzz_media_jpeg", fuzz_media_jpeg_TestOneInput},
     {"fuzz_media_png", fuzz_media_png_TestOneInput},

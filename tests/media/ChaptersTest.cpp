@@ -166,6 +166,16 @@ TEST_P(ChaptersReadFromFfmpeg, EqualFfprobe) {
   // The same from bytes in memory.
   EXPECT_EQ(Show(qelmedia::ReadNativeChaptersFromBytes(ReadFile(file)).chapters), Show(probed));
 
+  // ffmpeg's own metadata file of it reads the same (for MP3 ffmpeg moves
+  // the chapters by the stream's start, its encoder delay).
+  const fs::path meta = dir / "meta.txt";
+  ASSERT_TRUE(media_test::Shell("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(file.string()) +
+                                " -f ffmetadata " + ShellQuote(meta.string()))
+                  .ok);
+  if (kind.name != std::string("mp3")) {
+    EXPECT_EQ(Show(qelmedia::ParseFfmetadataChapters(ReadFile(meta), meta.string())), Show(probed));
+  }
+
   // A file without chapters reads as none.
   const fs::path plain = dir / (std::string("plain.") + kind.extension);
   ASSERT_TRUE(MakeChapteredMedia(kind, plain, nullptr));
@@ -308,6 +318,30 @@ TEST(ChapterLists, FaultsAreNamedAndTheFileIsLeftAlone) {
   qelmedia::WriteOptions options;
   options.chapters = MadeChapters();
   EXPECT_THROW(qelmedia::WriteXmpPacket(wav.string(), ChapterPacket({}), wav.string(), options), qelmedia::MediaError);
+}
+
+TEST(FfmetadataChapters, EscapesTimeBasesAndFaults) {
+  const std::string text =
+      ";FFMETADATA1\ntitle=Film\n; a comment\n[CHAPTER]\nTIMEBASE=1/25\nSTART=25\nEND=50\ntitle=b \\= \\; \\# \\\\ \\\nnext\n"
+      "[STREAM]\ntitle=not a chapter\n[CHAPTER]\nSTART=0\nEND=500000000\ntitle=a\n";
+  EXPECT_EQ(Show(qelmedia::ParseFfmetadataChapters(text)), "0/1-1/2 'a'\n1/1-2/1 'b = ; # \\ \nnext'\n");
+  const std::vector<std::pair<std::string, std::string>> faults = {
+      {"[CHAPTER]\nSTART=0\n", "m: not an FFmpeg metadata file"},
+      {";FFMETADATA1\n[CHAPTER]\nSTART=0\ntitle=x\n", "m: line 2: chapter without END"},
+      {";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/0\nSTART=0\nEND=1\n", "m: line 3: TIMEBASE must be positive: 1/0"},
+      {";FFMETADATA1\n[CHAPTER]\nSTART=1e3\nEND=1\n", "m: line 3: not a whole number: 1e3"},
+      {";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1000/1\nSTART=9223372036854775807\nEND=1\n",
+       "m: line 2: chapter: the time does not fit 64 bits"},
+      {";FFMETADATA1\n[CHAPTER]\nSTART=0\nEND=1\ntitle=\xC3\n", "m: line 2: chapter: the title is not valid UTF-8"},
+  };
+  for (const auto& [input, fault] : faults) {
+    try {
+      qelmedia::ParseFfmetadataChapters(input, "m");
+      ADD_FAILURE() << input;
+    } catch (const qelmedia::MediaError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, fault.size()), fault) << input;
+    }
+  }
 }
 
 // --- hostile files ---

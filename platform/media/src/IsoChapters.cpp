@@ -82,7 +82,8 @@ Track ReadTrack(const ByteSource& source, const Box& trak) {
         } else if (m.type == "hdlr") {
           track.handler = FullBox(source, m, 12).substr(8, 4);
         } else if (m.type == "minf") {
-          if (const Box* stbl = FindBox(Children(source, m), "stbl")) track.stbl = *stbl;
+          const std::vector<Box> boxes = Children(source, m);
+          if (const Box* stbl = FindBox(boxes, "stbl")) track.stbl = *stbl;
         }
       }
     }
@@ -242,7 +243,8 @@ std::vector<NativeChapter> ReadTrackChapters(const ByteSource& source, const Tra
 
 std::optional<Box> FindChpl(const ByteSource& source, const Movie& movie) {
   if (!movie.udta) return std::nullopt;
-  if (const Box* chpl = FindBox(Children(source, *movie.udta), "chpl")) return *chpl;
+  const std::vector<Box> boxes = Children(source, *movie.udta);
+  if (const Box* chpl = FindBox(boxes, "chpl")) return *chpl;
   return std::nullopt;
 }
 

@@ -71,6 +71,19 @@ QELMEDIA_API NativeChapterRead ReadNativeChapters(const std::string& path);
 QELMEDIA_API NativeChapterRead ReadNativeChaptersFromBytes(std::string_view bytes,
                                                            const std::string& name = "<memory>");
 
+// The chapters of an FFmpeg metadata file (";FFMETADATA1", one [CHAPTER]
+// section per chapter with TIMEBASE=num/den (default 1/1000000000), START,
+// END and title; "\" escapes "=", ";", "#", "\" and line breaks), exact
+// at its time base and sorted by start. MediaError naming `name` and the
+// line for a text that is not such a file, a chapter without START or END,
+// a bad number or time base, a title that is not valid UTF-8, or more than
+// kMaxNativeChapters chapters.
+QELMEDIA_API std::vector<NativeChapter> ParseFfmetadataChapters(std::string_view text,
+                                                                const std::string& name = "<memory>");
+
+// Whether the text starts like an FFmpeg metadata file.
+QELMEDIA_API bool LooksLikeFfmetadata(std::string_view text);
+
 // Whether WriteOptions::chapters can be written into a file of this format
 // (MP3, MP4/M4A/M4B, MOV).
 QELMEDIA_API bool CanWriteChapters(MediaFormat format);
@@ -79,9 +92,11 @@ QELMEDIA_API bool CanWriteChapters(MediaFormat format);
 // kMaxNativeChapters, a negative start, an end before its start, a chapter
 // starting before the previous one ends (the list must be sorted and not
 // overlap), a zero denominator, a title that is not valid UTF-8 or holds a
-// NUL. Writers round times to the container's time scale (nearest; ID3:
-// milliseconds, chpl: 100 ns, chapter track: the smallest time scale that
-// holds every time exactly, else 1/1000 s... see README).
+// NUL. Writers round times to the nearest unit of the container: ID3
+// milliseconds, chpl 100 ns, and for the MP4/MOV chapter track the smallest
+// multiple of 1000 that holds every time exactly (at most 2^31 - 1, else
+// 1000). MP4/MOV chapters last until the next one starts, and a first
+// chapter after 0 is preceded there by an untitled sample.
 QELMEDIA_API std::string FindChapterListFault(const std::vector<NativeChapter>& chapters);
 
 }  // namespace qelmedia
