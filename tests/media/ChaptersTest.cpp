@@ -186,6 +186,43 @@ TEST_P(ChaptersReadFromFfmpeg, EqualFfprobe) {
 INSTANTIATE_TEST_SUITE_P(Kinds, ChaptersReadFromFfmpeg, ::testing::Values(kMp3, kM4a, kMp4, kMov, kMkv),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// ID3 chapters written by another program: mutagen, as ID3v2.3 with
+// UTF-16 titles and as ID3v2.4, the table of contents listing them out of
+// time order and nesting a second table.
+TEST(ChaptersReadFromMutagen, Id3v23AndV24) {
+  if (!media_test::HaveProgram("ffmpeg") || !HaveMutagen()) GTEST_SKIP() << "needs ffmpeg and python3-mutagen";
+  TempDir dir;
+  for (int version : {3, 4}) {
+    const fs::path file = dir / ("m" + std::to_string(version) + ".mp3");
+    ASSERT_TRUE(MakeChapteredMedia(kMp3, file, nullptr));
+    const std::string script =
+        "import sys\n"
+        "from mutagen.id3 import ID3, CHAP, CTOC, TIT2, CTOCFlags, Encoding\n"
+        "t = ID3(sys.argv[1])\n"
+        "t.add(CTOC(element_id='top', flags=CTOCFlags.TOP_LEVEL | CTOCFlags.ORDERED, child_element_ids=['b', 'sub']))\n"
+        "t.add(CTOC(element_id='sub', flags=CTOCFlags.ORDERED, child_element_ids=['a']))\n"
+        "t.add(CHAP(element_id='a', start_time=0, end_time=700, sub_frames=[TIT2(encoding=Encoding.UTF16, "
+        "text=['\\u00c9t\\u00e9 \\U0001F600'])]))\n"
+        "t.add(CHAP(element_id='b', start_time=700, end_time=1900, sub_frames=[TIT2(encoding=Encoding.LATIN1, "
+        "text=['Caf\\u00e9'])]))\n"
+        "t.save(v2_version=int(sys.argv[2]))\n";
+    ASSERT_TRUE(media_test::Shell("/usr/bin/python3 -c " + ShellQuote(script) + " " + ShellQuote(file.string()) + " " +
+                                  std::to_string(version))
+                    .ok);
+    const std::vector<NativeChapter> expected = {{R(0, 1), R(7, 10), "\xC3\x89t\xC3\xA9 \xF0\x9F\x98\x80"},
+                                                 {R(7, 10), R(19, 10), "Caf\xC3\xA9"}};
+    EXPECT_EQ(Show(qelmedia::ReadNativeChapters(file.string()).chapters), Show(expected)) << version;
+    if (media_test::HaveProgram("ffprobe")) {
+      // ffprobe lists them in the tag's frame order; ours are sorted by start.
+      std::vector<NativeChapter> probed = ProbeChapters(file);
+      std::sort(probed.begin(), probed.end(), [](const NativeChapter& a, const NativeChapter& b) {
+        return a.start.numerator * b.start.denominator < b.start.numerator * a.start.denominator;
+      });
+      EXPECT_EQ(Show(probed), Show(expected)) << version;
+    }
+  }
+}
+
 // --- writing ---
 
 class ChaptersWritten : public ::testing::TestWithParam<ChapterKind> {};
