@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <qelmedia/Chapters.h>
+#include <qelmedia/MediaClock.h>
 #include <qelmedia/MediaFile.h>
 
 #include "MediaTools.h"
@@ -21,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using cli_test::ReadFile;
+using cli_test::RunResult;
+using cli_test::RunTool;
 using cli_test::ShellQuote;
 using cli_test::TempDir;
 using cli_test::WriteFile;
@@ -306,6 +309,131 @@ TEST_P(ChaptersWritten, IntoAFileWithoutChapters) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ChaptersWritten, ::testing::Values(kMp3, kM4a, kMp4, kMp4Faststart, kMov),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// --- the tool ---
+
+// The media's length as the chapter list ends it: to the millisecond.
+Rational MediaEnd(const fs::path& file) {
+  const qelmedia::MediaClock clock = qelmedia::ReadMediaClock(file.string());
+  if (!clock.duration) return R(0, 1);
+  const std::int64_t ms = (clock.duration->numerator * 1000 + clock.duration->denominator / 2) / clock.duration->denominator;
+  return R(ms, 1000);
+}
+
+class ChaptersCommand : public ::testing::TestWithParam<ChapterKind> {};
+
+TEST_P(ChaptersCommand, MarkersSetNativeChaptersKeepsContainerAndXmpInStep) {
+  if (!media_test::HaveProgram("ffmpeg") || !media_test::HaveProgram("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  const ChapterKind& kind = GetParam();
+  const std::string ext = std::string(".") + kind.extension;
+  TempDir dir;
+  const fs::path original = dir / ("c" + ext);
+  ASSERT_TRUE(MakeChapteredMedia(kind, original, &MadeChapters()));
+  const std::string hashes = media_test::FrameHashes(original);
+  // Chapter markers without lengths, and a cue the chapters leave out.
+  WriteFile(dir / "m.json",
+            "{\"name\":\"Opening\",\"type\":\"Chapter\",\"start\":0}\n"
+            "{\"name\":\"Caf\xC3\xA9 \xE2\x98\x95\",\"type\":\"Chapter\",\"start\":0.48}\n"
+            "{\"name\":\"A cue\",\"type\":\"Cue\",\"start\":0.3}\n"
+            "{\"name\":\"Finale\",\"type\":\"Chapter\",\"start\":1.2}\n");
+  const fs::path out = dir / ("out" + ext);
+  RunResult r = RunTool({"markers", "set", original.string(), "--from", (dir / "m.json").string(), "--native-chapters",
+                         "-o", out.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  // Sequential, the last ending at the media's end.
+  const std::vector<NativeChapter> expected = {{R(0, 1), R(12, 25), "Opening"},
+                                               {R(12, 25), R(6, 5), "Caf\xC3\xA9 \xE2\x98\x95"},
+                                               {R(6, 5), MediaEnd(original), "Finale"}};
+  EXPECT_EQ(Show(ProbeChapters(out)), Show(expected));
+  EXPECT_EQ(Show(qelmedia::ReadNativeChapters(out.string()).chapters), Show(expected));
+  EXPECT_EQ(media_test::FrameHashes(out), hashes);
+  if (media_test::HaveProgram("exiftool")) {
+    nlohmann::json tracks = media_test::ExifToolTracks(out);
+    ASSERT_TRUE(tracks.is_array());
+    std::string names;
+    for (const auto& track : tracks)
+      for (const auto& marker : track["Markers"]) names += marker["Name"].get<std::string>() + ";";
+    EXPECT_NE(names.find("Caf\xC3\xA9 \xE2\x98\x95;"), std::string::npos) << names;
+    EXPECT_NE(names.find("A cue;"), std::string::npos) << names;
+  }
+  if (kind.name == std::string("mp3") && HaveMutagen()) {
+    const std::string end = std::to_string(expected[2].end.numerator * 1000 / expected[2].end.denominator);
+    EXPECT_EQ(MutagenChapters(out), "ch0 0 480 Opening\nch1 480 1200 Caf\xC3\xA9 \xE2\x98\x95\nch2 1200 " + end +
+                                        " Finale\ntoc toc 3 ch0,ch1,ch2\n");
+  }
+
+  // markers --chapters lists them; collect --native-chapters reports them in
+  // every format, on a track of their own.
+  r = RunTool({"markers", out.string(), "--chapters", "--format", "csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Finale"), std::string::npos) << r.out;
+  for (const char* format : {"webvtt", "json", "otio", "edl", "ffmetadata"}) {
+    r = RunTool({"collect", original.string(), "--native-chapters", "--format", format});
+    ASSERT_EQ(r.status, 0) << format << ": " << r.err;
+    EXPECT_NE(r.out.find("Intro"), std::string::npos) << format << ": " << r.out;
+  }
+  r = RunTool({"collect", original.string(), "--format", "webvtt"});
+  EXPECT_EQ(r.out.find("Intro"), std::string::npos) << "only on request";
+
+  // The ffmetadata file the tool writes, and a file holding chapters, are
+  // chapter sources for --from; --in-place works the same.
+  const fs::path meta = dir / "chapters.ffmeta";
+  ASSERT_EQ(RunTool({"collect", out.string(), "--format", "ffmetadata", "-o", meta.string()}).status, 0);
+  const fs::path plain = dir / ("plain" + ext);
+  ASSERT_TRUE(MakeChapteredMedia(kind, plain, nullptr));
+  for (const fs::path& source : {meta, out}) {
+    r = RunTool({"markers", "set", plain.string(), "--from", source.string(), "--native-chapters", "--in-place"});
+    ASSERT_EQ(r.status, 0) << source << ": " << r.err;
+    EXPECT_EQ(Show(ProbeChapters(plain)), Show(expected)) << source;
+  }
+  EXPECT_EQ(media_test::FrameHashes(plain), hashes);
+
+  // Native chapters need a media output that holds them: nothing is written.
+  const fs::path sidecar = dir / "out.xmp";
+  r = RunTool({"markers", "set", original.string(), "--native-chapters", "-o", sidecar.string()});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("native chapters go into a media file"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(sidecar));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ChaptersCommand, ::testing::Values(kMp3, kM4a, kMp4, kMov),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ChaptersCommand, SourcesAndRefusals) {
+  if (!media_test::HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  TempDir dir;
+  const fs::path mkv = dir / "c.mkv";
+  ASSERT_TRUE(MakeChapteredMedia(kMkv, mkv, &MadeChapters()));
+  RunResult r = RunTool({"markers", mkv.string(), "--chapters"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Middle"), std::string::npos) << r.out;
+  // A Matroska file's chapters into an MP3.
+  const fs::path mp3 = dir / "a.mp3";
+  ASSERT_TRUE(MakeChapteredMedia(kMp3, mp3, nullptr));
+  r = RunTool({"markers", "set", mp3.string(), "--from", mkv.string(), "--native-chapters", "--in-place"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Show(qelmedia::ReadNativeChapters(mp3.string()).chapters), Show(MadeChapters()));
+  // An ffmetadata file on standard input.
+  r = RunTool({"markers", "set", mp3.string(), "--from", "-", "--native-chapters", "--in-place"},
+              Ffmetadata({{R(0, 1), R(1, 1), "From stdin"}}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(qelmedia::ReadNativeChapters(mp3.string()).chapters.at(0).title, "From stdin");
+  // A media file without chapters is no chapter source; a WAV holds none.
+  r = RunTool({"markers", "set", mp3.string(), "--from", (dir / "plain.mp4").string(), "--in-place"});
+  EXPECT_NE(r.status, 0);
+  const fs::path plain = dir / "plain.m4a";
+  ASSERT_TRUE(MakeChapteredMedia(kM4a, plain, nullptr));
+  r = RunTool({"markers", "set", mp3.string(), "--from", plain.string(), "--in-place"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("holds no chapters"), std::string::npos) << r.err;
+  const fs::path wav = dir / "a.wav";
+  ASSERT_TRUE(media_test::MakeMedia({"wav", "wav", "-map 1:a"}, wav));
+  const std::string wavBytes = ReadFile(wav);
+  r = RunTool({"markers", "set", wav.string(), "--from", mkv.string(), "--native-chapters", "--in-place"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("not a riff file"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFile(wav), wavBytes);
+}
 
 // --- lists that cannot be written ---
 
