@@ -307,6 +307,38 @@ TEST_P(ChaptersWritten, IntoAFileWithoutChapters) {
   }
 }
 
+// Top-level box types of an ISO file, in order.
+std::string TopBoxes(const std::string& bytes) {
+  std::string types;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    const std::uint64_t size = (std::uint64_t(std::uint8_t(bytes[at])) << 24) | (std::uint8_t(bytes[at + 1]) << 16) |
+                               (std::uint8_t(bytes[at + 2]) << 8) | std::uint8_t(bytes[at + 3]);
+    types += bytes.substr(at + 4, 4) + " ";
+    if (size < 8) break;
+    at += size;
+  }
+  return types;
+}
+
+TEST(ChaptersWrittenAgain, ChapterDataLeftAwayFromMoovBecomesFree) {
+  if (!media_test::HaveProgram("ffmpeg") || !media_test::HaveProgram("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  TempDir dir;
+  const fs::path file = dir / "c.mp4";
+  ASSERT_TRUE(MakeChapteredMedia(kMp4, file, &MadeChapters()));
+  const std::string hashes = media_test::FrameHashes(file);
+  WriteWithChapters(file, MadeChapters());
+  std::string bytes = ReadFile(file);
+  EXPECT_EQ(TopBoxes(bytes), "ftyp free mdat mdat moov uuid ");
+  // Another writer puts a box between the chapter data and moov.
+  bytes.insert(bytes.find("moov") - 4, std::string("\0\0\0\x10skip", 8) + std::string(8, '\0'));
+  WriteFile(file, bytes);
+  const std::vector<NativeChapter> chapters = {{R(0, 1), R(2, 1), "Whole"}};
+  WriteWithChapters(file, chapters);
+  EXPECT_EQ(TopBoxes(ReadFile(file)), "ftyp free mdat free skip mdat moov uuid ");
+  EXPECT_EQ(Show(ProbeChapters(file)), Show(chapters));
+  EXPECT_EQ(media_test::FrameHashes(file), hashes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ChaptersWritten, ::testing::Values(kMp3, kM4a, kMp4, kMp4Faststart, kMov),
                          [](const auto& param) { return std::string(param.param.name); });
 

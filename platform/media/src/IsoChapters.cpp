@@ -9,8 +9,9 @@
 // Reading takes the chapter track when a reference names one, else chpl.
 //
 // Writing replaces both: every track a "chap" reference names is removed
-// (its old samples stay as unreferenced bytes, unless they lie in the
-// chapter data box this writer put before moov, which is reused), and a new
+// (its old samples stay as unreferenced bytes; a chapter data box this
+// writer left is reused when it is right before moov, else it becomes a
+// free box of the same size), and a new
 // text track (after the last track) holds the chapters, referenced by every
 // video and sound track; moov/udta gets a new chpl when it can hold the list
 // (at most 255 chapters, titles of at most 255 bytes). The new samples go into
@@ -662,11 +663,29 @@ OutputPlan WriteIsoChapters(const ByteSource& source, const std::vector<NativeCh
     newMoov = MakeBox("moov", before + trak + after);
   }
 
+  // Chapter data boxes an earlier write left elsewhere (another writer
+  // having put a box between them and moov) become free boxes of the same
+  // size: nothing points into them any more.
+  std::vector<std::uint64_t> blanked;
+  for (const Box& box : movie.top)
+    if (box.offset != regionStart && box.type == "mdat" && IsOldChapterData(source, box, movie, oldChapterTracks))
+      blanked.push_back(box.offset + 4);
   OutputPlan plan;
-  plan.Copy(0, regionStart);
+  std::uint64_t pos = 0;
+  auto copyTo = [&](std::uint64_t end) {
+    for (; !blanked.empty() && blanked.front() < end; blanked.erase(blanked.begin())) {
+      plan.Copy(pos, blanked.front() - pos);
+      plan.Insert("free");
+      pos = blanked.front() + 4;
+    }
+    plan.Copy(pos, end - pos);
+    pos = end;
+  };
+  copyTo(regionStart);
   plan.Insert(data);
   plan.Insert(newMoov);
-  plan.Copy(regionEnd, source.Size() - regionEnd);
+  pos = regionEnd;
+  copyTo(source.Size());
   return plan;
 }
 
