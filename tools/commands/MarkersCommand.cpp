@@ -12,7 +12,6 @@
 #include "commands/ArchiveRun.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
-#include "model/InterchangeInput.h"
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MediaDocument.h>
 #include <qelchrono/NativeChapters.h>
@@ -98,55 +97,18 @@ void SaveSet(const MediaDocument& input, const std::string& outPath, const SetOp
   input.Save(outPath, chapters);
 }
 
-// --from naming an FFmpeg metadata file or a media file with chapters: its
-// chapters as the Chapter markers of one track.
-std::optional<MarkerListInput> ChapterSourceMarkers(const std::string& from) {
-  std::optional<std::vector<qelmedia::NativeChapter>> chapters =
-      from == "-" ? std::nullopt : ReadChapterSource(from);
-  if (!chapters) return std::nullopt;
-  if (chapters->empty()) throw InputError(from + ": holds no chapters", 0, 0, from);
-  return NativeChapterMarkers(*chapters);
-}
-
 void RunSet(const SetOptions& o) {
   if (o.from.empty() && !o.nativeChapters)
     throw UsageError("markers set: --from is required (or --native-chapters, to write the document's Chapter markers "
                      "as the container's chapters)");
   if (o.file == "-" && o.from == "-") throw UsageError("FILE and --from cannot both be standard input");
-  MarkerWriteRates rates;
-  if (!o.rate.empty()) rates.rate = ParseRateOption("--rate", o.rate);
+  std::optional<FrameRate> rate;
+  if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   MediaDocument input = MediaDocument::Open(o.file);
   const std::string outPath = input.OutputPath({o.out, o.inPlace});
-  if (o.from.empty()) return SaveSet(input, outPath, o);
-  if (IsInterchangeInput(o.from)) {
-    if (!o.rate.empty() && !IsEdlInput(o.from))
-      throw UsageError("--rate applies to an EDL only: the other interchange files carry their own rates");
-    SetMarkersFromInterchange(input.Meta(), o.from, ReadInputBytes(InterchangeTextFile(o.from)),
-                              InputDisplayName(o.from), rates.rate ? rates.rate->numerator : 0,
-                              rates.rate ? rates.rate->denominator : 0);
-    return SaveSet(input, outPath, o);
-  }
-  const std::string markersName = InputDisplayName(o.from);
-  std::optional<MarkerListInput> parsed = ChapterSourceMarkers(o.from);
-  if (!parsed) {
-    const std::string bytes = ReadInputBytes(o.from);
-    if (o.from == "-")
-      if (std::optional<std::vector<qelmedia::NativeChapter>> chapters = ReadChapterSource(bytes, markersName)) {
-        if (chapters->empty()) throw InputError(markersName + ": holds no chapters", 0, 0, o.from);
-        parsed = NativeChapterMarkers(*chapters);
-      }
-    if (!parsed) {
-      // A timecode without "@rate" in the list counts frames of the document's first
-      // track, else of the media.
-      const TimeTextRates listRates = OnFile(o.file, [&] { return input.TimecodeRates(); });
-      parsed = ReadMarkerList(bytes, markersName, listRates);
-    }
-  }
-  for (const std::string& note : parsed->notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
-  // A document without tracks takes the media's own rate.
-  rates.mediaRate = input.MediaRate();
-  // What the write can refuse is the markers' texts: the marker file's fault.
-  OnFile(markersName, [&] { WriteMarkerList(input.Meta(), *parsed, rates); });
+  if (!o.from.empty())
+    for (const std::string& note : SetMarkersFromFile(input, o.from, rate))
+      std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   SaveSet(input, outPath, o);
 }
 
