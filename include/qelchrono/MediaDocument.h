@@ -33,6 +33,7 @@
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/TimeText.h>
 #include <qelchrono/XMPComposition.h>
+#include <qelmedia/Chapters.h>
 #include <qelmedia/MediaClock.h>
 #include <qelmedia/MediaFile.h>
 #include <xmptoolkit/XMP.h>
@@ -105,11 +106,20 @@ class QELCHRONO_API MediaDocument {
   void CheckOutput(const std::string& path) const;
   // Writes the metadata as the XMP of `path` (see above).
   void Save(const std::string& path) const;
+  // The same, replacing the container's own chapters by `chapters` in the
+  // same write (qelmedia/Chapters.h): `path` must be a media file of a
+  // format that holds chapters (MP3, MP4/M4A/M4B, MOV), else ArgumentError.
+  void Save(const std::string& path, const std::vector<qelmedia::NativeChapter>& chapters) const;
+  // The container's own chapters, read on request (none for a sidecar, an
+  // unknown format, or a stream of a format that cannot be written back).
+  // InputError for a damaged chapter structure.
+  qelmedia::NativeChapterRead NativeChapters() const;
   // The XMP as an xpacket-wrapped RDF/XML sidecar text.
   std::string SidecarText() const;
 
  private:
   MediaDocument() = default;
+  void SaveWith(const std::string& path, const std::vector<qelmedia::NativeChapter>* chapters) const;
 
   std::string m_path;
   std::string m_displayName;

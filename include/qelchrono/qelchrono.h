@@ -38,6 +38,7 @@
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
+#include <qelchrono/NativeChapters.h>
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>

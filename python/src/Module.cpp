@@ -281,7 +281,8 @@ void BindDocument(py::module_& module) {
            [](const DocumentCore& core) { return Text(WithoutGil([&] { return core.SidecarText(); })); })
       .def(
           "set_markers",
-          [](DocumentCore& core, const py::list& markers, std::int64_t numerator, std::int64_t denominator) {
+          [](DocumentCore& core, const py::list& markers, std::int64_t numerator, std::int64_t denominator,
+             bool nativeChapters) {
             // 0/0: no rate named, the document's default (DefaultMarkerRate).
             const bool defaultRate = numerator == 0 && denominator == 0;
             if (!defaultRate && (numerator <= 0 || denominator <= 0))
@@ -290,11 +291,21 @@ void BindDocument(py::module_& module) {
             const std::optional<FrameRate> rate =
                 defaultRate ? std::nullopt : std::optional<FrameRate>(FrameRate{numerator, denominator});
             WithoutGil([&] {
-              core.SetMarkers(list, rate);
+              core.SetMarkers(list, rate, nativeChapters);
               return 0;
             });
           },
-          py::arg("markers"), py::arg("rate_numerator"), py::arg("rate_denominator"))
+          py::arg("markers"), py::arg("rate_numerator"), py::arg("rate_denominator"),
+          py::arg("native_chapters") = false)
+      .def("native_chapters",
+           [](const DocumentCore& core) {
+             std::vector<qelmedia::NativeChapter> chapters = WithoutGil([&] { return core.NativeChapters(); });
+             py::list result;
+             for (const auto& c : chapters)
+               result.append(py::make_tuple(c.start.numerator, c.start.denominator, c.end.numerator,
+                                            c.end.denominator, Text(c.title)));
+             return result;
+           })
       .def(
           "add_ingredient",
           [](DocumentCore& core, const DocumentCore& child, const py::tuple& to, const py::tuple& toDuration,

@@ -285,17 +285,39 @@ std::string MediaDocument::SidecarText() const {
   return text;
 }
 
-void MediaDocument::Save(const std::string& out) const {
+void MediaDocument::Save(const std::string& out) const { SaveWith(out, nullptr); }
+
+void MediaDocument::Save(const std::string& out, const std::vector<qelmedia::NativeChapter>& chapters) const {
+  SaveWith(out, &chapters);
+}
+
+qelmedia::NativeChapterRead MediaDocument::NativeChapters() const {
+  try {
+    if (IsFile() && m_format != qelmedia::MediaFormat::kXmpSidecar) return qelmedia::ReadNativeChapters(m_path);
+    if (!m_bytes.empty()) return qelmedia::ReadNativeChaptersFromBytes(m_bytes, m_displayName);
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what(), 0, 0, m_path);
+  }
+  return {};
+}
+
+void MediaDocument::SaveWith(const std::string& out, const std::vector<qelmedia::NativeChapter>* chapters) const {
   CheckOutput(out);
   const std::string packet = SidecarText();
   const bool writesMedia =
       out != "-" && IsWritableMedia() && qelmedia::FormatForExtension(out) != qelmedia::MediaFormat::kXmpSidecar;
+  if (chapters && (!writesMedia || !qelmedia::CanWriteChapters(m_format)))
+    throw ArgumentError(std::string("native chapters go into a media file of a format that holds them (MP3, MP4, "
+                                    "M4A, M4B, MOV), not ") +
+                        (writesMedia ? std::string("a ") + qelmedia::FormatName(m_format) + " file" : "a sidecar"));
   if (!writesMedia) return WriteOutputText(out, packet);
+  qelmedia::WriteOptions options;
+  if (chapters) options.chapters = *chapters;
   try {
     if (!IsFile())
-      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet));
+      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet, options));
     else
-      qelmedia::WriteXmpPacket(m_path, packet, out);
+      qelmedia::WriteXmpPacket(m_path, packet, out, options);
   } catch (const qelmedia::MediaError& e) {
     throw OutputError(e.what());
   }
