@@ -74,10 +74,14 @@ class QELCHRONO_API MediaDocument {
   SXMPMeta& Meta() noexcept { return m_meta; }
   const SXMPMeta& Meta() const noexcept { return m_meta; }
 
-  // The media's own clock (empty for a sidecar or a still).
-  const qelmedia::MediaClock& Clock() const noexcept { return m_clock; }
+  // The media's own clock (empty for a sidecar or a still). A file's clock
+  // is read when first asked for, so a run that needs none reads none; a
+  // clock that cannot be read is empty.
+  const qelmedia::MediaClock& Clock() const;
   // The video frame rate, else the audio sample rate; nothing for stills.
   std::optional<FrameRate> MediaRate() const;
+  // The video frame rate alone.
+  std::optional<FrameRate> VideoRate() const;
   // The media's duration in ticks, when the container states it.
   std::optional<std::int64_t> MediaDurationTicks() const;
   // The rate of the document's first track, when it states one.
@@ -123,7 +127,7 @@ class QELCHRONO_API MediaDocument {
   bool m_isFile = false;
   SXMPMeta m_meta;
   std::string m_bytes;  // a media document read from a stream or bytes, to write it back
-  qelmedia::MediaClock m_clock;
+  mutable std::optional<qelmedia::MediaClock> m_clock;
 };
 
 // The whole content of a file, or of standard input for "-", bounded by

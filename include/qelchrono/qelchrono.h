@@ -56,7 +56,6 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
-#include <qelchrono/XmpText.h>
 #include <qelchrono/XmlText.h>
 
 #endif

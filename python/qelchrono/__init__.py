@@ -541,7 +541,7 @@ class Record:
     def _decoded(self) -> Dict[str, Any]:
         fields = self._fields
         if fields is None:
-            fields = _json.loads(self._json())
+            fields = self._core.fields()
             _set_record_fields(self, fields)
         return fields
 
@@ -561,7 +561,7 @@ class Record:
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return _json.loads(self._json())
+        return self._core.fields()
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""

@@ -13,6 +13,7 @@ _Ratio = Tuple[int, int]
 
 class CollectedRecord:
     key: int
+    def fields(self) -> Dict[str, object]: ...
     def to_json(self) -> str: ...
 
 class DocumentCore:

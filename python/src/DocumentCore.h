@@ -78,7 +78,8 @@ PartTimes ParsePartWithRates(const std::string& part);
 
 class DocumentCore {
  public:
-  explicit DocumentCore(MediaDocument document) : m_document(std::move(document)) {}
+  // The media's clock is read here, once: afterwards every thread only reads it.
+  explicit DocumentCore(MediaDocument document) : m_document(std::move(document)) { m_document.Clock(); }
 
   const std::string& Path() const { return m_document.Path(); }
   bool IsSidecar() const { return m_document.IsSidecar() && m_document.IsFile(); }

@@ -109,6 +109,37 @@ struct MarkerDictWriter {
   }
 };
 
+// A collected record as a dict of its JSON object's fields.
+struct RecordDictWriter : CollectedRecordJSON::FieldVisitor {
+  py::dict out;
+  void Text(const std::string& key, const std::string& value) override { out[python::Text(key)] = python::Text(value); }
+  void Number(const std::string& key, std::int64_t value) override { out[python::Text(key)] = value; }
+  void CuePoints(const std::string& key, const std::vector<XMPCuePointParam>& cuePoints) override {
+    py::list list;
+    for (const XMPCuePointParam& cue : cuePoints) {
+      py::list pair;
+      pair.append(python::Text(*cue.GetKeyPtr()));
+      pair.append(python::Text(*cue.GetValuePtr()));
+      list.append(pair);
+    }
+    out[python::Text(key)] = list;
+  }
+  void Keywords(const std::string& key, const std::vector<XMPKeywordData>& keywords) override {
+    py::list list;
+    for (const XMPKeywordData& keyword : keywords) {
+      py::dict entry;
+      const auto& tag = keyword.m_Extension.m_TagDescription;
+      entry["name"] = python::Text(keyword.m_Name);
+      entry["payload"] = python::Text(tag.m_Payload);
+      entry["color"] = static_cast<std::uint32_t>(tag.m_ARGBColor);
+      entry["index"] = static_cast<std::uint32_t>(tag.m_Index);
+      entry["id"] = python::Text(keyword.m_ID);
+      list.append(entry);
+    }
+    out[python::Text(key)] = list;
+  }
+};
+
 py::list MarkerDicts(const std::vector<boost::shared_ptr<Marker>>& markers) {
   py::list result;
   MarkerScratch scratch;
@@ -153,6 +184,12 @@ RatedTime Rated(const py::tuple& value) {
 void BindDocument(py::module_& module) {
   py::class_<CollectedRecord>(module, "CollectedRecord", "One collected record (see qelchrono.Record).")
       .def_readonly("key", &CollectedRecord::key)
+      .def("fields",
+           [](const CollectedRecord& record) {
+             RecordDictWriter writer;
+             CollectedRecordJSON::VisitFields(record.key, record.info, writer);
+             return writer.out;
+           })
       .def("to_json", [](const CollectedRecord& record) {
         std::string text;
         CollectedRecordJSON::AppendObject(text, record.key, record.info);

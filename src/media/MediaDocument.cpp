@@ -167,7 +167,7 @@ MediaDocument MediaDocument::Open(const std::string& path) {
   document.m_format = parts.format;
   document.m_isFile = true;
   Parse(document.m_meta, document.m_displayName, parts.packet);
-  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClock(path); });
+  // The clock is read from the file when first asked for (Clock()).
   return document;
 }
 
@@ -182,14 +182,26 @@ MediaDocument MediaDocument::FromBytes(std::string_view bytes, const std::string
   return document;
 }
 
-std::optional<FrameRate> MediaDocument::MediaRate() const {
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    return FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
-  if (m_clock.sampleRate && *m_clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*m_clock.sampleRate), 1};
+const qelmedia::MediaClock& MediaDocument::Clock() const {
+  if (!m_clock) m_clock = ReadClock(m_format, [&] { return qelmedia::ReadMediaClock(m_path); });
+  return *m_clock;
+}
+
+std::optional<FrameRate> MediaDocument::VideoRate() const {
+  const qelmedia::MediaClock& clock = Clock();
+  if (clock.frameRate && clock.frameRate->numerator > 0 && clock.frameRate->denominator > 0)
+    return FrameRate{clock.frameRate->numerator, clock.frameRate->denominator};
   return std::nullopt;
 }
 
-std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const { return ClockDurationTicks(m_clock); }
+std::optional<FrameRate> MediaDocument::MediaRate() const {
+  if (std::optional<FrameRate> video = VideoRate()) return video;
+  const qelmedia::MediaClock& clock = Clock();
+  if (clock.sampleRate && *clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*clock.sampleRate), 1};
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const { return ClockDurationTicks(Clock()); }
 
 std::optional<std::int64_t> ClockDurationTicks(const qelmedia::MediaClock& clock) {
   if (!clock.duration || clock.duration->denominator <= 0 || clock.duration->numerator < 0) return std::nullopt;
@@ -229,8 +241,7 @@ TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPCom
 TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
   TimeTextRates rates;
   rates.trackRate = composition.FirstTrackRate();
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  rates.mediaRate = VideoRate();
   return rates;
 }
 

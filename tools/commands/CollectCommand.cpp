@@ -111,8 +111,13 @@ void RunCollect(const CollectOptions& o) {
       context.mediaDuration = input.MediaDurationTicks();
       context.mediaStartTimecode = input.Clock().startTimecode;
       context.composition = facts();
-      if (!context.timecodeRate.IsSet())
-        if (std::optional<FrameRate> trackRate = context.composition->FirstTrackRate()) context.timecodeRate = *trackRate;
+      // The timecode column counts at --rate, else the first track's rate,
+      // else the media's own frame rate.
+      if (!context.timecodeRate.IsSet()) {
+        const TimeTextRates rates = input.TimecodeRates(*context.composition);
+        if (rates.trackRate) context.timecodeRate = *rates.trackRate;
+        else if (rates.mediaRate) context.timecodeRate = *rates.mediaRate;
+      }
       if (o.format == "svg") return out.Append(FormatSvg(records, context));
       if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
       return out.Append(FormatCollectionTable(records, context));
