@@ -31,6 +31,9 @@ struct MarkerFileType {
 };
 
 QELCHRONO_API MarkerFileType DetectMarkerFile(std::string_view bytes);
+// The same for the first bytes of a regular file; a marker list (nothing
+// known) for anything else, which is left unread (a pipe is read once).
+QELCHRONO_API MarkerFileType DetectMarkerFileAt(const std::string& path);
 
 // "NAME is an MP4 file, not a marker list (JSON or CSV)", for an interchange
 // file with the extension it is read by ("; name it .otio to read it as an

@@ -40,6 +40,7 @@
 #include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
+#include <qelchrono/NativeChapters.h>
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
@@ -57,7 +58,6 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
-#include <qelchrono/XmpText.h>
 #include <qelchrono/XmlText.h>
 
 #endif

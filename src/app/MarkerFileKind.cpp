@@ -1,6 +1,7 @@
 #include <qelchrono/MarkerFileKind.h>
 
-#include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <qelmedia/MediaFile.h>
 #include <utf8.h>
@@ -56,9 +57,21 @@ MarkerFileType DetectMarkerFile(std::string_view bytes) {
   return {};
 }
 
+MarkerFileType DetectMarkerFileAt(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  std::ifstream in(path, std::ios::binary);
+  std::string head(8192, '\0');
+  in.read(&head[0], static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return DetectMarkerFile(head);
+}
+
 std::string NotAMarkerListMessage(const MarkerFileType& source, const std::string& displayName) {
   if (source.kind == MarkerFileKind::kMarkerList) return "";
   std::string message = displayName + " is " + source.description + ", not a marker list (JSON or CSV)";
+  // Media files with chapters are read as their chapters before this.
+  if (source.kind == MarkerFileKind::kMedia) message += " nor a file holding chapters";
   // Interchange files are read by their extension (SetMarkersFromFile).
   if (source.kind == MarkerFileKind::kInterchange)
     message += "; name it " + source.extension + " to read it as " + source.description;

@@ -10,7 +10,7 @@
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
-#include <qelchrono/XmpText.h>
+#include "app/XmpText.h"
 
 namespace qelchrono {
 namespace {

@@ -37,7 +37,9 @@ TEST(CommandMessages, MistypedCommandsGetTheirCommandsMessage) {
   const std::string mp4 = (dir / "clip.mp4").string();  // an MP4 file's first box is all these read
   WriteFile(mp4, std::string("\0\0\0\x18" "ftypisom\0\0\0\0isommp41", 24));
   const std::string ffmetadata = (dir / "chapters.txt").string();
-  WriteFile(ffmetadata, ";FFMETADATA1\ntitle=Film\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n");
+  WriteFile(ffmetadata, ";FFMETADATA1\ntitle=Film\n");  // no chapters
+  const std::string wav = (dir / "take.wav").string();  // no container of chapters
+  WriteFile(wav, std::string("RIFF\x04\0\0\0WAVE", 12));
   const std::string otioAsJson = (dir / "cut.json").string();
   WriteFile(otioAsJson, R"({"OTIO_SCHEMA": "Timeline.1", "tracks": {}})");
   const std::string otio = (dir / "cut.otio").string();
@@ -75,9 +77,12 @@ TEST(CommandMessages, MistypedCommandsGetTheirCommandsMessage) {
       {{"markers", "set", sample, "--from", list, "-o", (dir / "x.webm").string()}, 1, {"names a WebM file"}, {}},
       // What --from is given.
       {{"markers", "set", sample, "--from", mp4, "-o", out}, 2,
-       {"clip.mp4 is an MP4 file, not a marker list (JSON or CSV)", "qelchrono markers"}, {"no known column"}},
+       {"clip.mp4 is an MP4 file that holds no chapters, not a marker list (JSON or CSV)"}, {"no known column"}},
       {{"markers", "set", sample, "--from", ffmetadata, "-o", out}, 2,
-       {"chapters.txt is an FFmpeg metadata file, not a marker list"}, {"no known column"}},
+       {"chapters.txt is an FFmpeg metadata file that holds no chapters"}, {"no known column"}},
+      {{"markers", "set", sample, "--from", wav, "-o", out}, 2,
+       {"take.wav is a WAV or AVI file, not a marker list (JSON or CSV) nor a file holding chapters"},
+       {"no known column"}},
       {{"markers", "set", sample, "--from", sample, "-o", out}, 2, {"is an XMP packet, not a marker list"}, {}},
       {{"markers", "set", sample, "--from", otioAsJson, "-o", out}, 2,
        {"is an OpenTimelineIO file", "name it .otio"}, {}},
