@@ -48,9 +48,12 @@ TEST(CommandMessages, MistypedCommandsGetTheirCommandsMessage) {
 
   const Case cases[] = {
       // Subcommands.
-      {{"markers", "add", "clip.mp4"}, 1, {"markers: unknown subcommand 'add'", "see qelchrono markers --help"},
+      {{"markers", "add", "clip.mp4"}, 1,
+       {"markers: 'add' is neither a file nor a subcommand (subcommands: set; see qelchrono markers --help)"},
        {"cannot open"}},
-      {{"markers", "sett", sample, "--from", list}, 1, {"unknown subcommand 'sett'; did you mean 'set'?"}, {}},
+      {{"markers", "sett", sample, "--from", list}, 1,
+       {"'sett' is neither a file nor a subcommand; did you mean 'set'?"}, {}},
+      {{"markers", (dir / "missing.xmp").string()}, 2, {"missing.xmp: cannot open"}, {"subcommand"}},
       {{"ingredient", "lst", sample}, 1,
        {"ingredient: unknown subcommand 'lst'; did you mean 'list'?", "see qelchrono ingredient --help"}, {}},
       {{"ingredient", "delete", sample, "1"}, 1, {"unknown subcommand 'delete'", "add, list, remove"}, {}},

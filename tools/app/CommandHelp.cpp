@@ -148,10 +148,11 @@ bool LooksLikeMistypedSubcommand(const CLI::App& command, const std::string& tok
   return ::stat(token.c_str(), &st) != 0;
 }
 
-std::string UnknownSubcommandMessage(const CLI::App& command, const std::string& token) {
+std::string UnknownSubcommandMessage(const CLI::App& command, const std::string& token, bool takesFiles) {
   const auto names = SubcommandNames(command);
-  std::string message = Prefix(command) + "unknown " + (command.get_parent() ? "subcommand" : "command") + " '" +
-                        token + "'";
+  std::string message =
+      takesFiles ? Prefix(command) + "'" + token + "' is neither a file nor a subcommand"
+                 : Prefix(command) + "unknown " + (command.get_parent() ? "subcommand" : "command") + " '" + token + "'";
   if (auto near = NearestName(token, names)) message += "; did you mean '" + *near + "'?";
   message += std::string(" (") + (command.get_parent() ? "subcommands: " : "commands: ") + Joined(names, ", ") +
              "; " + SeeHelp(command) + ")";
@@ -165,7 +166,7 @@ std::string ExplainParseError(CLI::App& program, const CLI::ParseError& error, c
   if (wantsSubcommand || !SubcommandNames(command).empty()) {
     if (auto token = TokenAfter(command, args); token && LooksLikeMistypedSubcommand(command, *token) &&
                                                  (wantsSubcommand || NearestName(*token, SubcommandNames(command))))
-      return UnknownSubcommandMessage(command, *token);
+      return UnknownSubcommandMessage(command, *token, !wantsSubcommand);
   }
   if (wantsSubcommand && dynamic_cast<const CLI::RequiredError*>(&error)) {
     usage = SubcommandUsage(command);

@@ -31,8 +31,10 @@ std::string SubcommandUsage(const CLI::App& command);
 // neither: not a subcommand, not "-", no file or folder of that name, and
 // shaped like a word rather than a path (no "/" and no ".").
 bool LooksLikeMistypedSubcommand(const CLI::App& command, const std::string& token);
-// "markers: unknown subcommand 'add'; did you mean 'set'? (subcommands: set; see qelchrono markers --help)".
-std::string UnknownSubcommandMessage(const CLI::App& command, const std::string& token);
+// "ingredient: unknown subcommand 'lst'; did you mean 'list'? (subcommands: add, list, remove; see qelchrono
+// ingredient --help)"; for a command that also takes files (`takesFiles`) "markers: 'add' is neither a file
+// nor a subcommand (subcommands: set; ...)".
+std::string UnknownSubcommandMessage(const CLI::App& command, const std::string& token, bool takesFiles = false);
 
 // What to say for a parse error of the whole command line `args` (in order).
 // `usage` gets the usage to print before it when a subcommand is missing.

@@ -77,7 +77,7 @@ void RunMarkers(const MarkersOptions& o, const CLI::App& command) {
   if (o.files.empty()) throw UsageError("markers: FILE is required (or use 'markers set'; " + SeeHelp(command) + ")");
   // "markers add clip.mp4": a word that is neither a file nor 'set'.
   if (LooksLikeMistypedSubcommand(command, o.files.front()))
-    throw UsageError(UnknownSubcommandMessage(command, o.files.front()));
+    throw UsageError(UnknownSubcommandMessage(command, o.files.front(), true));
   const ArchiveInputs inputs = ExpandInputs(o.files);
   ReportOutput output(o.out);
   output.Run([&] {
