@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include <qelchrono/InterchangeImport.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelcore/UTF.h>
 
@@ -37,6 +38,7 @@ struct SetOptions {
   std::string rate;
   std::string out;
   bool inPlace = false;
+  bool allowEmpty = false;
 };
 
 // Each marker's track, in the order ReadAllMarkers lists the markers (track
@@ -164,13 +166,15 @@ void RunSet(const SetOptions& o) {
   const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
   if (IsInterchangeInput(o.from)) {
     if (!o.rate.empty()) throw UsageError("--rate does not apply to an interchange file: each time keeps its own rate");
-    SetMarkersFromInterchange(input.meta, o.from, ReadWholeFile(o.from), DisplayName(o.from));
+    SetMarkersFromInterchange(input.meta, o.from, ReadWholeFile(o.from, InterchangeImport::kMaxInputBytes),
+                              DisplayName(o.from), o.allowEmpty);
     WriteEditedXmp(input, outPath, input.meta);
     return;
   }
   const std::string markersName = DisplayName(o.from);
   MarkerInput parsed = ReadMarkerInput(ReadWholeFile(o.from), markersName);
   for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
+  RefuseEmptyMarkerFile(parsed.markers.size(), markersName, o.allowEmpty);
   if (rate.IsSet()) CheckWholeFrames(parsed.markers, rate, o.rate);
   const bool namesTracks = !parsed.tracks.empty();
   const FrameRate written =
@@ -210,6 +214,8 @@ void AddMarkersCommand(CLI::App& app) {
                   "frame of it, else ticks)");
   set->add_option("-o,--output", s->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
+  set->add_flag("--allow-empty", s->allowEmpty,
+                "Accept a marker file without markers (0 bytes, or only a header): every marker is removed");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set] {
     if (!set->parsed()) RunMarkers(*o);

@@ -5,6 +5,7 @@
 // container's rules, see qelmedia/MediaFile.h), any other file with an
 // embedded packet, or standard input ("-").
 
+#include <cstdint>
 #include <string>
 
 #include <qelmedia/MediaFile.h>
@@ -34,8 +35,9 @@ struct XmpInput {
 // gives empty metadata.
 XmpInput ReadXmpInput(const std::string& path);
 
-// The whole content of a file, or of standard input for "-" (InputError).
-std::string ReadWholeFile(const std::string& path);
+// The whole content of a regular file, or of standard input for "-", of at
+// most `limit` bytes (InputError; FIFOs and devices are refused at once).
+std::string ReadWholeFile(const std::string& path, std::uint64_t limit = std::uint64_t{1} << 30);
 
 // "<stdin>" for "-", else the path.
 std::string DisplayName(const std::string& path);
