@@ -10,7 +10,7 @@ namespace qelchrono::tool {
 
 void WriteFileAtomically(const std::string& path, std::string_view content) {
   try {
-    qelmedia::WriteFileAtomically(path, content);
+    NoteWriteMethod(path, qelmedia::SaveFile(path, content));
   } catch (const qelmedia::MediaError& e) {
     throw OutputError(e.what());
   }
@@ -20,6 +20,12 @@ void WriteOutput(const std::string& path, std::string_view content) {
   if (path != "-") return WriteFileAtomically(path, content);
   std::fwrite(content.data(), 1, content.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw OutputError("cannot write to standard output");
+}
+
+void NoteWriteMethod(const std::string& path, const qelmedia::WriteResult& result) {
+  if (result.method != qelmedia::WriteMethod::kRewrittenInPlace) return;
+  std::fprintf(stderr, "qelchrono: note: %s: %s, because %s\n", path.c_str(), qelmedia::WriteMethodName(result.method),
+               result.reason.c_str());
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) { return qelmedia::IsSameFile(a, b); }

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <qelmedia/WriteMethod.h>
+
 namespace qelchrono::tool {
 
 // Throws OutputError (exit 3) naming the file and the reason; the
@@ -20,6 +22,10 @@ void WriteFileAtomically(const std::string& path, std::string_view content);
 
 // Writes to standard output for "-", else WriteFileAtomically.
 void WriteOutput(const std::string& path, std::string_view content);
+
+// A note on standard error when the write was not the atomic one: a file
+// rewritten through its own inode (to keep its hard links or owner).
+void NoteWriteMethod(const std::string& path, const qelmedia::WriteResult& result);
 
 // True when both paths name one existing file (same device and inode).
 bool IsSameFile(const std::string& a, const std::string& b);

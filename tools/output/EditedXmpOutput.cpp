@@ -43,9 +43,9 @@ void WriteEditedXmp(const XmpInput& input, const std::string& out, const SXMPMet
   if (!WritesMedia(input, out)) return WriteOutput(out, packet);
   try {
     if (input.path == "-")
-      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(input.stdinBytes, packet));
+      NoteWriteMethod(out, qelmedia::SaveFile(out, qelmedia::ReplaceXmpPacketInBytes(input.stdinBytes, packet)));
     else
-      qelmedia::WriteXmpPacket(input.path, packet, out);
+      NoteWriteMethod(out, qelmedia::SaveXmpPacket(input.path, packet, out));
   } catch (const qelmedia::MediaError& e) {
     throw OutputError(e.what());
   }

@@ -10,6 +10,7 @@
 
 #include "ByteSource.h"
 #include "Formats.h"
+#include "Destination.h"
 #include "PacketScan.h"
 #include "qelmedia/InputFile.h"
 #include "qelmedia/AtomicFile.h"
@@ -197,12 +198,16 @@ XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const std::string& 
 
 void WriteXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
                     const WriteOptions& options) {
+  SaveXmpPacket(path, packet, outPath, options);
+}
+
+WriteResult SaveXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
+                          const WriteOptions& options) {
   detail::FileSource source(path);
   MediaFormat format = DetectFormat(source.ReadUpTo(0, kHeadBytes));
   detail::OutputPlan plan = PlanWrite(source, format, packet, options);
   if (IsSameFile(path, outPath) && plan.FitsInPlace(source)) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw MediaError("cannot write " + outPath + ": open: " + std::strerror(errno));
+    int fd = detail::OpenExistingForPatch(outPath);
     try {
       plan.WriteInPlace(fd, outPath);
       if (::fsync(fd) != 0) throw MediaError("cannot write " + outPath + ": fsync: " + std::strerror(errno));
@@ -211,9 +216,9 @@ void WriteXmpPacket(const std::string& path, std::string_view packet, const std:
       throw;
     }
     if (::close(fd) != 0) throw MediaError("cannot write " + outPath + ": close: " + std::strerror(errno));
-    return;
+    return WriteResult{WriteMethod::kPatched, ""};
   }
-  WriteFileAtomically(outPath, [&](int fd) { plan.WriteTo(fd, source, outPath); });
+  return SaveFile(outPath, [&](int fd) { plan.WriteTo(fd, source, outPath); });
 }
 
 std::string ReplaceXmpPacketInBytes(std::string_view bytes, std::string_view packet, const WriteOptions& options) {

@@ -30,6 +30,7 @@
 #include <string_view>
 
 #include "qelmedia/Export.h"
+#include "qelmedia/WriteMethod.h"
 
 namespace qelmedia {
 
@@ -121,6 +122,14 @@ struct WriteOptions {
 // CanWrite accepts.
 QELMEDIA_API void WriteXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
                                  const WriteOptions& options = {});
+
+// The same, saying how outPath was written: kPatched (the packet's bytes
+// overwritten in the file, which keeps everything else), or as
+// qelmedia/AtomicFile.h's SaveFile writes a file (kCreated, kReplaced with
+// owner, mode and attributes carried over, or kRewrittenInPlace through the
+// file's own inode where a rename would lose its hard links or owner).
+QELMEDIA_API WriteResult SaveXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
+                                       const WriteOptions& options = {});
 
 // The whole new file, built in memory from the bytes of a media file (for
 // tests and fuzzing; WriteXmpPacket streams instead).
