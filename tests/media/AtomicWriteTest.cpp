@@ -3,11 +3,17 @@
 // or refused but never replaced.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <qelmedia/AtomicFile.h>
 
 #include "MediaTools.h"
 
@@ -57,26 +63,51 @@ TEST(AtomicWrite, SymbolicLinksAreFollowedOrRefusedNeverReplaced) {
   EXPECT_EQ(TemporariesIn(dir.Path()), 0u);
 }
 
-TEST(AtomicWrite, StaleTemporariesOfKilledWritersAreSwept) {
+TEST(AtomicWrite, TheStaleSweepRemovesOnlyOurMarkedTemporaries) {
   TempDir dir;
   WriteFile(dir / "m.json", kMarker);
   const std::string sample = (dir / "in.xmp").string();
   WriteFile(sample, kSidecar);
-  const fs::path stale = dir / ".out.xmp.qelchrono-AbC123";
-  const fs::path fresh = dir / ".out.xmp.qelchrono-XyZ789";
-  const fs::path foreign = dir / ".out.xmp.other-AbC123";
+  const fs::path stale = dir / qelmedia::TemporaryFileName("out.xmp");
+  const fs::path fresh = dir / qelmedia::TemporaryFileName("out.xmp");
+  const fs::path locked = dir / qelmedia::TemporaryFileName("out.xmp");
+  std::string forged = qelmedia::TemporaryFileName("out.xmp");
+  forged.back() = forged.back() == '0' ? '1' : '0';  // the check no longer matches
+  std::string otherName = qelmedia::TemporaryFileName("other.xmp");
+  otherName.replace(1, 5, "out.x");  // a valid mark, moved to another name
+  const std::vector<fs::path> kept = {dir / ".out.xmp.qelchrono-AbC123",  // the older unmarked form
+                                      dir / forged, dir / otherName, dir / ".out.xmp.qelchrono-copy-AbCdEf12-00000000",
+                                      dir / ".out.xmp.other-AbC123"};
+  for (const fs::path& p : kept) WriteFile(p, "not a temporary of a killed write");
   WriteFile(stale, "left by a killed writer");
   WriteFile(fresh, "maybe a live writer");
-  WriteFile(foreign, "not ours");
+  WriteFile(locked, "a live writer, for a while");
   struct utimbuf old {};
   old.actime = old.modtime = ::time(nullptr) - 3600;
+  for (const fs::path& p : kept) ASSERT_EQ(::utime(p.c_str(), &old), 0);
   ASSERT_EQ(::utime(stale.c_str(), &old), 0);
-  ASSERT_EQ(::utime(foreign.c_str(), &old), 0);
+  ASSERT_EQ(::utime(locked.c_str(), &old), 0);
+  // Another user's marked temporary stays too (only root can make one).
+  fs::path foreign;
+  if (::geteuid() == 0) {
+    foreign = dir / qelmedia::TemporaryFileName("out.xmp");
+    WriteFile(foreign, "another user's");
+    ASSERT_EQ(::chown(foreign.c_str(), 54321, 54321), 0);
+    ASSERT_EQ(::utime(foreign.c_str(), &old), 0);
+  }
+  const int lockFd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lockFd, 0);
+  ASSERT_EQ(::flock(lockFd, LOCK_EX), 0);
   RunResult r = RunTool({"markers", "set", sample, "--from", (dir / "m.json").string(), "-o", (dir / "out.xmp").string()});
+  ::close(lockFd);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));
-  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(fs::exists(locked));
+  for (const fs::path& p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+  if (!foreign.empty()) {
+    EXPECT_TRUE(fs::exists(foreign));
+  }
 }
 
 TEST(AtomicWrite, KilledWritesLeaveNoTemporaryAndNoPartialFile) {

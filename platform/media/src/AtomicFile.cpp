@@ -510,6 +510,8 @@ void WriteFileAtomically(const std::string& path, const ContentWriter& writer) {
 
 void WriteFileAtomically(const std::string& path, std::string_view content) { SaveFile(path, content); }
 
+std::string TemporaryFileName(const std::string& name) { return TemporaryName(kWriting, name); }
+
 bool IsSameFile(const std::string& a, const std::string& b) {
   if (a == "-" || b == "-") return false;
   struct stat sa {}, sb {};

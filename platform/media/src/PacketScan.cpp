@@ -124,23 +124,28 @@ class Scanner {
 std::optional<ByteSpan> ScanSourceForPacket(const ByteSource& source, std::size_t chunkBytes) {
   chunkBytes = std::max<std::size_t>(chunkBytes, 1);
   Scanner scanner;
-  std::string window;
+  // One buffer for the whole scan: the bytes kept from the last chunk, then
+  // the next chunk read behind them.
+  std::vector<char> buffer(chunkBytes + kLongest);
+  std::size_t kept = 0;
   std::uint64_t windowStart = 0, next = 0;
   const std::uint64_t size = source.Size();
   while (true) {
+    std::size_t n = 0;
     if (next < size) {
-      const std::uint64_t n = std::min<std::uint64_t>(chunkBytes, size - next);
-      const std::size_t kept = window.size();
-      window.resize(kept + static_cast<std::size_t>(n));
-      source.ReadInto(next, &window[kept], static_cast<std::size_t>(n), "data");
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(chunkBytes, size - next));
+      source.ReadInto(next, buffer.data() + kept, n, "data");
       next += n;
     }
+    const std::string_view window(buffer.data(), kept + n);
     const bool atEnd = next >= size;
-    std::size_t to = atEnd ? window.size() : (window.size() >= kLongest ? window.size() - (kLongest - 1) : 0);
+    const std::size_t to =
+        atEnd ? window.size() : (window.size() >= kLongest ? window.size() - (kLongest - 1) : 0);
     scanner.Examine(window, windowStart, 0, to);
-    window.erase(0, to);
-    windowStart += to;
     if (atEnd) break;
+    kept = window.size() - to;
+    std::memmove(buffer.data(), buffer.data() + to, kept);
+    windowStart += to;
   }
   const std::vector<ByteSpan> candidates = scanner.Candidates();
   for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)

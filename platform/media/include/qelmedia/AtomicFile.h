@@ -71,6 +71,10 @@ QELMEDIA_API void WriteAllToDescriptor(int fd, std::string_view content, const s
 // loop or a link that may not be followed.
 QELMEDIA_API std::string ResolveDestination(const std::string& path);
 
+// A fresh marked temporary name for a file named `name` (no folder), of the
+// kind a write in progress uses: what the stale sweep may remove.
+QELMEDIA_API std::string TemporaryFileName(const std::string& name);
+
 // True when both paths name one existing file (same device and inode).
 QELMEDIA_API bool IsSameFile(const std::string& a, const std::string& b);
 
