@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,8 @@ TEST(FileKind, ReadsStopAtTheirLimit) {
   // An endless stream: refused when byte limit + 1 arrives.
   int pipeEnds[2];
   ASSERT_EQ(::pipe(pipeEnds), 0);
+  // The writer learns of the closed end by EPIPE, not a signal.
+  const auto previous = ::signal(SIGPIPE, SIG_IGN);
   std::thread writer([&] {
     const std::string block(65536, 'z');
     while (::write(pipeEnds[1], block.data(), block.size()) > 0) {
@@ -79,6 +82,7 @@ TEST(FileKind, ReadsStopAtTheirLimit) {
   ::close(pipeEnds[0]);
   writer.join();
   ::close(pipeEnds[1]);
+  ::signal(SIGPIPE, previous);
   EXPECT_EQ(qelmedia::DescribeByteCount(std::uint64_t{1} << 30), "1 GiB");
   EXPECT_EQ(qelmedia::DescribeByteCount(1000), "1000 bytes");
 }
