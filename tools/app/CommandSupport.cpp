@@ -1,7 +1,6 @@
 #include "app/CommandSupport.h"
 
-#include "output/AtomicFile.h"
-#include "output/EditedXmpOutput.h"
+#include <cstdio>
 
 namespace qelchrono::tool {
 
@@ -29,27 +28,10 @@ FrameRate ParseRateOption(const std::string& option, const std::string& text) {
   }
 }
 
-std::string ChooseOutputPath(const XmpInput& input, const std::string& out, bool inPlace) {
-  if (inPlace) {
-    if (!out.empty()) throw UsageError("give either -o OUT or --in-place, not both");
-    if (input.path == "-") throw UsageError("--in-place needs a file, not standard input");
-    if (!input.isSidecar && !input.IsWritableMedia())
-      throw UsageError(input.displayName +
-                       ": --in-place works on XMP sidecars and media files of a known format only; write a "
-                       "sidecar with -o OUT.xmp");
-    return input.path;
-  }
-  if (out.empty()) throw UsageError("an output is needed: -o OUT (or --in-place)");
-  if (IsSameFile(out, input.path))
-    throw UsageError("refusing to write over the input " + input.displayName + " (use --in-place)");
-  CheckOutputFormat(input, out);
-  return out;
-}
-
-std::string SerializeSidecar(const SXMPMeta& meta, const std::string& file) {
-  std::string text;
-  OnFile(file, [&] { meta.SerializeToBuffer(&text, 0, 0); });
-  return text;
+void NoteWrite(const std::string& path, const qelmedia::WriteResult& result) {
+  if (result.method != qelmedia::WriteMethod::kRewrittenInPlace) return;
+  std::fprintf(stderr, "qelchrono: note: %s: %s, because %s\n", path.c_str(), qelmedia::WriteMethodName(result.method),
+               result.reason.c_str());
 }
 
 }  // namespace qelchrono::tool

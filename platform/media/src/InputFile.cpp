@@ -11,8 +11,8 @@
 namespace qelmedia {
 namespace {
 
-[[noreturn]] void Fail(const std::string& name, const std::string& reason) {
-  throw MediaError(name + ": " + reason);
+[[noreturn]] void Fail(const std::string& name, const std::string& reason, int error = 0) {
+  throw InputFileError(name, reason, error);
 }
 
 const char* KindOf(mode_t mode) {
@@ -29,18 +29,19 @@ std::size_t ReadInto(int fd, std::string& out, std::size_t used, std::uint64_t l
                      const char* tooLarge) {
   while (true) {
     if (used == out.size()) {
-      if (out.size() > limit) Fail(name, tooLarge + DescribeByteCount(limit));
+      if (out.size() > limit) Fail(name, tooLarge + DescribeByteCount(limit), EFBIG);
       const std::uint64_t grown = std::max<std::uint64_t>(out.size() * 2, 65536);
       out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(grown, limit + 1)));
     }
     ssize_t n = ::read(fd, &out[used], out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail(name, std::string("cannot read: ") + std::strerror(errno));
+      const int error = errno;
+      Fail(name, std::string("cannot read: ") + std::strerror(error), error);
     }
     if (n == 0) return used;
     used += static_cast<std::size_t>(n);
-    if (used > limit) Fail(name, tooLarge + DescribeByteCount(limit));
+    if (used > limit) Fail(name, tooLarge + DescribeByteCount(limit), EFBIG);
   }
 }
 
@@ -50,15 +51,22 @@ InputFile::InputFile(const std::string& path) {
   // O_NONBLOCK: opening a FIFO without a writer (or a device that waits for
   // a carrier) returns at once, so that fstat can refuse it.
   m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (m_fd < 0) Fail(path, std::string("cannot open: ") + std::strerror(errno));
+  if (m_fd < 0) {
+    const int error = errno;
+    Fail(path, std::string("cannot open: ") + std::strerror(error), error);
+  }
   struct stat st {};
   std::string fault;
-  if (::fstat(m_fd, &st) != 0)
-    fault = std::string("cannot read: ") + std::strerror(errno);
-  else if (S_ISDIR(st.st_mode))
+  int error = 0;
+  if (::fstat(m_fd, &st) != 0) {
+    error = errno;
+    fault = std::string("cannot read: ") + std::strerror(error);
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
     fault = "is a directory";
-  else if (!S_ISREG(st.st_mode))
+  } else if (!S_ISREG(st.st_mode)) {
     fault = std::string("not a regular file (") + KindOf(st.st_mode) + "); give its content on standard input (-)";
+  }
   if (fault.empty()) {
     // A regular file reads the same either way; clear the flag so that a
     // file system with blocking reads is read normally.
@@ -69,7 +77,7 @@ InputFile::InputFile(const std::string& path) {
   }
   ::close(m_fd);
   m_fd = -1;
-  Fail(path, fault);
+  Fail(path, fault, error);
 }
 
 InputFile::~InputFile() {
@@ -78,7 +86,7 @@ InputFile::~InputFile() {
 
 std::string ReadWholeFile(const std::string& path, std::uint64_t limit) {
   InputFile file(path);
-  if (file.Size() > limit) Fail(path, "file is larger than " + DescribeByteCount(limit));
+  if (file.Size() > limit) Fail(path, "file is larger than " + DescribeByteCount(limit), EFBIG);
   // The size fstat gave, + 1 so that the end shows as a short read; a file
   // that grew or shrank since is still read to its end, within the limit.
   std::string data(static_cast<std::size_t>(file.Size()) + 1, '\0');

@@ -11,7 +11,9 @@
 // caller already holds (standard input) is read with the limit: at most
 // limit + 1 bytes, then refused.
 //
-// Errors are MediaError "NAME: reason".
+// Errors are InputFileError (a MediaError) "NAME: reason", with the errno of
+// the failed call where there is one (ENOENT, EACCES, EISDIR, EFBIG; 0 for
+// a file that is not a regular one).
 
 #include <cstdint>
 #include <string>
@@ -20,6 +22,18 @@
 #include "qelmedia/MediaFile.h"
 
 namespace qelmedia {
+
+class QELMEDIA_API InputFileError : public MediaError {
+ public:
+  InputFileError(const std::string& path, const std::string& reason, int systemError)
+      : MediaError(path + ": " + reason), m_path(path), m_systemError(systemError) {}
+  const std::string& Path() const noexcept { return m_path; }
+  int SystemError() const noexcept { return m_systemError; }
+
+ private:
+  std::string m_path;
+  int m_systemError;
+};
 
 // A regular file open for reading (pread/read; never mapped).
 class QELMEDIA_API InputFile {

@@ -1,7 +1,8 @@
-#ifndef QELCHRONO_TOOLS_TIMEARG_TIMEARGUMENT_H
-#define QELCHRONO_TOOLS_TIMEARG_TIMEARGUMENT_H
+#ifndef QELCHRONO_TIMETEXT_H
+#define QELCHRONO_TIMETEXT_H
 
-// Time values as people type them on the command line (and in marker files):
+// Time texts as people type them (on the command line, in marker files, in
+// Python):
 //   123t                 ticks (254016000000 per second)
 //   1.5s, 90, -2s        seconds, an exact decimal: up to six decimals are
 //                        exact, finer ones round to the nearest tick
@@ -18,19 +19,17 @@
 // with a TimeSyntaxError whose message says why.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
-namespace qelchrono::tool {
+#include <qelchrono/Export.h>
+#include <qelchrono/FrameRate.h>
 
-struct TimeSyntaxError : std::invalid_argument {
+namespace qelchrono {
+
+struct QELCHRONO_API TimeSyntaxError : std::invalid_argument {
   using std::invalid_argument::invalid_argument;
-};
-
-struct FrameRate {
-  std::int64_t numerator = 0;
-  std::int64_t denominator = 0;
-  bool IsSet() const noexcept { return numerator > 0 && denominator > 0; }
 };
 
 struct TimeValue {
@@ -47,26 +46,32 @@ struct TimeRange {
   TimeValue duration{INT64_MAX, {}};
 };
 
-TimeValue ParseTimeArgument(const std::string& text);
-TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate);
-TimeRange ParseTimeRange(const std::string& text);
+QELCHRONO_API TimeValue ParseTimeArgument(const std::string& text);
+QELCHRONO_API TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate);
+QELCHRONO_API TimeRange ParseTimeRange(const std::string& text);
+
+// Where a timecode without "@rate" takes its rate: the document's first
+// track's rate, else the media's own frame rate; with neither it is refused
+// (TimeSyntaxError with a hint), never read as ticks.
+struct TimeTextRates {
+  std::optional<FrameRate> trackRate;
+  std::optional<FrameRate> mediaRate;
+};
+QELCHRONO_API TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates);
 
 // "25", "30000/1001", "29.97", "59.94", "23.976", "24000/1001" ... Refuses
 // zero, negative and non-numeric rates.
-FrameRate ParseFrameRate(const std::string& text);
+QELCHRONO_API FrameRate ParseFrameRate(const std::string& text);
 
 // Timecode of a position at a rate: "HH:MM:SS:FF", with ";" before the
 // frames for drop-frame rates (N*30000/1001), rounded to the nearest frame;
 // "-" in front of negative values. Rate unset, 1/1 or not a frame rate
 // (above 1000 frames a second): "HH:MM:SS.mmm".
-std::string FormatTimecode(std::int64_t ticks, FrameRate rate);
+QELCHRONO_API std::string FormatTimecode(std::int64_t ticks, FrameRate rate);
 
 // Seconds with millisecond precision ("12.345", "-0.040"); "max" for INT64_MAX.
-std::string FormatSeconds(std::int64_t ticks);
+QELCHRONO_API std::string FormatSeconds(std::int64_t ticks);
 
-// True when the rate is one whose timecode is written drop-frame.
-bool IsDropFrameRate(FrameRate rate);
-
-}  // namespace qelchrono::tool
+}  // namespace qelchrono
 
 #endif

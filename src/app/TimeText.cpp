@@ -1,4 +1,4 @@
-#include "timearg/TimeArgument.h"
+#include <qelchrono/TimeText.h>
 
 #include <cctype>
 #include <cinttypes>
@@ -8,7 +8,7 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
-namespace qelchrono::tool {
+namespace qelchrono {
 namespace {
 
 __extension__ typedef __int128 Int128;
@@ -208,11 +208,6 @@ TimeValue ParseUnsigned(const std::string& text, FrameRate defaultRate) {
 
 }  // namespace
 
-bool IsDropFrameRate(FrameRate rate) {
-  if (!rate.IsSet() || rate.denominator != 1001 || rate.numerator % 30000 != 0) return false;
-  return true;
-}
-
 TimeValue ParseTimeArgument(const std::string& text) { return ParseTimeArgument(text, FrameRate{}); }
 
 TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate) {
@@ -222,6 +217,18 @@ TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate) {
   TimeValue value = ParseUnsigned(negative || text[0] == '+' ? text.substr(1) : text, defaultRate);
   if (negative) value.ticks = -value.ticks;
   return value;
+}
+
+TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates) {
+  FrameRate rate;
+  if (rates.trackRate && rates.trackRate->IsSet()) rate = *rates.trackRate;
+  else if (rates.mediaRate && rates.mediaRate->IsSet()) rate = *rates.mediaRate;
+  try {
+    return ParseTimeArgument(text, rate);
+  } catch (const TimeSyntaxError& e) {
+    if (rate.IsSet() || text.find('@') != std::string::npos || CountSeparators(text) != 3) throw;
+    throw TimeSyntaxError(std::string(e.what()) + " (neither the document's tracks nor the media state a frame rate)");
+  }
 }
 
 TimeRange ParseTimeRange(const std::string& text) {
@@ -302,4 +309,4 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
   return buf;
 }
 
-}  // namespace qelchrono::tool
+}  // namespace qelchrono

@@ -1,20 +1,22 @@
-#ifndef QELCHRONO_TOOLS_FORMAT_MARKERFIELDS_H
-#define QELCHRONO_TOOLS_FORMAT_MARKERFIELDS_H
+#ifndef QELCHRONO_MARKERFIELDS_H
+#define QELCHRONO_MARKERFIELDS_H
 
-// The fields of a marker as `markers --format json|csv` prints them, in one
-// order for both (and the csv header), so that `markers set` reads back what
-// either wrote.
+// The fields of a marker as marker lists hold them (MarkerList.h), in one
+// order for every writer (JSON, CSV and its header, the Python records), so
+// that ReadMarkerList reads back what any of them wrote.
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <qelchrono/Export.h>
 #include <qelcore/UTF.h>
 
-#include "format/Formats.h"
+#include <qelchrono/Marker.h>
+#include <qelchrono/MarkerList.h>
 
-namespace qelchrono::tool {
+namespace qelchrono {
 
 // Reused from marker to marker so that UTF-8 texts cost no allocation each.
 struct MarkerScratch {
@@ -56,8 +58,9 @@ void VisitMarkerFields(Writer& writer, const Marker& marker, const MarkerTrack* 
   writer.Text("trackRate", RateKeyText(shown.rate));
 }
 
-void AppendCuePointsJson(std::string& out, const std::vector<std::pair<std::string, std::string>>& cues);
+// [[key, value], ...] as JSON text.
+QELCHRONO_API void AppendCuePointsJson(std::string& out, const std::vector<std::pair<std::string, std::string>>& cues);
 
-}  // namespace qelchrono::tool
+}  // namespace qelchrono
 
 #endif

@@ -1,4 +1,4 @@
-#include "model/MarkerInput.h"
+#include <qelchrono/MarkerList.h>
 
 #include <algorithm>
 #include <climits>
@@ -6,13 +6,12 @@
 #include <set>
 #include <tuple>
 
-#include <qelcore/UTF.h>
+#include <qelchrono/TimeText.h>
+#include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
 #include <utf8.h>
 
-#include "app/ToolError.h"
-
-namespace qelchrono::tool {
+namespace qelchrono {
 namespace {
 
 using Json = nlohmann::json;
@@ -53,9 +52,9 @@ void CheckText(const std::string& text, const std::string& key) {
   if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
 }
 
-Marker::UTF16String Utf16(const std::string& text, const std::string& key) {
+std::string Checked(std::string text, const std::string& key) {
   CheckText(text, key);
-  return qelcore::utility::UTF8to16(text);
+  return text;
 }
 
 std::int64_t TimeOf(const Json& value, const std::string& key) {
@@ -64,7 +63,7 @@ std::int64_t TimeOf(const Json& value, const std::string& key) {
   if (value.is_number_integer()) return value.get<std::int64_t>();
   if (value.is_string()) {
     try {
-      return ParseTimeArgument(value.get<std::string>()).ticks;
+      return ParseMarkerTimeField(value.get<std::string>());
     } catch (const TimeSyntaxError& e) {
       throw RecordError("'" + key + "': bad time '" + value.get<std::string>() + "': " + e.what());
     }
@@ -116,56 +115,39 @@ class Reader {
         m_input.notes.push_back(m_name + ": ignoring unknown key '" + item.key() + "' (known: " + KnownMarkerKeys() +
                                 ")");
 
-    boost::shared_ptr<Marker> marker;
-    const Json* id = Member(object, "markerID");
-    if (id && !TextOf(*id, "markerID").empty()) {
-      CheckText(id->get<std::string>(), "markerID");
-      marker = boost::shared_ptr<Marker>(new Marker(id->get<std::string>()));
-    } else {
-      marker = boost::shared_ptr<Marker>(new Marker());
-    }
-
-    auto text = [&](const char* key, void (Marker::*set)(Marker::UTF16String&&)) {
-      if (const Json* value = Member(object, key)) (marker.get()->*set)(Utf16(TextOf(*value, key), key));
+    std::string markerID;
+    if (const Json* id = Member(object, "markerID")) markerID = Checked(TextOf(*id, "markerID"), "markerID");
+    auto text = [&](const char* key) {
+      const Json* value = Member(object, key);
+      return value ? Checked(TextOf(*value, key), key) : std::string();
     };
-    text("name", &Marker::SetName);
-    text("comment", &Marker::SetComment);
-    text("location", &Marker::SetLocation);
-    text("target", &Marker::SetTarget);
-    text("cuePointType", &Marker::SetCuePointType);
-    text("speaker", &Marker::SetSpeaker);
-    text("probability", &Marker::SetProbability);
-    if (const Json* cues = Member(object, "cuePoints")) marker->SetCuePointList(CuePoints(*cues));
+    std::vector<XMPCuePointParam> cues;
+    if (const Json* value = Member(object, "cuePoints")) cues = CuePoints(*value);
 
     std::string trackName, trackType;
     if (const Json* value = Member(object, "trackName")) trackName = TextOf(*value, "trackName");
     if (const Json* value = Member(object, "trackType")) trackType = TextOf(*value, "trackType");
     FrameRate rate;
     bool namesTrack = Member(object, "trackName") || Member(object, "trackType");
+    std::int64_t start = 0, duration = 0;
+    std::string type;
     if (record) {
       // The reported marker on the collecting document's time line.
-      std::int64_t start = 0, duration = 0;
       if (const Json* value = Member(object, "clippedStart")) start = TimeOf(*value, "clippedStart");
       if (const Json* value = Member(object, "clippedDuration")) duration = TimeOf(*value, "clippedDuration");
       if (duration < 0 && duration != INT64_MIN) {  // a reversed marker runs back from its start
         start += duration;
         duration = -duration;
       }
-      marker->SetStartTime(qelmediatypes::TickTime(start));
-      marker->SetDuration(qelmediatypes::TickTime(duration));
-      std::string type;
-      if (const Json* value = Member(object, "markerType")) type = TextOf(*value, "markerType");
-      if (type.empty()) type = trackType;
-      marker->SetType(Utf16(type, "markerType"));
+      type = text("markerType");
+      if (type.empty()) type = Checked(trackType, "markerType");
       const Json* num = Member(object, "startRateNum");
       const Json* den = Member(object, "startRateDen");
       if (num && den) rate = FrameRate{IntegerOf(*num, "startRateNum"), IntegerOf(*den, "startRateDen")};
     } else {
-      if (const Json* value = Member(object, "startTime"))
-        marker->SetStartTime(qelmediatypes::TickTime(TimeOf(*value, "startTime")));
-      if (const Json* value = Member(object, "duration"))
-        marker->SetDuration(qelmediatypes::TickTime(TimeOf(*value, "duration")));
-      text("type", &Marker::SetType);
+      if (const Json* value = Member(object, "startTime")) start = TimeOf(*value, "startTime");
+      if (const Json* value = Member(object, "duration")) duration = TimeOf(*value, "duration");
+      type = text("type");
       if (const Json* value = Member(object, "trackRate")) {
         const std::string rateText = TextOf(*value, "trackRate");
         namesTrack = true;
@@ -178,13 +160,17 @@ class Reader {
         }
       }
     }
-    if (marker->GetDuration().GetTicks() < 0) throw RecordError("'duration' must not be negative");
+    if (duration < 0) throw RecordError("'duration' must not be negative");
     if (!rate.IsSet()) rate = FrameRate{};
-    m_input.markers.push_back(marker);
+    // A marker without an ID gets a new one, as a new Marker would.
+    if (markerID.empty()) markerID = qelcore::utility::Guid::CreateUnique().AsUTF8String();
+    m_input.markers.emplace_back(text("name"), text("comment"), start, 0, 0, duration, 0, 0, std::move(type),
+                                 text("location"), text("target"), text("cuePointType"), std::move(cues),
+                                 text("speaker"), text("probability"), std::move(markerID), nullptr);
     m_input.trackOf.push_back(namesTrack ? TrackIndex(trackName, trackType, rate) : -1);
   }
 
-  MarkerInput Finish() {
+  MarkerListInput Finish() {
     if (m_skippedComponents)
       m_input.notes.push_back(m_name + ": skipped " + std::to_string(m_skippedComponents) +
                               " document and ingredient records (only markers are set)");
@@ -192,13 +178,13 @@ class Reader {
   }
 
  private:
-  static std::vector<CustomMarkerParam> CuePoints(const Json& value) {
+  static std::vector<XMPCuePointParam> CuePoints(const Json& value) {
     if (!value.is_array()) throw RecordError("'cuePoints' must be an array of [key, value] pairs");
-    std::vector<CustomMarkerParam> cues;
+    std::vector<XMPCuePointParam> cues;
     for (const auto& pair : value) {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
         throw RecordError("each cue point must be a [key, value] pair of strings");
-      cues.emplace_back(Utf16(pair[0].get<std::string>(), "cuePoints"), Utf16(pair[1].get<std::string>(), "cuePoints"));
+      cues.emplace_back(Checked(pair[0].get<std::string>(), "cuePoints"), Checked(pair[1].get<std::string>(), "cuePoints"));
     }
     return cues;
   }
@@ -214,13 +200,13 @@ class Reader {
   }
 
   std::string m_name;
-  MarkerInput m_input;
+  MarkerListInput m_input;
   std::set<std::string> m_ignored;
   std::map<std::tuple<std::string, std::string, std::int64_t, std::int64_t>, int> m_trackIndex;
   std::size_t m_skippedComponents = 0;
 };
 
-MarkerInput ParseJson(const std::string& text, const std::string& name) {
+MarkerListInput ParseJson(const std::string& text, const std::string& name) {
   Reader reader(name);
   std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '[') {
@@ -260,7 +246,7 @@ MarkerInput ParseJson(const std::string& text, const std::string& name) {
 }
 
 // RFC 4180 records: quoted fields may hold commas, quotes ("") and line breaks.
-std::vector<std::vector<std::string>> ReadCsv(const std::string& text, const std::string& name) {
+std::vector<std::vector<std::string>> ReadCsv(std::string_view text, const std::string& name) {
   std::vector<std::vector<std::string>> rows;
   std::vector<std::string> row;
   std::string field;
@@ -308,7 +294,7 @@ bool IsTimeColumn(const std::string& column) {
   return column == "startTime" || column == "duration" || column == "clippedStart" || column == "clippedDuration";
 }
 
-MarkerInput ParseCsv(const std::string& text, const std::string& name) {
+MarkerListInput ParseCsv(const std::string& text, const std::string& name) {
   auto rows = ReadCsv(text, name);
   if (rows.empty()) return {};
   const std::vector<std::string>& header = rows.front();
@@ -350,18 +336,16 @@ MarkerInput ParseCsv(const std::string& text, const std::string& name) {
 
 }  // namespace
 
-MarkerList ParseMarkerList(const std::string& text, const std::string& displayName) {
-  return ReadMarkerInput(text, displayName).markers;
-}
+std::int64_t ParseMarkerTimeField(const std::string& text) { return ParseTimeArgument(text).ticks; }
 
-MarkerInput ReadMarkerInput(const std::string& input, const std::string& displayName) {
+MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName) {
   // Spreadsheets start their UTF-8 files with a byte-order mark.
-  const std::string bom = "\xEF\xBB\xBF";
-  const std::string text = input.compare(0, bom.size(), bom) == 0 ? input.substr(bom.size()) : input;
+  const std::string_view bom = "\xEF\xBB\xBF";
+  const std::string text(input.substr(0, bom.size()) == bom ? input.substr(bom.size()) : input);
   std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
   if (text[first] == '[' || text[first] == '{') return ParseJson(text, displayName);
   return ParseCsv(text, displayName);
 }
 
-}  // namespace qelchrono::tool
+}  // namespace qelchrono

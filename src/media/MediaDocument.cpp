@@ -1,0 +1,245 @@
+#include <qelchrono/MediaDocument.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <cstdio>
+
+#include <qelmedia/AtomicFile.h>
+#include <qelmedia/InputFile.h>
+
+#include <qelchrono/XMPComposition.h>
+#include <qelchrono/XMPDocOpsTemporal.h>
+
+namespace qelchrono {
+namespace {
+
+// The toolkit refuses packets above 1 GiB; a sidecar or standard input
+// larger than that is refused before it is read into memory.
+constexpr std::size_t kMaxPacketBytes = kMaxInputBytes;
+
+// Files are read by the media layer's bounded reader (qelmedia/InputFile.h):
+// regular files only, opened without blocking (a FIFO, a socket or a device
+// is refused at once), read, not mapped (a file cut short by another process
+// while mapped would kill the process), at most `limit` bytes; standard
+// input is read with the limit.
+template <class F>
+auto WithInputErrors(F&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const qelmedia::InputFileError& e) {
+    throw InputError(e.what(), e.SystemError(), 0, e.Path());
+  }
+}
+
+struct ReadParts {
+  qelmedia::MediaFormat format = qelmedia::MediaFormat::kUnknown;
+  std::string packet;
+};
+
+ReadParts TakeRead(const std::string& displayName, qelmedia::XmpPacketRead read) {
+  if (!read.found && read.format == qelmedia::MediaFormat::kUnknown)
+    throw InputError(displayName + ": no XMP packet found");
+  if (read.packet.size() > kMaxPacketBytes) throw InputError(displayName + ": XMP packet is larger than 1 GiB");
+  return ReadParts{read.format, std::move(read.packet)};
+}
+
+template <class F>
+ReadParts ReadPacket(const std::string& displayName, F&& read) {
+  try {
+    return TakeRead(displayName, std::forward<F>(read)());
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what());
+  }
+}
+
+void Parse(SXMPMeta& meta, const std::string& displayName, std::string_view packet) {
+  if (packet.empty()) return;  // a media file without XMP: empty metadata
+  try {
+    meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
+  } catch (const XMP_Error& e) {
+    throw InputError(displayName + ": malformed XMP: " + e.GetErrMsg() + " (XMP_Error " +
+                         std::to_string(e.GetID()) + ")",
+                     0, e.GetID());
+  }
+}
+
+// The clock of a container that has one; a clock that cannot be read is
+// left empty (the XMP can still be read and written).
+template <class F>
+qelmedia::MediaClock ReadClock(qelmedia::MediaFormat format, F&& read) {
+  using qelmedia::MediaFormat;
+  if (format == MediaFormat::kUnknown || format == MediaFormat::kXmpSidecar || format == MediaFormat::kJpeg ||
+      format == MediaFormat::kPng)
+    return {};
+  try {
+    return std::forward<F>(read)();
+  } catch (const qelmedia::MediaError&) {
+    return {};
+  }
+}
+
+std::string Describe(qelmedia::MediaFormat format) {
+  using qelmedia::MediaFormat;
+  switch (format) {
+    case MediaFormat::kXmpSidecar: return "an XMP sidecar";
+    case MediaFormat::kUnknown: return "a file of unknown format";
+    default: return std::string("a ") + qelmedia::FormatName(format) + " file";
+  }
+}
+
+}  // namespace
+
+std::string InputDisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+std::string ReadInputBytes(const std::string& path) { return ReadInputBytes(path, kMaxInputBytes); }
+
+std::string ReadInputBytes(const std::string& path, std::size_t limit) {
+  return WithInputErrors([&] {
+    if (path == "-") return qelmedia::ReadWholeStream(STDIN_FILENO, limit, InputDisplayName(path));
+    return qelmedia::ReadWholeFile(path, limit);
+  });
+}
+
+MediaDocument MediaDocument::Open(const std::string& path) {
+  MediaDocument document;
+  document.m_path = path;
+  document.m_displayName = InputDisplayName(path);
+  if (path == "-") {
+    // Standard input: read whole (within the limit), then judged like a file.
+    std::string bytes = ReadInputBytes(path);
+    ReadParts parts =
+        ReadPacket(document.m_displayName, [&] { return qelmedia::ReadXmpPacketFromBytes(bytes, document.m_displayName); });
+    document.m_format = parts.format;
+    Parse(document.m_meta, document.m_displayName, parts.packet);
+    document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClockFromBytes(bytes, document.m_displayName); });
+    if (document.IsWritableMedia()) document.m_bytes = std::move(bytes);
+    return document;
+  }
+  // Opened first so that a missing or unreadable file is reported with its
+  // errno, and what is not a regular file is refused without blocking.
+  WithInputErrors([&] { qelmedia::InputFile probe(path); });
+  ReadParts parts = ReadPacket(document.m_displayName, [&] { return qelmedia::ReadXmpPacket(path); });
+  document.m_format = parts.format;
+  document.m_isFile = true;
+  Parse(document.m_meta, document.m_displayName, parts.packet);
+  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClock(path); });
+  return document;
+}
+
+MediaDocument MediaDocument::FromBytes(std::string_view bytes, const std::string& name) {
+  MediaDocument document;
+  document.m_displayName = name;
+  ReadParts parts = ReadPacket(name, [&] { return qelmedia::ReadXmpPacketFromBytes(bytes, name); });
+  document.m_format = parts.format;
+  Parse(document.m_meta, name, parts.packet);
+  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClockFromBytes(bytes, name); });
+  if (document.IsWritableMedia()) document.m_bytes.assign(bytes.data(), bytes.size());
+  return document;
+}
+
+std::optional<FrameRate> MediaDocument::MediaRate() const {
+  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
+    return FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  if (m_clock.sampleRate && *m_clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*m_clock.sampleRate), 1};
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const {
+  if (!m_clock.duration || m_clock.duration->denominator <= 0 || m_clock.duration->numerator < 0) return std::nullopt;
+  __extension__ typedef __int128 Int128;
+  const Int128 ticks = static_cast<Int128>(m_clock.duration->numerator) * XMPDocOpsTemporal::kTicksPerSecond /
+                       m_clock.duration->denominator;
+  if (ticks >= INT64_MAX) return std::nullopt;
+  return static_cast<std::int64_t>(ticks);
+}
+
+std::optional<FrameRate> MediaDocument::FirstTrackRate() const { return XMPComposition(m_meta).FirstTrackRate(); }
+
+TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPComposition(m_meta)); }
+
+TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
+  TimeTextRates rates;
+  rates.trackRate = composition.FirstTrackRate();
+  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
+    rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  return rates;
+}
+
+void MediaDocument::CheckOutput(const std::string& out) const {
+  using qelmedia::MediaFormat;
+  if (out == "-") return;
+  const MediaFormat named = qelmedia::FormatForExtension(out);
+  if (named == MediaFormat::kUnknown || named == MediaFormat::kXmpSidecar) return;
+  if (IsWritableMedia() && qelmedia::SameFormatFamily(named, m_format)) return;
+  throw ArgumentError(out + " names " + Describe(named) + ", but " + m_displayName + " is " + Describe(m_format) +
+                      (IsWritableMedia() ? "; write the same format, or a sidecar with -o OUT.xmp"
+                                         : "; write a sidecar with -o OUT.xmp"));
+}
+
+std::string MediaDocument::OutputPath(const OutputChoice& choice) const {
+  if (choice.inPlace) {
+    if (!choice.path.empty()) throw ArgumentError("give either -o OUT or --in-place, not both");
+    if (m_path == "-") throw ArgumentError("--in-place needs a file, not standard input");
+    if (!IsFile()) throw ArgumentError(m_displayName + ": --in-place needs a regular file");
+    if (!IsSidecar() && !IsWritableMedia())
+      throw ArgumentError(m_displayName +
+                          ": --in-place works on XMP sidecars and media files of a known format only; write a "
+                          "sidecar with -o OUT.xmp");
+    return m_path;
+  }
+  if (choice.path.empty()) throw ArgumentError("an output is needed: -o OUT (or --in-place)");
+  if (IsFile() && IsSameFile(choice.path, m_path))
+    throw ArgumentError("refusing to write over the input " + m_displayName + " (use --in-place)");
+  CheckOutput(choice.path);
+  return choice.path;
+}
+
+std::string MediaDocument::SidecarText() const {
+  std::string text;
+  try {
+    m_meta.SerializeToBuffer(&text, 0, 0);
+  } catch (const XMP_Error& e) {
+    throw InputError(m_displayName + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")", 0,
+                     e.GetID());
+  }
+  return text;
+}
+
+qelmedia::WriteResult MediaDocument::Save(const std::string& out) const {
+  CheckOutput(out);
+  const std::string packet = SidecarText();
+  const bool writesMedia =
+      out != "-" && IsWritableMedia() && qelmedia::FormatForExtension(out) != qelmedia::MediaFormat::kXmpSidecar;
+  if (!writesMedia) return SaveOutputText(out, packet);
+  try {
+    if (!IsFile()) return qelmedia::SaveFile(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet));
+    return qelmedia::SaveXmpPacket(m_path, packet, out);
+  } catch (const qelmedia::MediaError& e) {
+    throw OutputError(e.what());
+  }
+}
+
+qelmedia::WriteResult SaveOutputText(const std::string& path, std::string_view content) {
+  if (path != "-") {
+    try {
+      return qelmedia::SaveFile(path, content);
+    } catch (const qelmedia::MediaError& e) {
+      throw OutputError(e.what());
+    }
+  }
+  std::fwrite(content.data(), 1, content.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw OutputError("cannot write to standard output");
+  return {};
+}
+
+void WriteOutputText(const std::string& path, std::string_view content) { SaveOutputText(path, content); }
+
+bool IsSameFile(const std::string& a, const std::string& b) { return qelmedia::IsSameFile(a, b); }
+
+}  // namespace qelchrono
