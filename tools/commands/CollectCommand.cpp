@@ -28,6 +28,7 @@ struct CollectOptions {
   std::string types;
   std::string rate;
   std::string timecodeStart = "00:00:00:00";
+  int track = 1;
   std::string out = "-";
   unsigned jobs = 0;
 };
@@ -72,7 +73,7 @@ void RunCollect(const CollectOptions& o) {
     // The editorial exports collect for themselves: one collector run.
     if (IsInterchangeFormat(o.format)) {
       request.markerTypes = types;
-      return out.Append(FormatInterchange(o.format, input, request, rate, o.timecodeStart));
+      return out.Append(FormatInterchange(o.format, input, request, rate, o.timecodeStart, o.track));
     }
     Collection records = OnFile(input.DisplayName(), [&] { return request.Collect(input.Meta()); });
     request.markerTypes = types;
@@ -140,14 +141,17 @@ void AddCollectCommand(CLI::App& app) {
   cmd->add_option("--format", o->format,
                   "table (default), json (one record a line, times in ticks), csv, webvtt (a chapters track), "
                   "ffmetadata, chapters (a video site's chapter list), svg, or the editorial interchange forms otio "
-                  "(OpenTimelineIO JSON), edl (CMX 3600) and fcpxml")
-      ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml"}));
+                  "(OpenTimelineIO JSON), edl (CMX 3600), fcpxml and fcp7 (FCP 7 XML)")
+      ->check(CLI::IsMember(
+          {"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml", "fcp7"}));
   cmd->add_option("--types", o->types,
                   "Keep only markers of these types, joined by commas (Chapter,Cue,...), or all. Default for "
                   "webvtt, ffmetadata and chapters: the Chapter markers when there are any, else all");
   cmd->add_option("--rate", o->rate,
                   "Frame rate of the table's timecode column and of the edl (default: the rate of the document's first track)");
   cmd->add_option("--timecode-start", o->timecodeStart, "edl: timecode of the record side's start (default 00:00:00:00)");
+  cmd->add_option("--track", o->track,
+                  "edl: the track written (default 1): clips that overlap go on separate tracks, one list each");
   cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: the number of cores)");
   cmd->add_option("-o,--output", o->out, "Write to this file (atomically) instead of standard output");
   cmd->callback([o] { RunCollect(*o); });

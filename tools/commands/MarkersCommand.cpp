@@ -71,14 +71,20 @@ void RunSet(const SetOptions& o) {
   MediaDocument input = MediaDocument::Open(o.file);
   const std::string outPath = input.OutputPath({o.out, o.inPlace});
   if (IsInterchangeInput(o.from)) {
-    if (!o.rate.empty()) throw UsageError("--rate does not apply to an interchange file: each time keeps its own rate");
-    SetMarkersFromInterchange(input.Meta(), o.from, ReadInputBytes(o.from, InterchangeImport::kMaxInputBytes),
-                              InputDisplayName(o.from), o.allowEmpty);
+    if (!o.rate.empty() && !IsEdlInput(o.from))
+      throw UsageError("--rate applies to an EDL only: the other interchange files carry their own rates");
+    SetMarkersFromInterchange(input.Meta(), o.from,
+                              ReadInputBytes(InterchangeTextFile(o.from), InterchangeImport::kMaxInputBytes),
+                              InputDisplayName(o.from), rates.rate ? rates.rate->numerator : 0,
+                              rates.rate ? rates.rate->denominator : 0, o.allowEmpty);
     NoteWrite(outPath, input.Save(outPath));
     return;
   }
   const std::string markersName = InputDisplayName(o.from);
-  MarkerListInput parsed = ReadMarkerList(ReadInputBytes(o.from), markersName);
+  // A timecode without "@rate" in the list counts frames of the document's first
+  // track, else of the media.
+  const TimeTextRates listRates = OnFile(o.file, [&] { return input.TimecodeRates(); });
+  MarkerListInput parsed = ReadMarkerList(ReadInputBytes(o.from), markersName, listRates);
   for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   RefuseEmptyMarkerFile(parsed.markers.size(), markersName, o.allowEmpty);
   // A document without tracks takes the media's own rate.
@@ -108,7 +114,7 @@ void AddMarkersCommand(CLI::App& app) {
       "write them); the result goes into a media file of FILE's format, an XMP sidecar (-o OUT.xmp) or, with --in-place, back into FILE. Rows that name their track (trackName, trackType, "
       "trackRate) rebuild those tracks; others get one track per marker type.");
   set->add_option("FILE", s->file, "The document: XMP sidecar, file with an embedded packet, or -")->required();
-  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -; or an editorial interchange file by its extension: .otio, .edl, .fcpxml, .vtt")->required();
+  set->add_option("--from", s->from, "Marker list: JSON (one object a line, or an array) or CSV, or -; or an editorial interchange file by its extension: .otio, .edl (--rate: its timecode rate), .fcpxml, .fcpxmld, .xml (FCP 7), .vtt")->required();
   set->add_option("--rate", s->rate,
                   "Frame rate of every new track, NUM/DEN; refused when a time is not a whole frame of it "
                   "(default: the rates the rows name, else the first track's rate when every time is a whole "
