@@ -143,3 +143,59 @@ TEST(AtomicWrite, KilledWritesLeaveNoTemporaryAndNoPartialFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hard-linked file is rewritten through its own inode, which is not
+// atomic: killed at any moment, the file is the old one or the whole new
+// one, or else the whole new content waits beside it in a "-copy-" file.
+TEST(AtomicWrite, KilledRewritesThroughTheInodeKeepTheNewContentBesideTheFile) {
+  if (!media_test::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  std::string markers;
+  for (int i = 0; i < 2000; ++i) markers += "{\"name\":\"m" + std::to_string(i) + "\",\"startTime\":\"" + std::to_string(i) + "s\"}\n";
+  WriteFile(dir / "m.json", markers);
+  const fs::path original = dir / "original.wav";
+  ASSERT_TRUE(media_test::Shell("ffmpeg -nostdin -loglevel error -f lavfi -i sine=duration=220 -ac 2 -ar 48000 " +
+                                media_test::ShellQuote(original.string()))
+                  .ok);
+  const std::string before = ReadFile(original);
+  const fs::path file = dir / "f.wav", link = dir / "other-name.wav";
+  auto reset = [&] {
+    fs::remove(file);
+    fs::remove(link);
+    fs::copy_file(original, file);
+    fs::create_hard_link(file, link);
+  };
+  reset();
+  RunResult clean = RunTool({"markers", "set", file.string(), "--from", (dir / "m.json").string(), "--in-place"});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_NE(clean.err.find("rewritten through its own inode"), std::string::npos) << clean.err;
+  const std::uintmax_t complete = fs::file_size(file);
+  ASSERT_NE(complete, before.size());
+  const std::string command = cli_test::ShellQuote(QELCHRONO_CLI) + " markers set " + cli_test::ShellQuote(file.string()) +
+                              " --from " + cli_test::ShellQuote((dir / "m.json").string()) + " --in-place";
+  for (int delayMs : {1, 5, 10, 20, 30, 45, 60, 80, 120}) {
+    SCOPED_TRACE(delayMs);
+    reset();
+    media_test::Shell("(" + command + " & pid=$!; sleep 0." + (delayMs < 10 ? "00" : delayMs < 100 ? "0" : "") +
+                      std::to_string(delayMs) + "; kill -9 $pid; wait $pid) >/dev/null 2>&1");
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".qelchrono-") == std::string::npos) continue;
+      EXPECT_NE(name.find(".qelchrono-copy-"), std::string::npos) << name;  // never a write temporary
+      copies.push_back(entry.path());
+    }
+    EXPECT_LE(copies.size(), 1u);
+    EXPECT_EQ(ReadFile(file), ReadFile(link));  // still one file under both names
+    if (!copies.empty()) {
+      EXPECT_EQ(fs::file_size(copies.front()), complete);
+      fs::remove(copies.front());
+    } else if (fs::file_size(file) != complete) {
+      EXPECT_EQ(ReadFile(file), before);
+    }
+  }
+}
+
+}  // namespace

@@ -235,6 +235,36 @@ TEST(FileIdentity, ReadOnlyFilesAreRefusedWhetherTheEditFitsOrGrows) {
   }
 }
 
+// A user who may write another user's file (through its group) but cannot
+// give it away: the file is rewritten through its own inode and stays the
+// other user's.
+TEST(FileIdentity, AGroupWritableFileOfAnotherUserStaysTheirs) {
+  if (::geteuid() != 0 || !media_test::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
+  const uid_t owner = OtherId(), writer = owner + 1;
+  const gid_t group = owner + 2;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const fs::path folder = dir / "shared";
+  fs::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), writer, group), 0);
+  WriteFile(folder / "m.json", Markers(3));
+  const fs::path file = folder / "theirs.xmp";
+  WriteFile(file, kSidecar);
+  ASSERT_EQ(::chown(file.c_str(), owner, group), 0);
+  ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+  const RunResult r = RunTool({"markers", "set", file.string(), "--from", (folder / "m.json").string(), "--in-place"}, "",
+                              "setpriv --reuid=" + std::to_string(writer) + " --regid=" + std::to_string(writer) +
+                                  " --groups=" + std::to_string(group));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rewritten through its own inode (not atomic), because its owner and group"), std::string::npos)
+      << r.err;
+  const Identity after = IdentityOf(file);
+  EXPECT_EQ(after.uid, owner);
+  EXPECT_EQ(after.gid, group);
+  EXPECT_EQ(after.mode, 0664u);
+  EXPECT_NE(ReadFile(file).find("Marker 2"), std::string::npos);
+}
+
 TEST(FileIdentity, LinksPlantedByAnotherUserInAStickyFolderAreNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root (to plant a link as another user)";
   const uid_t other = OtherId();
