@@ -425,9 +425,10 @@ WriteResult Save(const std::string& path, const ContentWriter& writer) {
   if (!exists) {
     if (::fchmod(temp.Descriptor(), NewFileMode()) != 0) Fail(path, "chmod", errno);
   } else {
-    result.reason = CarryIdentity(temp.Descriptor(), destination, existing);
-    if (result.reason.empty() && existing.st_nlink > 1)
-      result.reason = "it has " + std::to_string(existing.st_nlink) + " hard links";
+    // A rename would split the links; else the temporary takes on what the
+    // old file was, or says why it cannot.
+    result.reason = existing.st_nlink > 1 ? "it has " + std::to_string(existing.st_nlink) + " hard links"
+                                          : CarryIdentity(temp.Descriptor(), destination, existing);
   }
   if (::fsync(temp.Descriptor()) != 0) Fail(path, "fsync", errno);
   if (!result.reason.empty()) {
