@@ -30,6 +30,7 @@
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FrameRate.h>
+#include <qelchrono/OTIOExport.h>
 #include <qelchrono/TimeText.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelmedia/MediaClock.h>
@@ -86,6 +87,11 @@ class QELCHRONO_API MediaDocument {
   TimeTextRates TimecodeRates() const;
   TimeTextRates TimecodeRates(const XMPComposition& composition) const;
 
+  // The OTIO export's view of the media beside the document: the document's
+  // folder (relative ingredient paths are read from it) and the media
+  // length of each ingredient's file, read from its container.
+  OTIOExportOptions OTIOOptions() const;
+
   // The path an edit is written to: choice.path, or the input with
   // choice.inPlace (a sidecar or a media file of a writable format).
   // ArgumentError when neither or both are given, when the path is the
@@ -122,6 +128,9 @@ class QELCHRONO_API MediaDocument {
 QELCHRONO_API std::string ReadInputBytes(const std::string& path);
 QELCHRONO_API std::string ReadInputBytes(const std::string& path, std::size_t limit);
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
+
+// The media's length in ticks, when the clock states it.
+QELCHRONO_API std::optional<std::int64_t> ClockDurationTicks(const qelmedia::MediaClock& clock);
 
 // "<stdin>" for "-", else the path.
 QELCHRONO_API std::string InputDisplayName(const std::string& path);

@@ -24,6 +24,7 @@
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
 #include <qelchrono/DocumentError.h>
+#include <qelchrono/DocumentJson.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FCP7XMLExport.h>
@@ -54,5 +55,7 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
+#include <qelchrono/XmpText.h>
+#include <qelchrono/XmlText.h>
 
 #endif

@@ -45,7 +45,7 @@ from . import _core
 
 __all__ = [
     "TICKS_PER_SECOND", "TIME_UNSPECIFIED", "XMPError", "Time", "Range", "Marker", "Track", "Ingredient",
-    "Record", "Collection", "Document", "open", "parse_collect_options",
+    "Record", "Collection", "Document", "MediaClock", "open", "parse_collect_options",
     "COLLECT_BASE_DOCUMENT_REPORT", "COLLECT_COMPONENT_REPORTS", "COLLECT_BASE_DOCUMENT_MARKERS",
     "COLLECT_NESTED_MARKERS", "COLLECT_IGNORE_MASK_MARKERS", "COLLECT_NORMALIZE_REVERSED", "COLLECT_DAG",
     "COLLECT_DEFAULT_OPTIONS",
@@ -637,6 +637,21 @@ def _modify_date(path: str) -> str:
     return _datetime.datetime.fromtimestamp(int(seconds), _datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
+class MediaClock(NamedTuple):
+    """The media's own clock: ``frame_rate`` (frames a second, exact),
+    ``drop_frame`` (its timecode counts drop-frame), ``duration`` and
+    ``start_time`` (seconds, exact), ``start_timecode`` ("HH:MM:SS:FF") and
+    ``sample_rate`` (audio samples a second); None where the file states
+    none."""
+
+    frame_rate: Optional[Fraction]
+    drop_frame: bool
+    duration: Optional[Fraction]
+    start_timecode: Optional[str]
+    start_time: Optional[Fraction]
+    sample_rate: Optional[int]
+
+
 class Document:
     """The XMP of one document. Get one with :func:`qelchrono.open`.
 
@@ -663,6 +678,14 @@ class Document:
         """The kind of file read: "xmp" (a sidecar), "mp4", "mov", "riff",
         "mp3", "jpeg", "png", or "unknown" (a packet found by scanning)."""
         return self._core.format
+
+    @property
+    def media_clock(self) -> "MediaClock":
+        """The media's own clock as its container states it (every field
+        None for a sidecar, a still or an unknown format)."""
+        rate, drop_frame, duration, start_timecode, start_time, sample_rate = self._core.media_clock
+        ratio = lambda pair: None if pair is None else Fraction(*pair)  # noqa: E731
+        return MediaClock(ratio(rate), drop_frame, ratio(duration), start_timecode, ratio(start_time), sample_rate)
 
     @property
     def title(self) -> Optional[str]:
@@ -723,7 +746,10 @@ class Document:
         """Replaces every marker of the document with ``markers`` (Marker
         objects or dicts of their fields): one track per marker type, at
         ``rate``. Without a rate: the first track's rate when every time is
-        a whole number of its frames, else ticks, so no time is rounded."""
+        a whole number of its frames, else ticks, so no time is rounded; a
+        media file without tracks takes the media's own rate (its frame
+        rate, else its sample rate), a time that is no whole frame of it
+        keeping ticks as its own rate."""
         if isinstance(markers, (str, bytes)) or not isinstance(markers, Iterable):
             raise TypeError("markers must be a list of Marker objects or dicts")
         records = [_marker(item)._to_json() for item in markers]

@@ -134,7 +134,7 @@ std::vector<CollectedRecord> DocumentCore::Collect(const CollectRequest& request
 std::string DocumentCore::OtioJson(const CollectRequest& request) const {
 #ifdef QELCHRONO_PYTHON_HAVE_OTIO
   ReadLock lock(m_lock);
-  return OTIOExport::Write(m_document.Meta(), request);
+  return OTIOExport::Write(m_document.Meta(), request, m_document.OTIOOptions());
 #else
   (void)request;
   throw std::logic_error("this build of qelchrono has no OpenTimelineIO export");

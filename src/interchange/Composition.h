@@ -38,7 +38,7 @@ struct CollectedMarker {
   std::int64_t clippedDuration = 0;  // negative: runs backwards
   std::int64_t spanStart = 0;        // the earlier end of the marker
   std::int64_t spanLength = 0;       // >= 0; 0 for an open duration
-  FrameRate rate;                    // its start rate (ticks when it has none)
+  FrameRate rate = kTickRate;        // its start rate (ticks when it has none)
   std::string name;
   std::string comment;
   std::string type;                  // markerType, else the track's type

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <cstdio>
+#include <filesystem>
 
 #include <qelmedia/AtomicFile.h>
 #include <qelmedia/InputFile.h>
@@ -150,13 +151,37 @@ std::optional<FrameRate> MediaDocument::MediaRate() const {
   return std::nullopt;
 }
 
-std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const {
-  if (!m_clock.duration || m_clock.duration->denominator <= 0 || m_clock.duration->numerator < 0) return std::nullopt;
+std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const { return ClockDurationTicks(m_clock); }
+
+std::optional<std::int64_t> ClockDurationTicks(const qelmedia::MediaClock& clock) {
+  if (!clock.duration || clock.duration->denominator <= 0 || clock.duration->numerator < 0) return std::nullopt;
   __extension__ typedef __int128 Int128;
-  const Int128 ticks = static_cast<Int128>(m_clock.duration->numerator) * XMPDocOpsTemporal::kTicksPerSecond /
-                       m_clock.duration->denominator;
+  // Rounded to the nearest tick.
+  const Int128 scaled = static_cast<Int128>(clock.duration->numerator) * XMPDocOpsTemporal::kTicksPerSecond;
+  const Int128 ticks = (scaled + clock.duration->denominator / 2) / clock.duration->denominator;
   if (ticks >= INT64_MAX) return std::nullopt;
   return static_cast<std::int64_t>(ticks);
+}
+
+OTIOExportOptions MediaDocument::OTIOOptions() const {
+  OTIOExportOptions options;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::absolute(IsFile() ? std::filesystem::path(m_path) : "x", error);
+  if (!error) options.baseFolder = here.parent_path().string();
+  const std::string base = options.baseFolder;
+  options.mediaDuration = [base](const std::string& filePath) -> std::optional<std::int64_t> {
+    std::filesystem::path path(filePath);
+    if (path.is_relative() && !base.empty()) path = std::filesystem::path(base) / path;
+    struct stat st {};
+    // Only regular files are read: a FIFO or device named by a record is not opened.
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    try {
+      return ClockDurationTicks(qelmedia::ReadMediaClock(path.string()));
+    } catch (const qelmedia::MediaError&) {
+      return std::nullopt;
+    }
+  };
+  return options;
 }
 
 std::optional<FrameRate> MediaDocument::FirstTrackRate() const { return XMPComposition(m_meta).FirstTrackRate(); }

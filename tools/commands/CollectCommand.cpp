@@ -104,6 +104,7 @@ void RunCollect(const CollectOptions& o) {
       context.timecodeRate = rate;
       context.mediaRate = input.MediaRate();
       context.mediaDuration = input.MediaDurationTicks();
+      context.mediaStartTimecode = input.Clock().startTimecode;
       context.composition = facts();
       if (!context.timecodeRate.IsSet())
         if (std::optional<FrameRate> trackRate = context.composition->FirstTrackRate()) context.timecodeRate = *trackRate;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <qelchrono/InterchangeImport.h>
 #include <qelchrono/MarkerIO.h>
 
 #include "app/CommandSupport.h"
@@ -12,7 +11,6 @@
 #include "commands/ArchiveRun.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
-#include "model/InterchangeInput.h"
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MediaDocument.h>
 
@@ -66,31 +64,12 @@ void RunMarkers(const MarkersOptions& o) {
 
 void RunSet(const SetOptions& o) {
   if (o.file == "-" && o.from == "-") throw UsageError("FILE and --from cannot both be standard input");
-  MarkerWriteRates rates;
-  if (!o.rate.empty()) rates.rate = ParseRateOption("--rate", o.rate);
+  std::optional<FrameRate> rate;
+  if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   MediaDocument input = MediaDocument::Open(o.file);
   const std::string outPath = input.OutputPath({o.out, o.inPlace});
-  if (IsInterchangeInput(o.from)) {
-    if (!o.rate.empty() && !IsEdlInput(o.from))
-      throw UsageError("--rate applies to an EDL only: the other interchange files carry their own rates");
-    SetMarkersFromInterchange(input.Meta(), o.from,
-                              ReadInputBytes(InterchangeTextFile(o.from), InterchangeImport::kMaxInputBytes),
-                              InputDisplayName(o.from), rates.rate ? rates.rate->numerator : 0,
-                              rates.rate ? rates.rate->denominator : 0, o.allowEmpty);
-    NoteWrite(outPath, input.Save(outPath));
-    return;
-  }
-  const std::string markersName = InputDisplayName(o.from);
-  // A timecode without "@rate" in the list counts frames of the document's first
-  // track, else of the media.
-  const TimeTextRates listRates = OnFile(o.file, [&] { return input.TimecodeRates(); });
-  MarkerListInput parsed = ReadMarkerList(ReadInputBytes(o.from), markersName, listRates);
-  for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
-  RefuseEmptyMarkerFile(parsed.markers.size(), markersName, o.allowEmpty);
-  // A document without tracks takes the media's own rate.
-  rates.mediaRate = input.MediaRate();
-  // What the write can refuse is the markers' texts: the marker file's fault.
-  OnFile(markersName, [&] { WriteMarkerList(input.Meta(), parsed, rates); });
+  for (const std::string& note : SetMarkersFromFile(input, o.from, rate, o.allowEmpty))
+    std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   NoteWrite(outPath, input.Save(outPath));
 }
 

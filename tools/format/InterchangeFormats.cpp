@@ -19,7 +19,7 @@ std::string FormatInterchange(const std::string& format, const MediaDocument& do
                               FrameRate rate, const std::string& timecodeStart, int edlTrack) {
   const SXMPMeta& meta = document.Meta();
   const std::string& name = document.DisplayName();
-  if (format == "otio") return OnFile(name, [&] { return OTIOExport::Write(meta, request); });
+  if (format == "otio") return OnFile(name, [&] { return OTIOExport::Write(meta, request, document.OTIOOptions()); });
   if (format == "fcpxml") return OnFile(name, [&] { return FCPXMLExport::Write(meta, request); });
   if (format == "fcp7") return OnFile(name, [&] { return FCP7XMLExport::Write(meta, request); });
 
