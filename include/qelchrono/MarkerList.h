@@ -111,7 +111,10 @@ QELCHRONO_API void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, 
 // ("-": standard input): an editorial interchange file by its extension
 // (.otio, .edl, .fcpxml, .fcpxmld, .xml, .vtt: InterchangeImport, each time
 // keeping its own rate; `rate` is an EDL's timecode rate and refused for the
-// others), else a marker list (ReadMarkerList with the document's timecode
+// others), else a chapter source (an FFmpeg metadata file or a media file
+// holding chapters, NativeChapters.h: its chapters as the Chapter markers of
+// one track; InputError when it holds none), else a marker list
+// (ReadMarkerList with the document's timecode
 // rates, WriteMarkerList with `rate` and the media's own rate). Returns what
 // the readers passed over, a line each, naming the file. InputError naming
 // the file when it cannot be read or holds a text XMP cannot carry, and

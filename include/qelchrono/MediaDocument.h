@@ -33,6 +33,7 @@
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/TimeText.h>
 #include <qelchrono/XMPComposition.h>
+#include <qelmedia/Chapters.h>
 #include <qelmedia/MediaClock.h>
 #include <qelmedia/MediaFile.h>
 #include <qelmedia/WriteMethod.h>
@@ -74,10 +75,14 @@ class QELCHRONO_API MediaDocument {
   SXMPMeta& Meta() noexcept { return m_meta; }
   const SXMPMeta& Meta() const noexcept { return m_meta; }
 
-  // The media's own clock (empty for a sidecar or a still).
-  const qelmedia::MediaClock& Clock() const noexcept { return m_clock; }
+  // The media's own clock (empty for a sidecar or a still). A file's clock
+  // is read when first asked for, so a run that needs none reads none; a
+  // clock that cannot be read is empty.
+  const qelmedia::MediaClock& Clock() const;
   // The video frame rate, else the audio sample rate; nothing for stills.
   std::optional<FrameRate> MediaRate() const;
+  // The video frame rate alone.
+  std::optional<FrameRate> VideoRate() const;
   // The media's duration in ticks, when the container states it.
   std::optional<std::int64_t> MediaDurationTicks() const;
   // The rate of the document's first track, when it states one.
@@ -100,16 +105,29 @@ class QELCHRONO_API MediaDocument {
   // ArgumentError when `path` names, by its extension, a media format other
   // than the input's, or a media file for an input that is not one.
   void CheckOutput(const std::string& path) const;
-  // Writes the metadata as the XMP of `path` (see above), and says how
-  // (qelmedia/AtomicFile.h): a replaced file keeps its owner, mode and
-  // attributes; one whose hard links or owner a rename would lose is
-  // rewritten through its own inode (kRewrittenInPlace, not atomic).
-  qelmedia::WriteResult Save(const std::string& path) const;
+  // Writes the metadata as the XMP of `path` (see above).
+  void Save(const std::string& path) const;
+  // The same, replacing the container's own chapters by `chapters` in the
+  // same write (qelmedia/Chapters.h): `path` must be a media file of a
+  // format that holds chapters (MP3, MP4/M4A/M4B, MOV), else ArgumentError.
+  void Save(const std::string& path, const std::vector<qelmedia::NativeChapter>& chapters) const;
+  // The same, saying how the file was written (qelmedia/AtomicFile.h): a
+  // replaced file keeps its owner, mode and attributes; one whose hard links
+  // or owner a rename would lose is rewritten through its own inode
+  // (kRewrittenInPlace, not atomic).
+  qelmedia::WriteResult SaveReporting(const std::string& path) const;
+  qelmedia::WriteResult SaveReporting(const std::string& path,
+                                      const std::vector<qelmedia::NativeChapter>& chapters) const;
+  // The container's own chapters, read on request (none for a sidecar, an
+  // unknown format, or a stream of a format that cannot be written back).
+  // InputError for a damaged chapter structure.
+  qelmedia::NativeChapterRead NativeChapters() const;
   // The XMP as an xpacket-wrapped RDF/XML sidecar text.
   std::string SidecarText() const;
 
  private:
   MediaDocument() = default;
+  qelmedia::WriteResult SaveWith(const std::string& path, const std::vector<qelmedia::NativeChapter>* chapters) const;
 
   std::string m_path;
   std::string m_displayName;
@@ -117,7 +135,7 @@ class QELCHRONO_API MediaDocument {
   bool m_isFile = false;
   SXMPMeta m_meta;
   std::string m_bytes;  // a media document read from a stream or bytes, to write it back
-  qelmedia::MediaClock m_clock;
+  mutable std::optional<qelmedia::MediaClock> m_clock;
 };
 
 // The whole content of a file, or of standard input for "-", bounded by

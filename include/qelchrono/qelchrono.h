@@ -38,6 +38,7 @@
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
+#include <qelchrono/NativeChapters.h>
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
@@ -55,7 +56,6 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
-#include <qelchrono/XmpText.h>
 #include <qelchrono/XmlText.h>
 
 #endif

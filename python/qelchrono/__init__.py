@@ -45,7 +45,7 @@ from . import _core
 
 __all__ = [
     "TICKS_PER_SECOND", "TIME_UNSPECIFIED", "XMPError", "Time", "Range", "Marker", "Track", "Ingredient",
-    "Record", "Collection", "Document", "MediaClock", "open", "parse_collect_options",
+    "Record", "Collection", "Document", "MediaClock", "Chapter", "open", "parse_collect_options",
     "COLLECT_BASE_DOCUMENT_REPORT", "COLLECT_COMPONENT_REPORTS", "COLLECT_BASE_DOCUMENT_MARKERS",
     "COLLECT_NESTED_MARKERS", "COLLECT_IGNORE_MASK_MARKERS", "COLLECT_NORMALIZE_REVERSED", "COLLECT_DAG",
     "COLLECT_DEFAULT_OPTIONS",
@@ -541,7 +541,7 @@ class Record:
     def _decoded(self) -> Dict[str, Any]:
         fields = self._fields
         if fields is None:
-            fields = _json.loads(self._json())
+            fields = self._core.fields()
             _set_record_fields(self, fields)
         return fields
 
@@ -561,7 +561,7 @@ class Record:
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return _json.loads(self._json())
+        return self._core.fields()
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""
@@ -650,6 +650,16 @@ class MediaClock(NamedTuple):
     start_timecode: Optional[str]
     start_time: Optional[Fraction]
     sample_rate: Optional[int]
+
+
+class Chapter(NamedTuple):
+    """One of the container's own chapters (ID3 CHAP, MP4/MOV chapter track
+    or chpl, Matroska Chapters): start and end in seconds, exact at the
+    container's time scale, and its title."""
+
+    start: Fraction
+    end: Fraction
+    title: str
 
 
 class Document:
@@ -742,20 +752,32 @@ class Document:
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
         return Collection(map(Record, self._core.collect(*query)), self._core, query)
 
-    def set_markers(self, markers: Iterable[Union[Marker, Dict[str, Any]]], rate: Any = None) -> None:
+    @property
+    def chapters(self) -> List[Chapter]:
+        """The container's own chapters, sorted by start (empty for a
+        sidecar or a file without any). ValueError when they are damaged."""
+        return [Chapter(Fraction(sn, sd), Fraction(en, ed), title)
+                for sn, sd, en, ed, title in self._core.native_chapters()]
+
+    def set_markers(self, markers: Iterable[Union[Marker, Dict[str, Any]]], rate: Any = None,
+                    native_chapters: bool = False) -> None:
         """Replaces every marker of the document with ``markers`` (Marker
         objects or dicts of their fields): one track per marker type, at
         ``rate``. Without a rate: the first track's rate when every time is
         a whole number of its frames, else ticks, so no time is rounded; a
         media file without tracks takes the media's own rate (its frame
         rate, else its sample rate), a time that is no whole frame of it
-        keeping ticks as its own rate."""
+        keeping ticks as its own rate.
+        With ``native_chapters``, :meth:`save` also writes the Chapter
+        markers (all markers when there are none) as the container's own
+        chapters, as ``markers set --native-chapters`` does: sequential, the
+        last ending at the media's end; MP3, MP4, M4A, M4B and MOV only."""
         if isinstance(markers, (str, bytes)) or not isinstance(markers, Iterable):
             raise TypeError("markers must be a list of Marker objects or dicts")
         records = [_marker(item)._to_json() for item in markers]
         # 0/0 asks the library side for the tool's default rate.
         numerator, denominator = (0, 0) if rate is None else _rate("rate", rate)
-        self._core.set_markers(records, numerator, denominator)
+        self._core.set_markers(records, numerator, denominator, _bool("native_chapters", native_chapters))
 
     def add_ingredient(self, child: Union["Document", str, bytes, "_os.PathLike[str]"], to: Any,
                        from_: Any = 0, reversed: bool = False, mask: bool = False,

@@ -9,7 +9,7 @@
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
-#include <qelchrono/XmpText.h>
+#include "app/XmpText.h"
 
 namespace qelchrono {
 namespace {

@@ -1,8 +1,9 @@
 // Setting a document's markers from a file: an editorial interchange file or
-// a marker list, by the file's name.
+// a marker list, by the file's name; a chapter source by its content.
 
 #include <qelchrono/InterchangeImport.h>
 #include <qelchrono/MarkerList.h>
+#include <qelchrono/NativeChapters.h>
 
 namespace qelchrono {
 namespace {
@@ -58,6 +59,24 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
     OnMarkerFile(name, [&] { InterchangeImport::WriteTracks(document.Meta(), markers); });
     return notes;
   }
+  // A chapter source (an FFmpeg metadata file, a media file with chapters):
+  // its chapters as the Chapter markers of one track (NativeChapters.h).
+  std::string bytes;
+  std::optional<std::vector<qelmedia::NativeChapter>> chapters;
+  if (path != "-") {
+    chapters = ReadChapterSource(path);
+  } else {
+    bytes = ReadInputBytes(path);
+    chapters = ReadChapterSource(bytes, name);
+  }
+  if (chapters) {
+    if (chapters->empty()) throw InputError(name + ": holds no chapters", 0, 0, path);
+    MarkerWriteRates chapterRates;
+    chapterRates.rate = rate;
+    OnMarkerFile(name, [&] { WriteMarkerList(document.Meta(), NativeChapterMarkers(*chapters), chapterRates); });
+    return notes;
+  }
+  if (path != "-") bytes = ReadInputBytes(path);
   // A timecode without "@rate" in the list counts frames of the document's
   // first track, else of the media.
   TimeTextRates listRates;
@@ -67,7 +86,7 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
     throw InputError(document.DisplayName() + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")",
                      0, e.GetID());
   }
-  MarkerListInput list = ReadMarkerList(ReadInputBytes(path), name, listRates);
+  MarkerListInput list = ReadMarkerList(bytes, name, listRates);
   notes = std::move(list.notes);
   RefuseEmpty(list.markers.size(), name, allowEmpty);
   MarkerWriteRates rates;

@@ -1,4 +1,4 @@
-#include <qelchrono/XmpText.h>
+#include "app/XmpText.h"
 
 #include <utf8.h>
 

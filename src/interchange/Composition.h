@@ -49,7 +49,7 @@ struct CollectedMarker {
 struct Composition {
   std::string title;
   std::string instanceID;
-  FrameRate rate{25, 1};             // the first track's rate, 25 when none
+  FrameRate rate{25, 1};             // the first track's rate, else the media's, else 25
   std::vector<PlacedClip> clips;     // in collection order
   std::vector<CollectedMarker> markers;  // in collection order
   std::int64_t end = 0;              // the last finite end of anything collected

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <qelchrono/XmpText.h>
+#include "app/XmpText.h"
 
 #include <qelchrono/InterchangeImport.h>
 

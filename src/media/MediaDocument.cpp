@@ -129,7 +129,7 @@ MediaDocument MediaDocument::Open(const std::string& path) {
   document.m_format = parts.format;
   document.m_isFile = true;
   Parse(document.m_meta, document.m_displayName, parts.packet);
-  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClock(path); });
+  // The clock is read from the file when first asked for (Clock()).
   return document;
 }
 
@@ -144,14 +144,26 @@ MediaDocument MediaDocument::FromBytes(std::string_view bytes, const std::string
   return document;
 }
 
-std::optional<FrameRate> MediaDocument::MediaRate() const {
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    return FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
-  if (m_clock.sampleRate && *m_clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*m_clock.sampleRate), 1};
+const qelmedia::MediaClock& MediaDocument::Clock() const {
+  if (!m_clock) m_clock = ReadClock(m_format, [&] { return qelmedia::ReadMediaClock(m_path); });
+  return *m_clock;
+}
+
+std::optional<FrameRate> MediaDocument::VideoRate() const {
+  const qelmedia::MediaClock& clock = Clock();
+  if (clock.frameRate && clock.frameRate->numerator > 0 && clock.frameRate->denominator > 0)
+    return FrameRate{clock.frameRate->numerator, clock.frameRate->denominator};
   return std::nullopt;
 }
 
-std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const { return ClockDurationTicks(m_clock); }
+std::optional<FrameRate> MediaDocument::MediaRate() const {
+  if (std::optional<FrameRate> video = VideoRate()) return video;
+  const qelmedia::MediaClock& clock = Clock();
+  if (clock.sampleRate && *clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*clock.sampleRate), 1};
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const { return ClockDurationTicks(Clock()); }
 
 std::optional<std::int64_t> ClockDurationTicks(const qelmedia::MediaClock& clock) {
   if (!clock.duration || clock.duration->denominator <= 0 || clock.duration->numerator < 0) return std::nullopt;
@@ -191,8 +203,7 @@ TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPCom
 TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
   TimeTextRates rates;
   rates.trackRate = composition.FirstTrackRate();
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  rates.mediaRate = VideoRate();
   return rates;
 }
 
@@ -236,15 +247,44 @@ std::string MediaDocument::SidecarText() const {
   return text;
 }
 
-qelmedia::WriteResult MediaDocument::Save(const std::string& out) const {
+void MediaDocument::Save(const std::string& out) const { SaveWith(out, nullptr); }
+
+qelmedia::WriteResult MediaDocument::SaveReporting(const std::string& out) const { return SaveWith(out, nullptr); }
+
+void MediaDocument::Save(const std::string& out, const std::vector<qelmedia::NativeChapter>& chapters) const {
+  SaveWith(out, &chapters);
+}
+
+qelmedia::WriteResult MediaDocument::SaveReporting(const std::string& out,
+                                                   const std::vector<qelmedia::NativeChapter>& chapters) const {
+  return SaveWith(out, &chapters);
+}
+
+qelmedia::NativeChapterRead MediaDocument::NativeChapters() const {
+  try {
+    if (IsFile() && m_format != qelmedia::MediaFormat::kXmpSidecar) return qelmedia::ReadNativeChapters(m_path);
+    if (!m_bytes.empty()) return qelmedia::ReadNativeChaptersFromBytes(m_bytes, m_displayName);
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what(), 0, 0, m_path);
+  }
+  return {};
+}
+
+qelmedia::WriteResult MediaDocument::SaveWith(const std::string& out, const std::vector<qelmedia::NativeChapter>* chapters) const {
   CheckOutput(out);
   const std::string packet = SidecarText();
   const bool writesMedia =
       out != "-" && IsWritableMedia() && qelmedia::FormatForExtension(out) != qelmedia::MediaFormat::kXmpSidecar;
+  if (chapters && (!writesMedia || !qelmedia::CanWriteChapters(m_format)))
+    throw ArgumentError(std::string("native chapters go into a media file of a format that holds them (MP3, MP4, "
+                                    "M4A, M4B, MOV), not ") +
+                        (writesMedia ? std::string("a ") + qelmedia::FormatName(m_format) + " file" : "a sidecar"));
   if (!writesMedia) return SaveOutputText(out, packet);
+  qelmedia::WriteOptions options;
+  if (chapters) options.chapters = *chapters;
   try {
-    if (!IsFile()) return qelmedia::SaveFile(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet));
-    return qelmedia::SaveXmpPacket(m_path, packet, out);
+    if (!IsFile()) return qelmedia::SaveFile(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet, options));
+    return qelmedia::SaveXmpPacket(m_path, packet, out, options);
   } catch (const qelmedia::MediaError& e) {
     throw OutputError(e.what());
   }

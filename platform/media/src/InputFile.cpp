@@ -94,6 +94,24 @@ std::string ReadWholeFile(const std::string& path, std::uint64_t limit) {
   return data;
 }
 
+std::string ReadFileHead(const std::string& path, std::size_t length) {
+  InputFile file(path);
+  std::string head(length, '\0');
+  std::size_t used = 0;
+  while (used < length) {
+    ssize_t n = ::read(file.Descriptor(), &head[used], length - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      Fail(path, std::string("cannot read: ") + std::strerror(error), error);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  head.resize(used);
+  return head;
+}
+
 std::string ReadWholeStream(int fd, std::uint64_t limit, const std::string& name) {
   std::string data;
   data.resize(ReadInto(fd, data, 0, limit, name, "input is larger than "));

@@ -60,6 +60,10 @@ class QELMEDIA_API InputFile {
 // more, and the same when the file grows past it while it is read.
 QELMEDIA_API std::string ReadWholeFile(const std::string& path, std::uint64_t limit);
 
+// The first `length` bytes of a regular file (fewer when it is shorter),
+// with InputFile's checks: for telling a format by its head.
+QELMEDIA_API std::string ReadFileHead(const std::string& path, std::size_t length);
+
 // Everything a descriptor yields until its end (a pipe, a terminal, a
 // device, a file), at most `limit` bytes: "NAME: input is larger than LIMIT"
 // as soon as byte limit + 1 arrives.

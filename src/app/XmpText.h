@@ -1,8 +1,9 @@
-#ifndef QELCHRONO_XMPTEXT_H
-#define QELCHRONO_XMPTEXT_H
+#ifndef QELCHRONO_APP_XMPTEXT_H
+#define QELCHRONO_APP_XMPTEXT_H
 
 // Whether a text can be stored in XMP whole: XMP is XML 1.0 in UTF-8, so a
-// text is taken as it is or refused, never cut or patched.
+// text is taken as it is or refused, never cut or patched. Exported from the
+// library only so that tests can call it; it is not a public header.
 
 #include <string_view>
 
