@@ -76,7 +76,11 @@ void TranslateErrors(std::exception_ptr thrown) {
           py::make_tuple(error.SystemError(), Text(std::strerror(error.SystemError())), Text(error.Path()));
       PyErr_SetObject(PyExc_OSError, arguments.ptr());
     } else if (error.XmpError() != 0 && XMPErrorClass()) {
-      py::object instance = XMPErrorClass()(error.XmpError(), Text(error.what()));
+      // XMPError prints its code itself.
+      std::string message = error.what();
+      const std::size_t code = message.rfind(" (XMP_Error ");
+      if (code != std::string::npos) message.resize(code);
+      py::object instance = XMPErrorClass()(error.XmpError(), Text(message));
       PyErr_SetObject(XMPErrorClass().ptr(), instance.ptr());
     } else if (error.GetKind() == DocumentError::kOutput) {
       PyErr_SetString(PyExc_OSError, error.what());
