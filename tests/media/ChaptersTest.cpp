@@ -636,6 +636,26 @@ TEST(ChapterReading, AChapReferenceToAMissingTrackIsPassedOver) {
   EXPECT_EQ(media_test::FrameHashes(file), hashes);
 }
 
+TEST(ChapterReading, AChapterTrackClaimingTooManySamples) {
+  if (!media_test::HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  TempDir dir;
+  const fs::path file = dir / "c.m4a";
+  ASSERT_TRUE(MakeChapteredMedia(kM4a, file, nullptr));
+  WriteWithChapters(file, MadeChapters());
+  std::string bytes = ReadFile(file);
+  // The chapter track's sample sizes: stsz, version and flags, size 0, count 3.
+  const std::string table = std::string("stsz") + std::string(8, '\0') + Be32(3);
+  const std::size_t at = bytes.rfind(table);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + 12, 4, Be32(100000));
+  try {
+    qelmedia::ReadNativeChaptersFromBytes(bytes, "many.m4a");
+    ADD_FAILURE() << "100,000 samples read";
+  } catch (const qelmedia::MediaError& e) {
+    EXPECT_STREQ(e.what(), "many.m4a: more than 10000 chapters (100000)");
+  }
+}
+
 // EBML element bytes: ID (as written) and an 8-byte size.
 std::string Ebml(std::uint32_t id, const std::string& data) {
   std::string out;
