@@ -526,6 +526,21 @@ TEST(ChapterLists, FaultsAreNamedAndTheFileIsLeftAlone) {
       EXPECT_EQ(ReadFile(file), bytes) << c.what;
     }
   }
+  // A fragmented MP4 refuses them (its moov cannot grow before the fragments).
+  const fs::path fragmented = dir / "f.mp4";
+  ASSERT_TRUE(MakeChapteredMedia({"fragmented", "mp4", "-map 0:v -c:v mpeg4 -movflags frag_keyframe+empty_moov"},
+                                 fragmented, nullptr));
+  const std::string fragmentedBytes = ReadFile(fragmented);
+  qelmedia::WriteOptions withChapters;
+  withChapters.chapters = MadeChapters();
+  try {
+    qelmedia::WriteXmpPacket(fragmented.string(), ChapterPacket({}), fragmented.string(), withChapters);
+    ADD_FAILURE() << "chapters written into a fragmented file";
+  } catch (const qelmedia::MediaError& e) {
+    EXPECT_NE(std::string(e.what()).find("fragmented file: writing chapters is not supported"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadFile(fragmented), fragmentedBytes);
   // Formats without chapters refuse them.
   const fs::path wav = dir / "a.wav";
   ASSERT_TRUE(media_test::MakeMedia({"wav", "wav", "-map 1:a"}, wav));
