@@ -123,3 +123,20 @@ def test_old_code_keeps_working_without_warnings_but_the_call(sample):
         document = qelchrono.open(sample)
         document.tracks, document.ingredients, document.title, document.markers
         [r.clippedStart for r in document.collect()]
+
+
+def test_ingredients_by_placement_as_the_tool_lists_them(sample, tmp_path, tool):
+    parent = qelchrono.open(b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF '
+                            b'xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description '
+                            b'rdf:about="" xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/" '
+                            b'xmpMM:InstanceID="xmp.iid:parent"/></rdf:RDF></x:xmpmeta>')
+    # Key order would put 10 s ("time:2540160000000") before 1 s ("time:254016000000").
+    for start in ("10s", "1s", "5s"):
+        parent.add_ingredient(sample, to=(start, "1s"))
+    assert [i.to.start.seconds for i in parent.ingredients] == [1, 5, 10]
+    out = tmp_path / "parent.xmp"
+    parent.save(out)
+    listed = json_lines(tool("ingredient", "list", out, "--format", "json"))
+    assert [r["to"]["start"] for r in listed] == [i.to.start.ticks for i in parent.ingredients]
+    parent.remove_ingredient(0)
+    assert [i.to.start.seconds for i in parent.ingredients] == [5, 10]
