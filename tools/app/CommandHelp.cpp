@@ -168,11 +168,6 @@ std::string ExplainParseError(CLI::App& program, const CLI::ParseError& error, c
                                                  (wantsSubcommand || NearestName(*token, SubcommandNames(command))))
       return UnknownSubcommandMessage(command, *token, !wantsSubcommand);
   }
-  if (wantsSubcommand && dynamic_cast<const CLI::RequiredError*>(&error)) {
-    usage = SubcommandUsage(command);
-    return Prefix(command) + "a " + (command.get_parent() ? "subcommand" : "command") + " is required (" +
-           Joined(SubcommandNames(command), ", ") + "; " + SeeHelp(command) + ")";
-  }
   // Options nobody here takes: the nearest one this command has.
   for (const std::string& arg : args) {
     if (arg.size() < 2 || arg[0] != '-' || (arg[1] >= '0' && arg[1] <= '9') || arg == "--") continue;
@@ -182,6 +177,11 @@ std::string ExplainParseError(CLI::App& program, const CLI::ParseError& error, c
     std::string message = Prefix(command) + "unknown option '" + name + "'";
     if (auto near = NearestName(name, OptionNames(command))) message += "; did you mean '" + *near + "'?";
     return message + " (" + SeeHelp(command) + ")";
+  }
+  if (wantsSubcommand && dynamic_cast<const CLI::RequiredError*>(&error)) {
+    usage = SubcommandUsage(command);
+    return Prefix(command) + "a " + (command.get_parent() ? "subcommand" : "command") + " is required (" +
+           Joined(SubcommandNames(command), ", ") + "; " + SeeHelp(command) + ")";
   }
   return Prefix(command) + error.what() + " (" + SeeHelp(command) + ")";
 }
