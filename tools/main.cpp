@@ -56,7 +56,7 @@ const char* const kSubcommandFooter = "\nTimes, inputs, outputs and exit status:
 
 void SetSubcommandFooters(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands({})) {
-    sub->footer(kSubcommandFooter);
+    sub->footer(sub->get_footer() + kSubcommandFooter);  // after a command's own notes
     SetSubcommandFooters(*sub);
   }
 }

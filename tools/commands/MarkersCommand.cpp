@@ -154,6 +154,16 @@ void AddMarkersCommand(CLI::App& app) {
                 "Also write the document's Chapter markers (all markers when there are none; sequential, the last "
                 "ending at the media's end) as the container's own chapters, replacing those it has: MP3, MP4, M4A, "
                 "M4B and MOV outputs");
+  set->footer(
+      "\nMarker lists: keys and CSV columns in any case and spacing (startTime, Start Time, start_time), with "
+      "the names people use: start, end, duration (or length), name (title, label), comment (note, "
+      "description), type, markerID (id).\n"
+      "Times: start, end and duration read as on the command line: 2.5 and 90 are seconds; 1:30, "
+      "00:00:03:12 (at the row's trackRate, else the document's first track, else the media's rate), 90s, "
+      "1200t, 25f25. startTime and duration in a row with startTime are ticks as 'markers --format json|csv' "
+      "write them (254016000000 a second, read back exactly); a whole number under 1000000 there is refused "
+      "(write 2s or 2t) unless the row has every field those writers write. A list whose every row lacks a "
+      "start is refused.\n");
   set->callback([s] { RunSet(*s); });
   cmd->callback([o, set, cmd] {
     if (!set->parsed()) RunMarkers(*o, *cmd);
