@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
   try {
     ToolkitSession toolkit;
     CLI::App app("qelchrono: markers, ingredients and time lines of media documents' XMP metadata.", "qelchrono");
-    app.footer(kFooter);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qelchrono ") + qelchrono::GetVersionString(),
                          "Print the version of qelchrono and exit");
     AddAllCommands(app);
     SetSubcommandFooters(app);
+    app.footer(kFooter);  // after the commands, which would take it as their own
 
     std::vector<std::string> args = GlueNegativeTimes(argc, argv);
     if (args.empty()) {
