@@ -517,70 +517,81 @@ class Ingredient:
 
 # ---------------------------------------------------------------- collecting
 
-class Record:
+try:
+    from _collections import _tuplegetter
+except ImportError:  # another interpreter than CPython
+    def _tuplegetter(index: int, doc: str) -> Any:
+        return property(lambda record: tuple.__getitem__(record, index), doc=doc)
+
+_RECORD_KEYS: Tuple[str, ...] = _core.RECORD_KEYS
+_SOURCE = len(_RECORD_KEYS)  # the items after the fields: the collection's records, the record's index
+
+
+def _no_sequence(self: Any, *args: Any) -> Any:
+    raise TypeError(f"'{type(self).__name__}' object is not a sequence")
+
+
+class Record(tuple):
     """One collected record. Its attributes are the keys of the tool's
     ``collect --format json`` record (``form``, ``name``, ``startTime``,
     ``clippedStart``, ``cuePoints`` ...), times as tick integers;
-    ``to_dict()`` gives that record itself. A record holds the library's
-    record and is decoded when first looked at."""
+    ``to_dict()`` gives that record itself. A record is made with its fields
+    as Python values when the collection is made, so reading one is an
+    attribute lookup; records are read-only and are not sequences."""
 
-    __slots__ = ("_core", "_text", "_fields")
+    __slots__ = ()
 
-    def __init__(self, core: Any) -> None:
-        _set_record_core(self, core)
-        _set_record_text(self, None)
-        _set_record_fields(self, None)
-
-    def _json(self) -> str:
-        text = self._text
-        if text is None:
-            text = self._core.to_json()
-            _set_record_text(self, text)
-        return text
-
-    def _decoded(self) -> Dict[str, Any]:
-        fields = self._fields
-        if fields is None:
-            fields = self._core.fields()
-            _set_record_fields(self, fields)
-        return fields
-
-    def __getattr__(self, key: str) -> Any:
-        if key.startswith("_"):
-            raise AttributeError(key)
-        try:
-            return self._decoded()[key]
-        except KeyError:
-            raise AttributeError(key) from None
+    def __new__(cls, *args: Any, **kwargs: Any) -> "Record":
+        raise TypeError("records are made by Document.collect()")
 
     def __setattr__(self, key: str, value: Any) -> None:
         raise AttributeError("records are read-only")
 
+    def __delattr__(self, key: str) -> None:
+        raise AttributeError("records are read-only")
+
     def __dir__(self) -> List[str]:
-        return list(self._decoded()) + ["to_dict", "to_json"]
+        return list(_RECORD_KEYS) + ["to_dict", "to_json"]
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return self._core.fields()
+        return tuple.__getitem__(self, _SOURCE).fields(tuple.__getitem__(self, _SOURCE + 1))
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""
-        return self._json()
+        return tuple.__getitem__(self, _SOURCE).to_json(tuple.__getitem__(self, _SOURCE + 1))
 
     def __eq__(self, other: object) -> bool:
         # One serializer writes every record: equal records have equal texts.
-        return isinstance(other, Record) and other._json() == self._json()
+        return isinstance(other, Record) and other.to_json() == self.to_json()
+
+    def __ne__(self, other: object) -> bool:
+        return not self == other
 
     def __hash__(self) -> int:
-        return hash(self._json())
+        return hash(self.to_json())
+
+    def __lt__(self, other: object) -> bool:
+        return NotImplemented
+
+    __le__ = __gt__ = __ge__ = __lt__
+    __len__ = __getitem__ = __iter__ = __contains__ = _no_sequence
+    __add__ = __mul__ = __rmul__ = _no_sequence
+
+    def __bool__(self) -> bool:
+        return True
+
+    def __reduce__(self) -> Any:
+        raise TypeError("records cannot be pickled: use to_dict()")
 
     def __repr__(self) -> str:
         return f"Record(form={self.form!r}, name={self.name!r}, clippedStart={self.clippedStart})"
 
 
-_set_record_core = Record._core.__set__  # type: ignore[attr-defined]
-_set_record_text = Record._text.__set__  # type: ignore[attr-defined]
-_set_record_fields = Record._fields.__set__  # type: ignore[attr-defined]
+for _index, _key in enumerate(_RECORD_KEYS):
+    setattr(Record, _key, _tuplegetter(_index, f"The record's {_key!r} field."))
+del _index, _key
+_core.set_record_class(Record)
 
 
 class Collection(list):
@@ -750,7 +761,7 @@ class Document:
                 raise TypeError("types must be a list of texts, not one text")
             type_list = [_text("type", item) for item in types]
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
-        return Collection(map(Record, self._core.collect(*query)), self._core, query)
+        return Collection(self._core.collect(*query), self._core, query)
 
     @property
     def chapters(self) -> List[Chapter]:
