@@ -394,14 +394,6 @@ class Marker:
         self.probability = probability
         self.cue_points = [tuple(pair) for pair in cue_points]
 
-    @classmethod
-    def _from_json(cls, record: Dict[str, Any]) -> "Marker":
-        marker = cls(start=Time(record["startTime"]), duration=Time(record["duration"]),
-                     cue_points=[tuple(pair) for pair in record["cuePoints"]])
-        for attribute, key in _MARKER_FIELDS:
-            setattr(marker, attribute, record[key])
-        return marker
-
     def _to_json(self) -> Dict[str, Any]:
         record: Dict[str, Any] = {}
         for attribute, key in _MARKER_FIELDS:
@@ -428,6 +420,12 @@ class Marker:
     def __repr__(self) -> str:
         return (f"Marker(name={self.name!r}, start={self.start!r}, duration={self.duration!r}, "
                 f"type={self.type!r}, marker_id={self.marker_id!r})")
+
+
+# The markers the library reads are made as Marker objects in bulk: the
+# texts, Time(ticks) for start and duration, cue points as (key, value)
+# tuples, as Marker(...) would hold them.
+_core.set_marker_classes(Marker, Time)
 
 
 def _marker(value: Any) -> Marker:
@@ -721,8 +719,7 @@ class Document:
     @property
     def tracks(self) -> List[Track]:
         """The tracks, each with its markers."""
-        summaries, records = self._core.tracks()
-        markers = [Marker._from_json(record) for record in records]
+        summaries, markers = self._core.tracks()
         tracks, first = [], 0
         for name, type, numerator, denominator, count in summaries:
             rate = Fraction(numerator, denominator) if numerator > 0 and denominator > 0 else Fraction(1)
@@ -733,7 +730,7 @@ class Document:
     def markers(self) -> List[Marker]:
         """Every marker of every track, track by track, each track's in
         start-time order (a marker without a type gets its track's)."""
-        return [Marker._from_json(record) for record in self._core.markers()]
+        return self._core.markers()
 
     @property
     def ingredients(self) -> List[Ingredient]:

@@ -103,31 +103,6 @@ CollectRequest MakeRequest(std::int64_t start, std::int64_t duration, unsigned o
   return request;
 }
 
-// A marker as a dict of the marker list's fields (MarkerFields.h).
-struct MarkerDictWriter {
-  py::dict& out;
-  void Text(const char* name, const std::string& value) { out[name] = python::Text(value); }
-  void Number(const char* name, std::int64_t value) { out[name] = value; }
-  void CuePoints(const char* name, const std::vector<std::pair<std::string, std::string>>& cues) {
-    py::list list;
-    for (const auto& [key, value] : cues) list.append(py::make_tuple(python::Text(key), python::Text(value)));
-    out[name] = list;
-  }
-};
-
-py::list MarkerDicts(const std::vector<boost::shared_ptr<Marker>>& markers) {
-  py::list result;
-  MarkerScratch scratch;
-  for (const auto& marker : markers) {
-    if (!marker) continue;
-    py::dict fields;
-    MarkerDictWriter writer{fields};
-    VisitMarkerFields(writer, *marker, nullptr, scratch, false);
-    result.append(fields);
-  }
-  return result;
-}
-
 // The markers Python hands over (dicts of the marker list's fields, checked
 // on the Python side) as the library's marker records.
 MarkerListInput MarkerRecords(const py::list& markers) {
@@ -184,7 +159,7 @@ void BindDocument(py::module_& module) {
       .def("instance_id",
            [](const DocumentCore& core) { return OptionalText(WithoutGil([&] { return core.InstanceID(); })); })
       .def("markers",
-           [](const DocumentCore& core) { return MarkerDicts(WithoutGil([&] { return core.Markers(); })); })
+           [](const DocumentCore& core) { return MarkerObjects(WithoutGil([&] { return core.Markers(); })); })
       .def("tracks",
            [](const DocumentCore& core) {
              std::vector<boost::shared_ptr<Marker>> markers;
@@ -193,7 +168,7 @@ void BindDocument(py::module_& module) {
              for (const auto& track : tracks)
                result.append(py::make_tuple(Text(track.name), Text(track.type), track.rateNumerator,
                                             track.rateDenominator, track.markerCount));
-             return py::make_tuple(result, MarkerDicts(markers));
+             return py::make_tuple(result, MarkerObjects(markers));
            })
       .def("ingredients",
            [](const DocumentCore& core) {

@@ -1,14 +1,19 @@
 #ifndef QELCHRONO_PYTHON_RECORDOBJECTS_H
 #define QELCHRONO_PYTHON_RECORDOBJECTS_H
 
-// Collected records as Python objects, made in bulk once the collection is
-// done: each record is an instance of qelchrono.Record, a tuple subclass
+// Collected records and markers as Python objects, made in bulk once the
+// library's work is done (the interpreter lock held only for that).
+//
+// Collected records: each record is an instance of qelchrono.Record, a tuple subclass
 // whose attributes read its items, holding the record's fields in
 // CollectedRecordJSON::Keys() order as str, int and lists, then the
 // collection's RecordSource and the record's index in it (for to_json() and
 // to_dict(), which the library writes from the record itself).
 
 #include <pybind11/pybind11.h>
+
+#include <boost/shared_ptr.hpp>
+#include <qelchrono/Marker.h>
 
 #include <vector>
 
@@ -28,8 +33,14 @@ class RecordSource {
   std::vector<CollectedRecord> m_records;
 };
 
-// Binds RecordSource and the record keys (RECORD_KEYS).
+// Binds RecordSource, the record keys (RECORD_KEYS) and
+// set_marker_classes(Marker, Time), which the Python part calls at import.
 void BindRecordObjects(pybind11::module_& module);
+
+// The markers as qelchrono.Marker objects, made in bulk in the same way:
+// their slots set as Marker(...) sets them (texts, times as qelchrono.Time
+// without a rate, cue points as (key, value) tuples).
+pybind11::list MarkerObjects(const std::vector<boost::shared_ptr<Marker>>& markers);
 
 // The Python records of `records` (the interpreter lock held), as instances
 // of recordType.
