@@ -339,6 +339,23 @@ TEST(ChaptersWrittenAgain, ChapterDataLeftAwayFromMoovBecomesFree) {
   EXPECT_EQ(media_test::FrameHashes(file), hashes);
 }
 
+// MP4/MOV chapters last until the next one starts: a first chapter after 0
+// is preceded by an untitled one, a gap belongs to the chapter before it.
+// ID3 chapters keep their own starts and ends.
+TEST(ChaptersWrittenAgain, GapsInTheList) {
+  if (!media_test::HaveProgram("ffmpeg") || !media_test::HaveProgram("ffprobe")) GTEST_SKIP() << "needs ffmpeg";
+  TempDir dir;
+  const std::vector<NativeChapter> chapters = {{R(1, 2), R(1, 1), "A"}, {R(3, 2), R(2, 1), "B"}};
+  for (const ChapterKind& kind : {kMp3, kMp4}) {
+    const fs::path file = dir / (std::string("c.") + kind.extension);
+    ASSERT_TRUE(MakeChapteredMedia(kind, file, nullptr));
+    WriteWithChapters(file, chapters);
+    const std::string read = Show(qelmedia::ReadNativeChapters(file.string()).chapters);
+    EXPECT_EQ(Show(ProbeChapters(file)), read) << kind.name;
+    EXPECT_EQ(read, kind.name == std::string("mp3") ? Show(chapters) : "0/1-1/2 ''\n1/2-3/2 'A'\n3/2-2/1 'B'\n");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ChaptersWritten, ::testing::Values(kMp3, kM4a, kMp4, kMp4Faststart, kMov),
                          [](const auto& param) { return std::string(param.param.name); });
 

@@ -139,7 +139,8 @@ void AddMarkersCommand(CLI::App& app) {
   set->add_option("--rate", s->rate,
                   "Frame rate of every new track, NUM/DEN; refused when a time is not a whole frame of it "
                   "(default: the rates the rows name, else the first track's rate when every time is a whole "
-                  "frame of it, else ticks)");
+                  "frame of it, else ticks; a media file without tracks: the media's frame rate, or sample rate "
+                  "for audio)");
   set->add_option("-o,--output", s->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
   set->add_flag("--native-chapters", s->nativeChapters,
