@@ -432,14 +432,6 @@ class Marker:
         self.probability = probability
         self.cue_points = [tuple(pair) for pair in cue_points]
 
-    @classmethod
-    def _from_json(cls, record: Dict[str, Any]) -> "Marker":
-        marker = cls(start=Time(record["startTime"]), duration=Time(record["duration"]),
-                     cue_points=[tuple(pair) for pair in record["cuePoints"]])
-        for attribute, key in _MARKER_FIELDS:
-            setattr(marker, attribute, record[key])
-        return marker
-
     def _to_json(self) -> Dict[str, Any]:
         record: Dict[str, Any] = {}
         for attribute, key in _MARKER_FIELDS:
@@ -466,6 +458,12 @@ class Marker:
     def __repr__(self) -> str:
         return (f"Marker(name={self.name!r}, start={self.start!r}, duration={self.duration!r}, "
                 f"type={self.type!r}, marker_id={self.marker_id!r})")
+
+
+# The markers the library reads are made as Marker objects in bulk: the
+# texts, Time(ticks) for start and duration, cue points as (key, value)
+# tuples, as Marker(...) would hold them.
+_core.set_marker_classes(Marker, Time)
 
 
 def _marker(value: Any) -> Marker:
@@ -555,42 +553,21 @@ class Ingredient:
 
 # ---------------------------------------------------------------- collecting
 
-def _own_rate(fields: Dict[str, Any], numerator: str, denominator: str) -> Optional[Tuple[int, int]]:
-    # 1/1 is the default of a time without a rate of its own (as in part texts).
-    rate = (fields[numerator], fields[denominator])
-    return rate if rate[0] > 0 and rate[1] > 0 and rate[0] != rate[1] else None
+try:
+    from _collections import _tuplegetter
+except ImportError:  # another interpreter than CPython
+    def _tuplegetter(index: int, doc: str) -> Any:
+        return property(lambda record: tuple.__getitem__(record, index), doc=doc)
+
+_RECORD_KEYS: Tuple[str, ...] = _core.RECORD_KEYS
+_SOURCE = len(_RECORD_KEYS)  # the items after the fields: the collection's records, the record's index
 
 
-def _record_start(fields: Dict[str, Any]) -> Time:
-    return Time(fields["startTime"], _own_rate(fields, "startRateNum", "startRateDen"))
+def _no_sequence(self: Any, *args: Any) -> Any:
+    raise TypeError(f"'{type(self).__name__}' object is not a sequence")
 
 
-def _record_duration(fields: Dict[str, Any]) -> Time:
-    return Time(fields["duration"], _own_rate(fields, "durationRateNum", "durationRateDen"))
-
-
-# The snake_case attributes of a Record, from its json keys: Time values
-# where the json holds tick integers, Range values for start and duration.
-_RECORD_NAMES: Dict[str, Any] = {
-    "marker_id": lambda f: f["markerID"],
-    "containing_instance_id": lambda f: f["containingInstanceID"],
-    "component_instance_id": lambda f: f["componentInstanceID"],
-    "track_name": lambda f: f["trackName"],
-    "track_type": lambda f: f["trackType"],
-    "marker_type": lambda f: f["markerType"],
-    "part_mapping": lambda f: f["partMapping"],
-    "cue_point_type": lambda f: f["cuePointType"],
-    "cue_points": lambda f: [tuple(pair) for pair in f["cuePoints"]],
-    "start_time": _record_start,
-    "range": lambda f: Range(_record_start(f), _record_duration(f)),
-    # On the collecting document's time line: no rate of the marker's track.
-    "clipped_start": lambda f: Time(f["clippedStart"]),
-    "clipped_duration": lambda f: Time(f["clippedDuration"]),
-    "clipped": lambda f: Range(Time(f["clippedStart"]), Time(f["clippedDuration"])),
-}
-
-
-class Record:
+class Record(tuple):
     """One collected record.
 
     Its attributes are the keys of the tool's ``collect --format json``
@@ -605,69 +582,124 @@ class Record:
     ``component_instance_id``, ``track_name``, ``track_type``,
     ``marker_type``, ``part_mapping``, ``cue_point_type``, ``cue_points``
     ((key, value) tuples). ``to_dict()`` gives the json record itself. A
-    record holds the library's record and is decoded when first looked
-    at."""
+    record is made with its fields as Python values when the collection is
+    made, so reading one is an attribute lookup; records are read-only and
+    are not sequences."""
 
-    __slots__ = ("_core", "_text", "_fields")
+    __slots__ = ()
 
-    def __init__(self, core: Any) -> None:
-        _set_record_core(self, core)
-        _set_record_text(self, None)
-        _set_record_fields(self, None)
-
-    def _json(self) -> str:
-        text = self._text
-        if text is None:
-            text = self._core.to_json()
-            _set_record_text(self, text)
-        return text
-
-    def _decoded(self) -> Dict[str, Any]:
-        fields = self._fields
-        if fields is None:
-            fields = self._core.fields()
-            _set_record_fields(self, fields)
-        return fields
-
-    def __getattr__(self, key: str) -> Any:
-        if key.startswith("_"):
-            raise AttributeError(key)
-        fields = self._decoded()
-        if key in fields:
-            return fields[key]
-        derived = _RECORD_NAMES.get(key)
-        if derived is None:
-            raise AttributeError(key)
-        return derived(fields)
+    def __new__(cls, *args: Any, **kwargs: Any) -> "Record":
+        raise TypeError("records are made by Document.collect()")
 
     def __setattr__(self, key: str, value: Any) -> None:
         raise AttributeError("records are read-only")
 
+    def __delattr__(self, key: str) -> None:
+        raise AttributeError("records are read-only")
+
     def __dir__(self) -> List[str]:
-        return list(self._decoded()) + list(_RECORD_NAMES) + ["to_dict", "to_json"]
+        return list(_RECORD_KEYS) + list(_RECORD_NAMES) + ["to_dict", "to_json"]
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return self._core.fields()
+        return tuple.__getitem__(self, _SOURCE).fields(tuple.__getitem__(self, _SOURCE + 1))
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""
-        return self._json()
+        return tuple.__getitem__(self, _SOURCE).to_json(tuple.__getitem__(self, _SOURCE + 1))
 
     def __eq__(self, other: object) -> bool:
         # One serializer writes every record: equal records have equal texts.
-        return isinstance(other, Record) and other._json() == self._json()
+        return isinstance(other, Record) and other.to_json() == self.to_json()
+
+    def __ne__(self, other: object) -> bool:
+        return not self == other
 
     def __hash__(self) -> int:
-        return hash(self._json())
+        return hash(self.to_json())
+
+    def __lt__(self, other: object) -> bool:
+        return NotImplemented
+
+    __le__ = __gt__ = __ge__ = __lt__
+    __len__ = __getitem__ = __iter__ = __contains__ = _no_sequence
+    __add__ = __mul__ = __rmul__ = _no_sequence
+
+    def __bool__(self) -> bool:
+        return True
+
+    def __reduce__(self) -> Any:
+        raise TypeError("records cannot be pickled: use to_dict()")
 
     def __repr__(self) -> str:
         return f"Record(form={self.form!r}, name={self.name!r}, clippedStart={self.clippedStart})"
 
 
-_set_record_core = Record._core.__set__  # type: ignore[attr-defined]
-_set_record_text = Record._text.__set__  # type: ignore[attr-defined]
-_set_record_fields = Record._fields.__set__  # type: ignore[attr-defined]
+for _index, _key in enumerate(_RECORD_KEYS):
+    setattr(Record, _key, _tuplegetter(_index, f"The record's {_key!r} field."))
+del _index, _key
+_core.set_record_class(Record)
+
+
+# The snake_case attributes of a Record: the same fields, Time values where
+# the json keys hold tick integers, Range values for start and duration.
+_RECORD_INDEX = {key: index for index, key in enumerate(_RECORD_KEYS)}
+
+
+def _record_item(key: str) -> Any:
+    index = _RECORD_INDEX[key]
+    return lambda record: tuple.__getitem__(record, index)
+
+
+def _record_rate(numerator_key: str, denominator_key: str) -> Any:
+    numerator, denominator = _record_item(numerator_key), _record_item(denominator_key)
+
+    def rate(record: Record) -> Optional[Tuple[int, int]]:
+        # 1/1 is the default of a time without a rate of its own (as in part texts).
+        pair = (numerator(record), denominator(record))
+        return pair if pair[0] > 0 and pair[1] > 0 and pair[0] != pair[1] else None
+    return rate
+
+
+_start_ticks, _duration_ticks = _record_item("startTime"), _record_item("duration")
+_clipped_start_ticks, _clipped_duration_ticks = _record_item("clippedStart"), _record_item("clippedDuration")
+_start_rate = _record_rate("startRateNum", "startRateDen")
+_duration_rate = _record_rate("durationRateNum", "durationRateDen")
+_cue_points = _record_item("cuePoints")
+
+
+def _record_start_time(record: Record) -> Time:
+    return Time(_start_ticks(record), _start_rate(record))
+
+
+def _record_range(record: Record) -> Range:
+    return Range(_record_start_time(record), Time(_duration_ticks(record), _duration_rate(record)))
+
+
+def _record_clipped(record: Record) -> Range:
+    # On the collecting document's time line: no rate of the marker's track.
+    return Range(Time(_clipped_start_ticks(record)), Time(_clipped_duration_ticks(record)))
+
+
+_RECORD_NAMES: Dict[str, Any] = {
+    "start_time": property(_record_start_time, doc="startTime as a Time, at the marker's own rate."),
+    "range": property(_record_range, doc="Range(start_time, duration) before clipping."),
+    "clipped_start": property(lambda record: Time(_clipped_start_ticks(record)),
+                              doc="clippedStart as a Time, on the collecting document's time line."),
+    "clipped_duration": property(lambda record: Time(_clipped_duration_ticks(record)),
+                                 doc="clippedDuration as a Time."),
+    "clipped": property(_record_clipped, doc="Range(clipped_start, clipped_duration)."),
+    "cue_points": property(lambda record: [tuple(pair) for pair in _cue_points(record)],
+                           doc="cuePoints as (key, value) tuples."),
+}
+for _snake, _key in (("marker_id", "markerID"), ("containing_instance_id", "containingInstanceID"),
+                     ("component_instance_id", "componentInstanceID"), ("track_name", "trackName"),
+                     ("track_type", "trackType"), ("marker_type", "markerType"), ("part_mapping", "partMapping"),
+                     ("cue_point_type", "cuePointType")):
+    _RECORD_NAMES[_snake] = _tuplegetter(_RECORD_INDEX[_key], f"The record's {_key!r} field.")
+for _snake, _attribute in _RECORD_NAMES.items():
+    setattr(Record, _snake, _attribute)
+del _snake, _key, _attribute
 
 
 class Collection(list):
@@ -841,8 +873,7 @@ class Document:
     @property
     def tracks(self) -> List[Track]:
         """The tracks, each with its markers."""
-        summaries, records = self._core.tracks()
-        markers = [Marker._from_json(record) for record in records]
+        summaries, markers = self._core.tracks()
         tracks, first = [], 0
         for name, type, numerator, denominator, count in summaries:
             rate = Fraction(numerator, denominator) if numerator > 0 and denominator > 0 else Fraction(1)
@@ -856,7 +887,7 @@ class Document:
         start-time order (a marker without a type gets its track's). A
         property, as ``tracks`` and ``ingredients`` are; the former call
         ``doc.markers()`` still works, with a DeprecationWarning."""
-        return _MarkerList(Marker._from_json(record) for record in self._core.markers())
+        return _MarkerList(self._core.markers())
 
     @property
     def ingredients(self) -> List[Ingredient]:
@@ -889,7 +920,7 @@ class Document:
             type_list = [_text("type", item) for item in types]
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
         with _PythonWords():
-            return Collection(map(Record, self._core.collect(*query)), self._core, query)
+            return Collection(self._core.collect(*query), self._core, query)
 
     @property
     def chapters(self) -> List[Chapter]:
