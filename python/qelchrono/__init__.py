@@ -98,6 +98,7 @@ _core.set_xmp_error_class(XMPError)
 _TOOL_WORDS = (
     (_re.compile(r"--(options|types|rate)\b"), r"\1"),
     (_re.compile(r"with -o OUT\.xmp|\(-o OUT\.xmp\)"), "(a path ending in .xmp)"),
+    (_re.compile(r"give its content on standard input \(-\)"), "read it and give open() its bytes"),
 )
 
 
@@ -1050,7 +1051,8 @@ def open(source: Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]) 
     if isinstance(source, str) and _is_packet_text(source):
         return Document(_core.DocumentCore.open_bytes(_text("packet", source).encode("utf-8")))
     if isinstance(source, (str, _os.PathLike)):
-        return Document(_core.DocumentCore.open_file(_path(source)))
+        with _PythonWords():
+            return Document(_core.DocumentCore.open_file(_path(source)))
     raise TypeError(f"open() takes a path or bytes, not {type(source).__name__}")
 
 

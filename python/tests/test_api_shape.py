@@ -2,6 +2,7 @@
 records with Time values, messages that repeat the bad text in Python's
 words, the version and the context manager."""
 
+import os
 import warnings
 from fractions import Fraction
 
@@ -87,6 +88,11 @@ def test_messages_use_pythons_words(sample, tmp_path):
     with pytest.raises(ValueError) as error:
         document.collect(options="base-markers,bogus")
     assert "--options" not in str(error.value) and "'bogus'" in str(error.value)
+    fifo = tmp_path / "fifo"
+    os.mkfifo(fifo)
+    with pytest.raises(ValueError) as error:
+        qelchrono.open(fifo)
+    assert "FIFO" in str(error.value) and "(-)" not in str(error.value)
 
 
 def test_version_is_the_tools(tool):
