@@ -1,5 +1,8 @@
 #include <qelchrono/XMPComposition.h>
 
+#include <algorithm>
+
+#include <qelchrono/SaturatingTicks.h>
 #include <xmptoolkit/XMP_Const.h>
 
 #include "core/DocumentTracks.h"
@@ -85,6 +88,74 @@ const XMPComposition::Ingredient* XMPComposition::FindIngredient(const std::stri
     }
   }
   return nullptr;
+}
+
+namespace {
+constexpr std::size_t kMaxTopPlacements = 4096;
+
+TickSpan Visible(const Placement& onTop, const TickRange& from) {
+  const std::int64_t a = onTop.AppliedTo(from.start);
+  const std::int64_t endSource = from.End();
+  const std::int64_t b = endSource == kTickUnspecified ? kTickUnspecified : onTop.AppliedTo(endSource);
+  if (b == kTickUnspecified) return TickSpan{a, kTickUnspecified};
+  return TickSpan::Ordered(a, b);
+}
+
+// Each way up through one parent more; `depth` bounds a cyclic pantry.
+void CollectTopPlacements(const XMPComposition& composition, const std::string& instanceID, std::size_t depth,
+                          std::vector<XMPComposition::TopPlacement>& found) {
+  for (const XMPComposition::Ingredient& record : composition.Ingredients()) {
+    if (found.size() >= kMaxTopPlacements) return;
+    if (record.instanceID != instanceID) continue;
+    if (record.parentInstanceID == composition.Top().instanceID) {
+      found.push_back({&record, record.placement, Visible(record.placement, record.placement.From())});
+      continue;
+    }
+    if (depth >= composition.Ingredients().size()) continue;
+    std::vector<XMPComposition::TopPlacement> parents;
+    CollectTopPlacements(composition, record.parentInstanceID, depth + 1, parents);
+    for (const XMPComposition::TopPlacement& parent : parents) {
+      if (found.size() >= kMaxTopPlacements) return;
+      XMPComposition::TopPlacement way{&record, parent.onTop.AppliedTo(record.placement), {}};
+      way.visible = Visible(way.onTop, record.placement.From());
+      way.visible.lo = std::max(way.visible.lo, parent.visible.lo);
+      way.visible.hi = std::min(way.visible.hi, parent.visible.hi);
+      if (way.visible.hi < way.visible.lo) way.visible.hi = way.visible.lo;
+      found.push_back(way);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<XMPComposition::TopPlacement> XMPComposition::TopPlacementsOf(const std::string& instanceID) const {
+  std::vector<TopPlacement> found;
+  CollectTopPlacements(*this, instanceID, 0, found);
+  return found;
+}
+
+std::optional<XMPComposition::TopPlacement> XMPComposition::FindPlacement(const std::string& instanceID,
+                                                                          std::int64_t clippedStart,
+                                                                          std::int64_t clippedDuration,
+                                                                          bool reversed) const {
+  const std::int64_t place =
+      clippedDuration < 0 && clippedDuration != kTickUnspecified ? ticks::SaturatingAdd(clippedStart, clippedDuration)
+                                                                 : clippedStart;
+  std::optional<TopPlacement> best;
+  int bestScore = -1;
+  std::int64_t bestDistance = 0;
+  for (const TopPlacement& way : TopPlacementsOf(instanceID)) {
+    int score = 0;
+    if (way.onTop.IsReversed() == reversed) score += 2;
+    if (way.visible.lo <= place && (place < way.visible.hi || way.visible.hi == way.visible.lo)) score += 1;
+    const std::int64_t distance = ticks::SaturatingSubtract(std::max(place, way.visible.lo), std::min(place, way.visible.lo));
+    if (score > bestScore || (score == bestScore && distance < bestDistance)) {
+      best = way;
+      bestScore = score;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 std::optional<FrameRate> XMPComposition::FirstTrackRate() const {
