@@ -181,3 +181,124 @@ def test_exports_read_in_opentimelineio_with_markers_at_collected_times(
     assert timeline.duration().to_seconds() < 3600
     expected = collected(path)
     assert_markers_at_collected_times(otio_markers(timeline), expected, frame, gaps)
+
+
+# Each case's clips placed in the top document: (place, length, speed; negative backwards), seconds.
+TOP_CLIPS = {
+    "sample": [(0, 8, -1), (8, 20, 0.5), (28, 20, 1), (36, 6, 1)],
+    "open-ends": [(2, 25, 1)],  # open: to the last finite end (A29 at 27 s)
+    "negative": [(0, 3, 1)],    # -2 .. 3 s: what lies from 0 on
+    "twice": [(0, 4, 1), (10, 4, -0.5)],
+    "nested": [(0, 8, 1), (14, 8, 2.75)],
+    "overlap": [(0, 6, 1), (4, 6, 1), (5, 2, 1)],
+    "speed": [(0, 5, 2), (5, 4, -1), (9, 8, -0.5)],
+}
+
+
+def _speed_of(clip):
+    for effect in clip.effects:
+        if isinstance(effect, otio.schema.LinearTimeWarp):
+            return effect.time_scalar
+        if effect.name == "Time Remap":  # fcp_xml keeps the filter's parameters as metadata
+            text = json.dumps(otio.core.serialize_json_to_string(effect.metadata))
+            values = {}
+            for parameter in json.loads(json.loads(text)).get("fcp_xml", {}).get("parameter", []):
+                values[parameter.get("parameterid")] = parameter.get("value")
+            speed = float(values.get("speed", 100)) / 100
+            return -speed if values.get("reverse") == "TRUE" else speed
+    return 1.0
+
+
+def otio_clips(timeline):
+    """(name, place s, length s, speed) of every clip, on the tracks' time."""
+    stack = timeline.tracks
+    out = []
+    for clip in stack.find_clips():
+        placed = clip.transformed_time_range(clip.trimmed_range(), stack)
+        out.append((clip.name, placed.start_time.to_seconds(), placed.duration.to_seconds(), _speed_of(clip)))
+    return out
+
+
+@pytest.mark.parametrize("format_name,file_name,adapter,arguments,frame,gaps", FORMATS,
+                         ids=[f[0] for f in FORMATS])
+@pytest.mark.parametrize("case", sorted(TOP_CLIPS))
+def test_exports_place_every_clip_with_its_speed(cases, tmp_path, case, format_name, file_name, adapter, arguments,
+                                                 frame, gaps):
+    exported = export(cases[case], format_name, tmp_path, file_name)
+    timeline = timeline_of(otio.adapters.read_from_file(str(exported), adapter_name=adapter, **arguments))
+    clips = [c for c in otio_clips(timeline) if c[0] not in ("", None) and c[2] > 0]
+    tolerance = 1 / 25 + 1e-9
+    expected = TOP_CLIPS[case]
+    for place, length, speed in expected:
+        matches = [c for c in clips if abs(c[1] - place) < tolerance and abs(c[2] - length) < tolerance]
+        if format_name == "edl" and not matches:
+            continue  # on another EDL track (checked below)
+        assert matches, f"no clip at {place}+{length} s in {clips}"
+        if adapter != "fcpx_xml":  # fcpx_xml reads no timeMap
+            assert any(abs(c[3] - speed) < 1e-6 for c in matches), (place, speed, matches)
+    # Nothing runs past the parent clip or the top line; nested clips lie
+    # inside a clip of the top document.
+    end = max(p + n for p, n, _ in expected)
+    for name, place, length, _ in clips:
+        assert place >= -1e-9 and place + length <= end + tolerance, (name, place, length)
+
+
+def test_edl_writes_one_list_per_track_where_clips_overlap(cases, tmp_path):
+    seen = []
+    for track in (1, 2, 3):
+        edl = export(cases["overlap"], "edl", tmp_path, f"t{track}.edl", "--track", track)
+        timeline = otio.adapters.read_from_file(str(edl), adapter_name="cmx_3600", rate=25)
+        seen += [(round(p, 3), round(n, 3)) for name, p, n, _ in otio_clips(timeline) if n > 0 and name != "BL"]
+    assert sorted(set(seen) & {(0, 6), (4, 6), (5, 2)}) == [(0, 6), (4, 6), (5, 2)]
+    path = os.environ["QELCHRONO_TOOL"]
+    result = subprocess.run([path, "collect", str(cases["overlap"]), "--format", "edl", "--track", "4"],
+                            capture_output=True, text=True)
+    assert result.returncode == 1 and "3 EDL tracks" in result.stderr
+
+
+def test_drop_frame_edl_locators_read_in_opentimelineio(cases, tmp_path):
+    edl = export(cases["speed"], "edl", tmp_path, "df.edl", "--rate", "30000/1001")
+    text = edl.read_text()
+    assert "FCM: DROP FRAME" in text and ";" in text.split("\n")[3]
+    timeline = otio.adapters.read_from_file(str(edl), adapter_name="cmx_3600", rate=30000 / 1001)
+    assert_markers_at_collected_times(otio_markers(timeline), collected(cases["speed"]), TICKS * 1001 // 30000 + 1,
+                                      True)
+
+
+@pytest.mark.parametrize("format_name,file_name,adapter,arguments,frame,gaps", FORMATS,
+                         ids=[f[0] for f in FORMATS])
+def test_types_are_kept(cases, tmp_path, format_name, file_name, adapter, arguments, frame, gaps):
+    exported = export(cases["overlap"], format_name, tmp_path, file_name, "--types", "Cue")
+    timeline = timeline_of(otio.adapters.read_from_file(str(exported), adapter_name=adapter, **arguments))
+    cues = [(n, t) for n, t in collected(cases["overlap"]) if n[1:].isdigit() and int(n[1:]) % 2 == 1]
+    found = otio_markers(timeline)
+    assert found
+    assert_markers_at_collected_times(found, cues, frame, gaps)
+
+
+REWRITES = [pytest.param(case, *f, id=f"{case}-{f[0]}",
+                         marks=[pytest.mark.xfail(strict=True, reason="cmx_3600's writer puts a 0.5x reversed clip's "
+                                                  "source out at in + duration / scalar, before 00:00:00:00")]
+                         if (case, f[0]) == ("speed", "edl") else [])
+            for case in ("sample", "twice", "speed") for f in FORMATS]
+
+
+@pytest.mark.parametrize("case,format_name,file_name,adapter,arguments,frame,gaps", REWRITES)
+def test_opentimelineio_rewrite_imports_back_with_the_same_times(
+        cases, tmp_path, case, format_name, file_name, adapter, arguments, frame, gaps):
+    exported = export(cases[case], format_name, tmp_path, file_name)
+    timeline = timeline_of(otio.adapters.read_from_file(str(exported), adapter_name=adapter, **arguments))
+    rewritten = tmp_path / ("rewritten-" + file_name)
+    otio.adapters.write_to_file(timeline, str(rewritten), adapter_name=adapter)
+    back = imported(rewritten, tmp_path)
+    # What OpenTimelineIO keeps of the markers, at the collector's times.
+    assert_markers_at_collected_times(back, collected(cases[case]), frame, gaps)
+    assert sorted(n.upper() for n, _ in back) == sorted(n.upper() for n, _ in otio_markers(timeline))
+
+
+def imported(path, folder, *extra):
+    """Our import of an interchange file: (name, start ticks) of each marker."""
+    out = folder / "imported.xmp"
+    tool("markers", "set", SAMPLE, "--from", path, "-o", out, *extra)
+    return [(m["name"], m["startTime"]) for m in map(json.loads, tool("markers", out, "--format", "json").splitlines())
+            if "name" in m]
