@@ -302,3 +302,163 @@ def imported(path, folder, *extra):
     tool("markers", "set", SAMPLE, "--from", path, "-o", out, *extra)
     return [(m["name"], m["startTime"]) for m in map(json.loads, tool("markers", out, "--format", "json").splitlines())
             if "name" in m]
+
+
+COMPOUND_FCPXML = """<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE fcpxml>
+<fcpxml version="1.9">
+  <resources>
+    <format id="r1" frameDuration="1/25s"/>
+    <asset id="r2" name="a" start="0s" duration="100s" hasVideo="1" format="r1"/>
+    <media id="r3" name="Compound">
+      <sequence format="r1" duration="20s">
+        <spine>
+          <asset-clip ref="r2" offset="0s" name="inner" start="10s" duration="20s" format="r1">
+            <marker start="12s" duration="1/25s" value="inside compound" completed="1"/>
+          </asset-clip>
+        </spine>
+      </sequence>
+    </media>
+  </resources>
+  <library>
+    <event name="E">
+      <project name="P">
+        <sequence format="r1" duration="30s" tcStart="0s">
+          <spine>
+            <asset-clip ref="r2" offset="0s" name="first" start="40s" duration="10s" format="r1">
+              <marker start="41s" duration="1/25s" value="on first"/>
+            </asset-clip>
+            <ref-clip ref="r3" offset="10s" name="Compound" start="5s" duration="10s">
+              <marker start="6s" duration="1/25s" value="on the ref-clip"/>
+            </ref-clip>
+          </spine>
+        </sequence>
+      </project>
+    </event>
+  </library>
+</fcpxml>
+"""
+
+RESOLVE_EDL = """TITLE: Timeline 1
+FCM: NON-DROP FRAME
+
+001  001      V     C        01:00:00:00 01:00:05:00 01:00:00:00 01:00:05:00
+* FROM CLIP NAME:  clip1.mov
+* LOC: 01:00:02:00 RED     loc in clip
+ |C:ResolveColorBlue |M:Marker 1 |D:1
+
+002  001      V     C        01:00:10:00 01:00:12:00 01:00:05:00 01:00:07:00
+* LOC: 01:00:11:00 GREEN   second loc
+ |C:ResolveColorGreen |M:Second | with bar |D:12
+"""
+
+
+def infinite_otio(path):
+    """An OpenTimelineIO file with Inf, -Infinity and NaN, as OpenTimelineIO writes them."""
+    timeline = otio.schema.Timeline(name="inf")
+    track = otio.schema.Track()
+    timeline.tracks.append(track)
+    clip = otio.schema.Clip(name="c", source_range=otio.opentime.TimeRange(
+        otio.opentime.RationalTime(10, 24), otio.opentime.RationalTime(48, 24)))
+    clip.metadata["numbers"] = {"inf": float("inf"), "ninf": float("-inf"), "nan": float("nan")}
+    clip.markers.append(otio.schema.Marker(name="open", marked_range=otio.opentime.TimeRange(
+        otio.opentime.RationalTime(20, 24), otio.opentime.RationalTime(float("inf"), 24))))
+    clip.markers.append(otio.schema.Marker(name="plain", marked_range=otio.opentime.TimeRange(
+        otio.opentime.RationalTime(30, 24), otio.opentime.RationalTime(2, 24))))
+    track.append(clip)
+    otio.adapters.write_to_file(timeline, str(path))
+    text = path.read_text()
+    assert "Infinity" in text and "NaN" in text
+    return path
+
+
+def interchange_files(folder):
+    """(file, adapter, its arguments, our extra arguments) of files OpenTimelineIO reads."""
+    files = []
+    for name, adapter, arguments in [("sequence.otio", "otio_json", {}), ("sequence-clip-markers.otio", "otio_json", {}),
+                                     ("sequence.edl", "cmx_3600", {"rate": 25}),
+                                     ("sequence.fcpxml", "fcpx_xml", {})]:
+        if (INTERCHANGE / name).exists():
+            files.append((INTERCHANGE / name, adapter, arguments, ()))
+    (folder / "compound.fcpxml").write_text(COMPOUND_FCPXML)
+    files.append((folder / "compound.fcpxml", "fcpx_xml", {}, ()))
+    (folder / "resolve.edl").write_text(RESOLVE_EDL)
+    files.append((folder / "resolve.edl", "cmx_3600", {"rate": 24}, ("--rate", "24")))
+    files.append((infinite_otio(folder / "inf.otio"), "otio_json", {}, ()))
+    if (INTERCHANGE / "sequence-clip-markers.otio").exists():
+        # fcp_xml writes a marker's value as a frame count of its clip: at
+        # the clip's rate, the file holds the marker's own time.
+        timeline = otio.adapters.read_from_file(str(INTERCHANGE / "sequence-clip-markers.otio"))
+        for clip in timeline.find_clips():
+            for marker in clip.markers:
+                start = marker.marked_range.start_time.rescaled_to(25)
+                marker.marked_range = otio.opentime.TimeRange(
+                    otio.opentime.RationalTime(round(start.value), 25),
+                    otio.opentime.RationalTime(round(marker.marked_range.duration.rescaled_to(25).value), 25))
+        timeline.tracks.markers.append(otio.schema.Marker(name="on the sequence", marked_range=otio.opentime.TimeRange(
+            otio.opentime.RationalTime(30, 25), otio.opentime.RationalTime(5, 25))))
+        otio.adapters.write_to_file(timeline, str(folder / "written-fcp7.xml"), adapter_name="fcp_xml")
+        files.append((folder / "written-fcp7.xml", "fcp_xml", {}, ()))
+    return files
+
+
+def test_imports_find_the_markers_opentimelineio_finds(tmp_path):
+    files = interchange_files(tmp_path)
+    assert len(files) >= 3
+    for path, adapter, arguments, extra in files:
+        timeline = timeline_of(otio.adapters.read_from_file(str(path), adapter_name=adapter, **arguments))
+        theirs = sorted((n.upper(), t) for n, t in otio_markers(timeline))
+        ours = sorted((n.upper(), t) for n, t in imported(path, tmp_path, *extra))
+        if path.name == "resolve.edl":
+            # OpenTimelineIO reads no Resolve marker lines: ours has them too,
+            # each at its event's record in (01:00:00:00 and 01:00:05:00).
+            resolve = [m for m in ours if m[0] in ("MARKER 1", "SECOND | WITH BAR")]
+            assert resolve == [("MARKER 1", 3600 * TICKS), ("SECOND | WITH BAR", 3605 * TICKS)]
+            ours = [m for m in ours if m not in resolve]
+        if path.name == "compound.fcpxml":
+            # fcpx_xml also lists a ref-clip's markers once more for every
+            # clip inside it: the same markers, at the same times.
+            theirs = sorted(set(theirs))
+        # fcpx_xml counts whole frames of the sequence's format; the others
+        # read the times as written.
+        slack = TICKS // 25 if adapter == "fcpx_xml" else 0
+        assert [n for n, _ in ours] == [n for n, _ in theirs], path.name
+        for (name, mine), (_, other) in zip(ours, theirs):
+            assert abs(mine - other) <= slack, (path.name, name, mine, other)
+
+
+def test_fcp7_marker_times_no_xmp_time_holds_are_refused(tmp_path):
+    """The reference FCP 7 file holds fcp_xml's tick counts of the markers'
+    own rate as frame counts of the clip: OpenTimelineIO reads them as
+    about 10^10 s, past any XMP time, so the file is refused at the first."""
+    if not (INTERCHANGE / "sequence-fcp7.xml").exists():
+        pytest.skip("needs ../shared/interchange/sequence-fcp7.xml")
+    timeline = timeline_of(otio.adapters.read_from_file(str(INTERCHANGE / "sequence-fcp7.xml"), adapter_name="fcp_xml"))
+    assert max(t for _, t in otio_markers(timeline)) > 2 ** 63
+    path = os.environ["QELCHRONO_TOOL"]
+    result = subprocess.run([path, "markers", "set", SAMPLE, "--from", INTERCHANGE / "sequence-fcp7.xml", "-o",
+                             tmp_path / "out.xmp"], capture_output=True, text=True)
+    assert result.returncode == 2 and "time out of range" in result.stderr and "line " in result.stderr
+    assert not (tmp_path / "out.xmp").exists()
+
+
+def test_edl_rate_and_the_note_for_lengths_that_disagree(tmp_path):
+    edl = tmp_path / "x.edl"
+    edl.write_text("TITLE: x\n\n001  AX V C 00:00:00:00 00:00:02:00 00:00:00:00 00:00:01:00\n"
+                   "* LOC: 00:00:00:12 RED a\n")
+    out = tmp_path / "out.xmp"
+    path = os.environ["QELCHRONO_TOOL"]
+    result = subprocess.run([path, "markers", "set", SAMPLE, "--from", edl, "--rate", "24", "-o", out],
+                            capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    assert "note" in result.stderr and "line 3" in result.stderr and "48 frames" in result.stderr
+    markers = [json.loads(line) for line in tool("markers", out, "--format", "json").splitlines()]
+    assert [m["startTime"] for m in markers if m.get("name") == "a"] == [TICKS // 2]  # 12 frames at 24
+
+
+def test_fcpxml_bundle_is_read_through_its_info_file(tmp_path):
+    bundle = tmp_path / "project.fcpxmld"
+    bundle.mkdir()
+    (bundle / "Info.fcpxml").write_text(COMPOUND_FCPXML)
+    assert sorted(imported(bundle, tmp_path)) == sorted(imported(tmp_path / "c.fcpxml", tmp_path)
+                                                        if (tmp_path / "c.fcpxml").write_text(COMPOUND_FCPXML) else [])
