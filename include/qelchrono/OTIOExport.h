@@ -20,6 +20,8 @@
 //
 // Toolkit errors (XMP_Error) pass to the caller.
 
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include <qelchrono/CollectRequest.h>
@@ -28,10 +30,21 @@
 
 namespace qelchrono {
 
+// What the caller knows of the ingredients' media beyond their XMP, by the
+// ingredient's instance ID: its own length in ticks (the clip's media
+// reference then has available_range 0 .. length at the composition's
+// rate) and the URL of its file (an absolute file:// URL, used as the
+// reference's target_url instead of the record's file path).
+struct OTIOOptions {
+  std::map<std::string, std::int64_t> mediaDurations;
+  std::map<std::string, std::string> targetURLs;
+};
+
 class QELCHRONO_API OTIOExport {
  public:
   // The whole JSON document, indented by four spaces, ending in a line break.
   static std::string Write(const SXMPMeta& document, const CollectRequest& request);
+  static std::string Write(const SXMPMeta& document, const CollectRequest& request, const OTIOOptions& options);
 };
 
 }  // namespace qelchrono

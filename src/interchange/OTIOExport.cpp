@@ -49,18 +49,26 @@ ordered_json Gap(std::int64_t duration, FrameRate rate) {
   return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
 }
 
-ordered_json MediaReference(const interchange::PlacedClip& clip) {
+ordered_json MediaReference(const interchange::PlacedClip& clip, FrameRate rate, const OTIOOptions& options) {
+  const auto url = options.targetURLs.find(clip.instanceID);
+  const bool external = !clip.filePath.empty() || url != options.targetURLs.end();
   ordered_json reference;
-  reference["OTIO_SCHEMA"] = clip.filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
+  reference["OTIO_SCHEMA"] = external ? "ExternalReference.1" : "MissingReference.1";
   reference["metadata"] = ordered_json::object();
   reference["name"] = "";
-  reference["available_range"] = nullptr;
+  const auto duration = options.mediaDurations.find(clip.instanceID);
+  if (duration != options.mediaDurations.end() && duration->second >= 0 &&
+      duration->second != CollectRequest::kTimeUnspecified)
+    reference["available_range"] = TimeRange(0, duration->second, rate);
+  else
+    reference["available_range"] = nullptr;
   reference["available_image_bounds"] = nullptr;
-  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(clip.filePath);
+  if (url != options.targetURLs.end()) reference["target_url"] = url->second;
+  else if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(clip.filePath);
   return reference;
 }
 
-ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
+ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate, const OTIOOptions& options) {
   ordered_json own;
   own["instanceID"] = clip.instanceID;
   own["parentInstanceID"] = clip.parentInstanceID;
@@ -82,7 +90,7 @@ ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
     warp["time_scalar"] = clip.reversed ? -clip.speed : clip.speed;
     item["effects"].push_back(std::move(warp));
   }
-  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip);
+  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip, rate, options);
   item["active_media_reference_key"] = "DEFAULT_MEDIA";
   return item;
 }
@@ -114,6 +122,10 @@ void AppendMarker(std::string& out, const interchange::CollectedMarker& marker) 
 }  // namespace
 
 std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request) {
+  return Write(document, request, OTIOOptions());
+}
+
+std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request, const OTIOOptions& options) {
   const interchange::Composition composition = interchange::GatherComposition(document, request);
 
   ordered_json stack = Item("Stack.1", "tracks", ordered_json::object(), nullptr);
@@ -128,7 +140,7 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
     std::int64_t cursor = 0;
     for (const auto* clip : clips) {
       if (clip->place > cursor) track["children"].push_back(Gap(ticks::SaturatingSubtract(clip->place, cursor), composition.rate));
-      track["children"].push_back(Clip(*clip, composition.rate));
+      track["children"].push_back(Clip(*clip, composition.rate, options));
       cursor = ticks::SaturatingAdd(clip->place, clip->length);
     }
     track["kind"] = "Video";

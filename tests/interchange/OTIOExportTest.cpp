@@ -156,3 +156,39 @@ TEST(OTIOExport, FieldsMatchTheReferenceFilesSchemaBySchema) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the caller knows of the media: each clip's reference gets an
+// available_range of the media's length and the given absolute URL.
+TEST(OTIOExport, MediaDurationsAndTargetUrlsFromTheCaller) {
+  const json plain = json::parse(qelchrono::OTIOExport::Write(LoadSample(), {}));
+  qelchrono::OTIOOptions options;
+  std::vector<std::string> ids;
+  for (const auto& track : plain["tracks"]["children"])
+    for (const auto& item : track["children"])
+      if (item["OTIO_SCHEMA"] == "Clip.2") ids.push_back(item["metadata"]["qelchrono"]["instanceID"]);
+  ASSERT_FALSE(ids.empty());
+  options.mediaDurations[ids[0]] = 100 * kTicks;
+  options.targetURLs[ids[0]] = "file:///media/a%20b.mp4";
+  const json written = json::parse(qelchrono::OTIOExport::Write(LoadSample(), {}, options));
+  std::size_t seen = 0;
+  for (const auto& track : written["tracks"]["children"])
+    for (const auto& item : track["children"]) {
+      if (item["OTIO_SCHEMA"] != "Clip.2") continue;
+      const json& reference = item["media_references"]["DEFAULT_MEDIA"];
+      if (item["metadata"]["qelchrono"]["instanceID"] != ids[0]) {
+        EXPECT_TRUE(reference["available_range"].is_null());
+        continue;
+      }
+      ++seen;
+      EXPECT_EQ(reference["OTIO_SCHEMA"], "ExternalReference.1");
+      EXPECT_EQ(reference["target_url"], "file:///media/a%20b.mp4");
+      const json& range = reference["available_range"];
+      EXPECT_EQ(range["start_time"]["value"].get<double>(), 0.0);
+      EXPECT_EQ(range["duration"]["value"].get<double>() / range["duration"]["rate"].get<double>(), 100.0);
+    }
+  EXPECT_GE(seen, 1u);
+}
+
+}  // namespace
