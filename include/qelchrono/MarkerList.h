@@ -10,9 +10,22 @@
 // Marker keys: markerID, name, comment, type, startTime, duration, location,
 // target, cuePointType, speaker, probability, cuePoints ([[key, value], ...])
 // and the marker's track: trackName, trackType, trackRate ("25",
-// "30000/1001"). Times are tick integers or time texts ("1.5s", "25f25").
-// A missing markerID gives the marker a new one; every other key may be
-// left out.
+// "30000/1001"); for times as people type them also start and end. Keys and
+// CSV columns match in any case and with or without "_", "-" or spaces
+// ("Start Time", "start_time"); title and label name the name, description
+// and note the comment, time the start, length the duration.
+//
+// Times. The round-trip form, a row with startTime (what the writers
+// write), holds ticks as whole numbers: 508032000000 is 2 s, exactly. So
+// that a hand-typed number is never silently read as ticks, in such a row
+// without a markerID (the writers always write one) a whole number from 1 to
+// 999999 (under 4 microseconds) is refused with a hint. Every other
+// time reads as on the command line (TimeText.h): a bare number in a row
+// without startTime (start, duration, end) is seconds, and everywhere a text
+// may be any time text: 2.5, 1:30, 00:00:03:12 (at the row's trackRate, else
+// the rates given to ReadMarkerList), 90s, 1200t, 25f25. A list whose every
+// marker lacks a start is refused. A missing markerID gives the marker a new
+// one; every other key may be left out.
 //
 // A collected record (it has a "form") becomes the marker it reports, on the
 // collecting document's time line: clippedStart and clippedDuration are its
@@ -31,6 +44,7 @@
 #include <qelchrono/Export.h>
 #include <qelchrono/FrameRate.h>
 #include <qelchrono/Marker.h>
+#include <qelchrono/TimeText.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <xmptoolkit/XMP.h>
 
@@ -57,6 +71,10 @@ struct MarkerListInput {
 // InputError naming the list (displayName), the line or record and the
 // reason. Every text is checked here: invalid UTF-8 or a NUL is refused.
 QELCHRONO_API MarkerListInput ReadMarkerList(std::string_view text, const std::string& displayName);
+// The same, with the rates a timecode without "@rate" is read at (the
+// document's first track, the media's own rate) when its row names none.
+QELCHRONO_API MarkerListInput ReadMarkerList(std::string_view text, const std::string& displayName,
+                                             const TimeTextRates& rates);
 
 // The time of a marker-list field: a tick integer as text ("1200"), or a
 // time text ("1.5s", "25f25"). TimeSyntaxError for anything else.

@@ -51,8 +51,10 @@ QELCHRONO_API TimeValue ParseTimeArgument(const std::string& text, FrameRate def
 QELCHRONO_API TimeRange ParseTimeRange(const std::string& text);
 
 // Where a timecode without "@rate" takes its rate: the document's first
-// track's rate, else the media's own frame rate; with neither it is refused
-// (TimeSyntaxError with a hint), never read as ticks.
+// track's rate, else the media's own frame rate; a rate that counts no
+// frames (1/1, the tick rate, a sample rate: above 1000 a second) is passed
+// over. With neither it is refused (TimeSyntaxError with a hint), never read
+// as ticks.
 struct TimeTextRates {
   std::optional<FrameRate> trackRate;
   std::optional<FrameRate> mediaRate;

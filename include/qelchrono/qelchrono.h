@@ -26,6 +26,7 @@
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/FCP7XMLExport.h>
 #include <qelchrono/FCPXMLExport.h>
 #include <qelchrono/FrameRate.h>
 #include <qelchrono/InterchangeImport.h>

@@ -37,12 +37,40 @@ const std::vector<std::string>& RecordOnlyKeys() {
 bool Known(const std::string& key) {
   const auto& a = MarkerKeys();
   const auto& b = RecordOnlyKeys();
-  return std::find(a.begin(), a.end(), key) != a.end() || std::find(b.begin(), b.end(), key) != b.end();
+  return std::find(a.begin(), a.end(), key) != a.end() || std::find(b.begin(), b.end(), key) != b.end() ||
+         key == "start" || key == "end";
 }
 std::string KnownMarkerKeys() {
   std::string text;
   for (const auto& key : MarkerKeys()) text += (text.empty() ? "" : ", ") + key;
-  return text;
+  return text + "; start and end in seconds or time texts";
+}
+
+// Keys and column names as people write them: in any case, with or without
+// "_", "-" or spaces between the words ("Start Time", "start_time"), and the
+// names other programs and the Python API use for the same fields.
+std::string CanonicalKey(const std::string& key) {
+  std::string folded;
+  for (char c : key) {
+    if (c == '_' || c == '-' || c == ' ') continue;
+    folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  static const std::map<std::string, std::string> kAliases = {
+      {"id", "markerID"},       {"title", "name"},         {"label", "name"},       {"description", "comment"},
+      {"note", "comment"},      {"notes", "comment"},      {"kind", "type"},        {"time", "start"},
+      {"position", "start"},    {"in", "start"},           {"length", "duration"},  {"endtime", "end"},
+      {"out", "end"},           {"cuepoint", "cuePoints"},
+  };
+  if (auto alias = kAliases.find(folded); alias != kAliases.end()) return alias->second;
+  for (const auto* keys : {&MarkerKeys(), &RecordOnlyKeys()}) {
+    for (const std::string& known : *keys) {
+      std::string knownFolded;
+      for (char c : known) knownFolded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      if (knownFolded == folded) return known;
+    }
+  }
+  if (folded == "start" || folded == "end") return folded;
+  return key;  // unknown: kept as written, for the note
 }
 
 // Texts are taken whole or refused here, where the file and record are
@@ -57,18 +85,63 @@ std::string Checked(std::string text, const std::string& key) {
   return text;
 }
 
-std::int64_t TimeOf(const Json& value, const std::string& key) {
-  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-    throw RecordError("'" + key + "': " + value.dump() + " ticks is out of range");
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  if (value.is_string()) {
-    try {
-      return ParseMarkerTimeField(value.get<std::string>());
-    } catch (const TimeSyntaxError& e) {
-      throw RecordError("'" + key + "': bad time '" + value.get<std::string>() + "': " + e.what());
-    }
+// The same object under the canonical keys; two keys naming one field are
+// refused rather than one silently winning.
+Json Canonical(const Json& object) {
+  Json canonical = Json::object();
+  std::map<std::string, std::string> writtenAs;
+  for (const auto& item : object.items()) {
+    const std::string key = CanonicalKey(item.key());
+    auto [previous, fresh] = writtenAs.emplace(key, item.key());
+    if (!fresh)
+      throw RecordError("'" + previous->second + "' and '" + item.key() + "' both name the field '" + key + "'");
+    canonical[key] = item.value();
   }
-  throw RecordError("'" + key + "' must be a tick integer or a time text");
+  return canonical;
+}
+
+// Below this many ticks (about 4 microseconds) a whole number in a tick
+// field is far more likely seconds typed by hand than a time a program wrote.
+constexpr std::int64_t kSmallestTypedTicks = 1000000;
+
+// How the row's times read. The round-trip form (a row with startTime,
+// clippedStart or clippedDuration: what `markers`/`collect --format
+// json|csv` write) holds ticks as whole numbers; any other row holds times
+// as people type them, where a bare number is seconds.
+struct TimeContext {
+  bool roundTrip = false;
+  // A row the writers wrote (it carries its markerID) is taken exactly; in
+  // any other row a tiny whole number is refused as a likely typing slip.
+  bool written = false;
+  TimeTextRates rates;  // for timecode without "@rate"
+};
+
+std::int64_t SecondsToTicks(const std::string& text, const std::string& key, const TimeContext& context) {
+  try {
+    return ParseTimeText(text, context.rates).ticks;
+  } catch (const TimeSyntaxError& e) {
+    throw RecordError("'" + key + "': bad time '" + text + "': " + e.what());
+  }
+}
+
+std::int64_t TickInteger(std::int64_t ticks, const std::string& key) {
+  if (ticks != 0 && ticks > -kSmallestTypedTicks && ticks < kSmallestTypedTicks)
+    throw RecordError("'" + key + "': " + std::to_string(ticks) + " would be " + std::to_string(ticks) +
+                      " ticks (254016000000 a second); write " + std::to_string(ticks) + "s for seconds or " +
+                      std::to_string(ticks) + "t for ticks, or name the field 'start' to give seconds");
+  return ticks;
+}
+
+std::int64_t TimeOf(const Json& value, const std::string& key, const TimeContext& context) {
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    throw RecordError("'" + key + "': " + value.dump() + (context.roundTrip ? " ticks" : "") + " is out of range");
+  if (value.is_number_integer()) {
+    if (context.roundTrip) return context.written ? value.get<std::int64_t>() : TickInteger(value.get<std::int64_t>(), key);
+    return SecondsToTicks(value.dump(), key, context);
+  }
+  if (value.is_number_float()) return SecondsToTicks(value.dump(), key, context);
+  if (value.is_string()) return SecondsToTicks(value.get<std::string>(), key, context);
+  throw RecordError("'" + key + "' must be a number or a time text");
 }
 
 std::string TextOf(const Json& value, const std::string& key) {
@@ -99,11 +172,12 @@ const Json* Member(const Json& object, const char* key) {
 // Collects the input's tracks and its notes while the records are read.
 class Reader {
  public:
-  explicit Reader(std::string name) : m_name(std::move(name)) {}
+  Reader(std::string name, TimeTextRates rates) : m_name(std::move(name)), m_rates(std::move(rates)) {}
 
   // Adds the marker of one JSON object (CSV rows are made objects first).
-  void Add(const Json& object) {
-    if (!object.is_object()) throw RecordError("a marker must be a JSON object");
+  void Add(const Json& given) {
+    if (!given.is_object()) throw RecordError("a marker must be a JSON object");
+    const Json object = Canonical(given);
     const bool record = object.contains("form");
     if (record && Member(object, "form")->is_string() &&
         Member(object, "form")->get<std::string>() == "ComponentMetadataReportback") {
@@ -131,10 +205,16 @@ class Reader {
     bool namesTrack = Member(object, "trackName") || Member(object, "trackType");
     std::int64_t start = 0, duration = 0;
     std::string type;
+    TimeContext times;
+    times.rates = m_rates;
+    times.roundTrip = record || Member(object, "startTime") || Member(object, "clippedStart") ||
+                      Member(object, "clippedDuration");
+    times.written = record || Member(object, "markerID");
+    if (Member(object, "startTime") || Member(object, "start") || Member(object, "clippedStart")) ++m_timed;
     if (record) {
       // The reported marker on the collecting document's time line.
-      if (const Json* value = Member(object, "clippedStart")) start = TimeOf(*value, "clippedStart");
-      if (const Json* value = Member(object, "clippedDuration")) duration = TimeOf(*value, "clippedDuration");
+      if (const Json* value = Member(object, "clippedStart")) start = TimeOf(*value, "clippedStart", times);
+      if (const Json* value = Member(object, "clippedDuration")) duration = TimeOf(*value, "clippedDuration", times);
       if (duration < 0 && duration != INT64_MIN) {  // a reversed marker runs back from its start
         start += duration;
         duration = -duration;
@@ -145,8 +225,6 @@ class Reader {
       const Json* den = Member(object, "startRateDen");
       if (num && den) rate = FrameRate{IntegerOf(*num, "startRateNum"), IntegerOf(*den, "startRateDen")};
     } else {
-      if (const Json* value = Member(object, "startTime")) start = TimeOf(*value, "startTime");
-      if (const Json* value = Member(object, "duration")) duration = TimeOf(*value, "duration");
       type = text("type");
       if (const Json* value = Member(object, "trackRate")) {
         const std::string rateText = TextOf(*value, "trackRate");
@@ -158,6 +236,19 @@ class Reader {
             throw RecordError(std::string("'trackRate': ") + e.what());
           }
         }
+      }
+      // A timecode without "@rate" counts frames of the row's own track.
+      if (rate.IsSet()) times.rates.trackRate = rate;
+      if (Member(object, "startTime") && Member(object, "start"))
+        throw RecordError("'startTime' (ticks) and 'start' (seconds) both give the start");
+      if (const Json* value = Member(object, "startTime")) start = TimeOf(*value, "startTime", times);
+      if (const Json* value = Member(object, "start")) start = TimeOf(*value, "start", times);
+      if (const Json* value = Member(object, "duration")) duration = TimeOf(*value, "duration", times);
+      if (const Json* value = Member(object, "end")) {
+        if (Member(object, "duration")) throw RecordError("'end' and 'duration' both give the length");
+        const std::int64_t end = TimeOf(*value, "end", times);
+        if (end < start) throw RecordError("'end' is before the start");
+        duration = end == INT64_MAX ? INT64_MAX : end - start;
       }
     }
     if (duration < 0) throw RecordError("'duration' must not be negative");
@@ -171,6 +262,10 @@ class Reader {
   }
 
   MarkerListInput Finish() {
+    // A list whose rows all lack a time would put every marker at 0.
+    if (!m_input.markers.empty() && m_timed == 0)
+      throw InputError(m_name + ": no marker has a time: give each a startTime (ticks, as the writers do) or a "
+                                "start (seconds or a time text such as 2.5, 1:30, 00:00:03:12, 90s, 1200t)");
     if (m_skippedComponents)
       m_input.notes.push_back(m_name + ": skipped " + std::to_string(m_skippedComponents) +
                               " document and ingredient records (only markers are set)");
@@ -200,14 +295,16 @@ class Reader {
   }
 
   std::string m_name;
+  TimeTextRates m_rates;
+  std::size_t m_timed = 0;  // markers whose row gives a start
   MarkerListInput m_input;
   std::set<std::string> m_ignored;
   std::map<std::tuple<std::string, std::string, std::int64_t, std::int64_t>, int> m_trackIndex;
   std::size_t m_skippedComponents = 0;
 };
 
-MarkerListInput ParseJson(const std::string& text, const std::string& name) {
-  Reader reader(name);
+MarkerListInput ParseJson(const std::string& text, const std::string& name, const TimeTextRates& rates) {
+  Reader reader(name, rates);
   std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && text[first] == '[') {
     Json all;
@@ -290,17 +387,27 @@ std::vector<std::vector<std::string>> ReadCsv(std::string_view text, const std::
   return rows;
 }
 
-bool IsTimeColumn(const std::string& column) {
+// Columns whose whole numbers are ticks in the round-trip form.
+bool IsTickColumn(const std::string& column) {
   return column == "startTime" || column == "duration" || column == "clippedStart" || column == "clippedDuration";
 }
 
-MarkerListInput ParseCsv(const std::string& text, const std::string& name) {
+bool IsWholeNumber(const std::string& cell) {
+  const std::size_t digits = cell[0] == '-' ? 1 : 0;
+  return cell.size() > digits && cell.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+MarkerListInput ParseCsv(const std::string& text, const std::string& name, const TimeTextRates& rates) {
   auto rows = ReadCsv(text, name);
   if (rows.empty()) return {};
-  const std::vector<std::string>& header = rows.front();
+  std::vector<std::string> header = rows.front();
+  for (std::string& column : header) column = CanonicalKey(column);
   if (std::none_of(header.begin(), header.end(), Known))
     throw InputError(name + ": csv: no known column in the header (known: " + KnownMarkerKeys() + ")");
-  Reader reader(name);
+  const bool roundTrip = std::any_of(header.begin(), header.end(), [](const std::string& column) {
+    return column == "startTime" || column == "clippedStart" || column == "clippedDuration";
+  });
+  Reader reader(name, rates);
   for (std::size_t r = 1; r < rows.size(); ++r) {
     if (rows[r].size() != header.size())
       throw InputError(name + ": csv record " + std::to_string(r) + ": " + std::to_string(rows[r].size()) +
@@ -309,11 +416,20 @@ MarkerListInput ParseCsv(const std::string& text, const std::string& name) {
     for (std::size_t c = 0; c < header.size(); ++c) {
       const std::string& column = header[c];
       const std::string& cell = rows[r][c];
-      if (IsTimeColumn(column)) {
-        // A bare integer is ticks, as the writers print times.
-        if (!cell.empty())
-          object[column] = !cell.empty() && cell.find_first_not_of("-0123456789") == std::string::npos ? Json(cell + "t")
-                                                                                                     : Json(cell);
+      if (IsTickColumn(column) || column == "start" || column == "end") {
+        // Whole numbers in the writers' tick columns are ticks (checked as
+        // JSON integers are); every other time is a time text.
+        if (cell.empty()) continue;
+        if (roundTrip && IsTickColumn(column) && IsWholeNumber(cell)) {
+          try {
+            object[column] = std::stoll(cell);
+          } catch (const std::out_of_range&) {
+            throw InputError(name + ": csv record " + std::to_string(r) + ": '" + column + "': " + cell +
+                             " is out of range");
+          }
+        } else {
+          object[column] = cell;
+        }
       } else if (column == "cuePoints") {
         if (cell.empty()) continue;
         try {
@@ -339,13 +455,17 @@ MarkerListInput ParseCsv(const std::string& text, const std::string& name) {
 std::int64_t ParseMarkerTimeField(const std::string& text) { return ParseTimeArgument(text).ticks; }
 
 MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName) {
+  return ReadMarkerList(input, displayName, TimeTextRates{});
+}
+
+MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName, const TimeTextRates& rates) {
   // Spreadsheets start their UTF-8 files with a byte-order mark.
   const std::string_view bom = "\xEF\xBB\xBF";
   const std::string text(input.substr(0, bom.size()) == bom ? input.substr(bom.size()) : input);
   std::size_t first = text.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
-  if (text[first] == '[' || text[first] == '{') return ParseJson(text, displayName);
-  return ParseCsv(text, displayName);
+  if (text[first] == '[' || text[first] == '{') return ParseJson(text, displayName, rates);
+  return ParseCsv(text, displayName, rates);
 }
 
 }  // namespace qelchrono

@@ -220,9 +220,15 @@ TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate) {
 }
 
 TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates) {
+  // Only a frame rate counts frames: tracks at the tick rate (or at a sample
+  // rate) leave a timecode to the media's own rate.
+  auto countsFrames = [](const std::optional<FrameRate>& rate) {
+    return rate && rate->IsSet() && !(rate->numerator == 1 && rate->denominator == 1) &&
+           NominalFramesPerSecond(*rate) <= 1000;
+  };
   FrameRate rate;
-  if (rates.trackRate && rates.trackRate->IsSet()) rate = *rates.trackRate;
-  else if (rates.mediaRate && rates.mediaRate->IsSet()) rate = *rates.mediaRate;
+  if (countsFrames(rates.trackRate)) rate = *rates.trackRate;
+  else if (countsFrames(rates.mediaRate)) rate = *rates.mediaRate;
   try {
     return ParseTimeArgument(text, rate);
   } catch (const TimeSyntaxError& e) {

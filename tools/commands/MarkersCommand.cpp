@@ -78,7 +78,10 @@ void RunSet(const SetOptions& o) {
     return;
   }
   const std::string markersName = InputDisplayName(o.from);
-  MarkerListInput parsed = ReadMarkerList(ReadInputBytes(o.from), markersName);
+  // A timecode without "@rate" in the list counts frames of the document's first
+  // track, else of the media.
+  const TimeTextRates listRates = OnFile(o.file, [&] { return input.TimecodeRates(); });
+  MarkerListInput parsed = ReadMarkerList(ReadInputBytes(o.from), markersName, listRates);
   for (const std::string& note : parsed.notes) std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   // A document without tracks takes the media's own rate.
   rates.mediaRate = input.MediaRate();
