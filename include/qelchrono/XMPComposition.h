@@ -8,6 +8,7 @@
 // reference to it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,7 +97,7 @@ class QELCHRONO_API XMPComposition {
     TickSpan visible;
   };
   // Every way the document of that instance ID lands on the top line, in
-  // record order (at most 4096; a cyclic pantry ends).
+  // record order (at most 4096; a record that closes a cycle adds none).
   std::vector<TopPlacement> TopPlacementsOf(const std::string& instanceID) const;
   // The way that explains a ComponentMetadata report of the collector: its
   // clipped start and duration on the top line and its direction
@@ -115,6 +116,11 @@ class QELCHRONO_API XMPComposition {
  private:
   std::vector<Document> m_documents;
   std::vector<Ingredient> m_ingredients;
+  // TopPlacementsOf's answers for every document, made on first use
+  // (thread-safe; copies share them).
+  struct TopPlacementCache;
+  std::shared_ptr<TopPlacementCache> m_topPlacements;
+  const std::vector<TopPlacement>& WaysOf(const std::string& instanceID) const;
 };
 
 }  // namespace qelchrono
