@@ -14,9 +14,11 @@ namespace interchange {
 namespace {
 
 
+// start + length, at most kTimeUnspecified (an open end); a start before 0
+// cannot push the sum past it.
 std::int64_t SaturatedEnd(std::int64_t start, std::int64_t length) {
-  if (length >= CollectRequest::kTimeUnspecified - start) return CollectRequest::kTimeUnspecified;
-  return start + length;
+  if (length == CollectRequest::kTimeUnspecified) return CollectRequest::kTimeUnspecified;
+  return ticks::SaturatingAdd(start, length);
 }
 
 // Overlapping clips go on separate lanes; a nested clip goes on a lane
