@@ -243,6 +243,23 @@ def test_exports_place_every_clip_with_its_speed(cases, tmp_path, case, format_n
         assert place >= -1e-9 and place + length <= end + tolerance, (name, place, length)
 
 
+@pytest.mark.parametrize("format_name,file_name,adapter", [("otio", "x.otio", "otio_json"), ("fcp7", "x.xml", "fcp_xml"),
+                                                           ("fcpxml", "x.fcpxml", "fcpx_xml")])
+def test_nested_clips_stay_inside_their_parent_clip(cases, tmp_path, format_name, file_name, adapter):
+    exported = export(cases["nested"], format_name, tmp_path, file_name)
+    clips = otio_clips(timeline_of(otio.adapters.read_from_file(str(exported), adapter_name=adapter)))
+    parents = [(p, p + n) for name, p, n, _ in clips if name == "B"]
+    children = [(p, p + n) for name, p, n, _ in clips if name == "C"]
+    assert len(parents) == 2 and len(children) == 2
+    tolerance = 1 / 25 + 1e-9
+    for start, end in children:
+        assert any(ps - tolerance <= start and end <= pe + tolerance for ps, pe in parents), (start, end, parents)
+    # C from B's 18 s: in B at 0..8 s from B's 16 s, from 2 s to its parent's end at 8 s; in B at 14..22 s
+    # (B's 0..22 s at 2.75x), from 14 + 18 / 2.75 s to 22 s.
+    for (start, end), (want_start, want_end) in zip(sorted(children), [(2.0, 8.0), (14 + 18 / 2.75, 22.0)]):
+        assert abs(start - want_start) < tolerance and abs(end - want_end) < tolerance, (start, end)
+
+
 def test_edl_writes_one_list_per_track_where_clips_overlap(cases, tmp_path):
     seen = []
     for track in (1, 2, 3):
