@@ -109,6 +109,11 @@ void Measure(benchmark::State& state, const std::string& fileName, std::string (
       (static_cast<double>(peak) - 4.0 * static_cast<double>(text.size()) - static_cast<double>(list)) / mb;
   state.counters["markers"] = static_cast<double>(count);
   state.counters["refused"] = refused ? 1 : 0;
+  const double bound = 4.0 * static_cast<double>(text.size()) + static_cast<double>(list);
+  char label[160];
+  std::snprintf(label, sizeof label, "bound: peak <= 4x file + list = %.1f MB: %s", bound / mb,
+                static_cast<double>(peak) <= bound ? "held" : "EXCEEDED");
+  state.SetLabel(label);
 }
 
 void EdlLocators(benchmark::State& state) { Measure(state, "x.edl", Edl); }
