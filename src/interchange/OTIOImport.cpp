@@ -640,19 +640,25 @@ std::vector<InterchangeMarker> InterchangeImport::ReadOTIO(const std::string& te
     // Inside a string a raw control character is refused by JSON too.
     interchange::ImportError("JSON byte " + std::to_string(nul), "parse error: a NUL byte in the text");
   }
-  // Each pass parses its own copy: parsing in place changes the strings.
+  // Each pass parses its own copy (the text and a NUL, no more): parsing in
+  // place changes the strings.
+  auto copyOf = [&text] {
+    std::vector<char> copy;
+    copy.reserve(text.size() + 1);
+    copy.assign(text.begin(), text.end());
+    copy.push_back('\0');
+    return copy;
+  };
   std::size_t count = 0;
   {
-    std::vector<char> copy(text.begin(), text.end());
-    copy.push_back('\0');
+    std::vector<char> copy = copyOf();
     MarkerCounter counter;
     rapidjson::InsituStringStream stream(copy.data());
     Parse(counter, stream);
     count = counter.count;
   }
   if (count > kMaxMarkers) interchange::ImportError("JSON /", "more than 1000000 markers");
-  std::vector<char> copy(text.begin(), text.end());
-  copy.push_back('\0');
+  std::vector<char> copy = copyOf();
   rapidjson::InsituStringStream stream(copy.data());
   Reader reader(stream, count);
   Parse(reader, stream);
