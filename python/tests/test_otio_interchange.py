@@ -271,6 +271,8 @@ def test_edl_writes_one_list_per_track_where_clips_overlap(cases, tmp_path):
     result = subprocess.run([path, "collect", str(cases["overlap"]), "--format", "edl", "--track", "4"],
                             capture_output=True, text=True)
     assert result.returncode == 1 and "3 EDL tracks" in result.stderr
+    result = subprocess.run([path, "collect", str(cases["overlap"]), "--format", "edl"], capture_output=True, text=True)
+    assert result.returncode == 0 and "need 3 EDL tracks; this list is track 1" in result.stderr
 
 
 def test_drop_frame_edl_locators_read_in_opentimelineio(cases, tmp_path):

@@ -1,6 +1,7 @@
 #include "format/InterchangeFormats.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/FCP7XMLExport.h>
@@ -48,6 +49,9 @@ std::string FormatInterchange(const std::string& format, const MediaDocument& do
   if (edlTrack > tracks)
     throw UsageError("--track " + std::to_string(edlTrack) + ": " + name + " has " + std::to_string(tracks) +
                      (tracks == 1 ? " EDL track" : " EDL tracks") + " (clips that overlap go on separate tracks)");
+  if (tracks > 1)
+    std::fprintf(stderr, "qelchrono: note: %s: its clips overlap and need %d EDL tracks; this list is track %d "
+                 "(--track N writes the others)\n", name.c_str(), tracks, edlTrack);
   return OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
 }
 
