@@ -46,6 +46,9 @@ struct EDLOptions {
   std::int64_t timecodeStart = 0;
   // The track written, from 1 (see TrackCount).
   int track = 1;
+  // When set, receives how many tracks the clips need (also when `track`
+  // is past the last and Write throws), so a caller need not collect twice.
+  int* trackCount = nullptr;
 };
 
 class QELCHRONO_API EDLExport {

@@ -21,7 +21,8 @@
 // Toolkit errors (XMP_Error) pass to the caller.
 
 #include <cstdint>
-#include <map>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <qelchrono/CollectRequest.h>
@@ -30,21 +31,23 @@
 
 namespace qelchrono {
 
-// What the caller knows of the ingredients' media beyond their XMP, by the
-// ingredient's instance ID: its own length in ticks (the clip's media
-// reference then has available_range 0 .. length at the composition's
-// rate) and the URL of its file (an absolute file:// URL, used as the
-// reference's target_url instead of the record's file path).
-struct OTIOOptions {
-  std::map<std::string, std::int64_t> mediaDurations;
-  std::map<std::string, std::string> targetURLs;
+// What the export knows of the media files beside the XMP.
+struct OTIOExportOptions {
+  // The folder an ingredient's relative file path is read from (the
+  // document's own, absolute): its target_url is then an absolute file://
+  // URL. "" keeps relative paths relative.
+  std::string baseFolder;
+  // The length (ticks) of the media an ingredient's file holds, given the
+  // file path as its record stores it; nullopt when unknown. It gives the
+  // clip's media reference its available_range.
+  std::function<std::optional<std::int64_t>(const std::string& filePath)> mediaDuration;
 };
 
 class QELCHRONO_API OTIOExport {
  public:
   // The whole JSON document, indented by four spaces, ending in a line break.
   static std::string Write(const SXMPMeta& document, const CollectRequest& request);
-  static std::string Write(const SXMPMeta& document, const CollectRequest& request, const OTIOOptions& options);
+  static std::string Write(const SXMPMeta& document, const CollectRequest& request, const OTIOExportOptions& options);
 };
 
 }  // namespace qelchrono

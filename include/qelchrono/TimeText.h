@@ -60,6 +60,8 @@ struct TimeTextRates {
   std::optional<FrameRate> mediaRate;
 };
 QELCHRONO_API TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates);
+// ParseTimeRange with both times read as ParseTimeText reads them.
+QELCHRONO_API TimeRange ParseTimeRange(const std::string& text, const TimeTextRates& rates);
 
 // "25", "30000/1001", "29.97", "59.94", "23.976", "24000/1001" ... Refuses
 // zero, negative and non-numeric rates.

@@ -104,6 +104,7 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
 
   const std::vector<std::pair<Event, int>> all = Events(composition, rate);
   const int trackCount = Tracks(all);
+  if (options.trackCount) *options.trackCount = trackCount;
   if (options.track < 1 || options.track > trackCount) {
     const std::string message = "EDL track " + std::to_string(options.track) + " does not exist: the clips need " +
                                 std::to_string(trackCount) + (trackCount == 1 ? " track" : " tracks");

@@ -1,5 +1,7 @@
 #include <qelchrono/OTIOExport.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include <qelchrono/SaturatingTicks.h>
@@ -19,7 +21,7 @@ ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
   ordered_json time;
   time["OTIO_SCHEMA"] = "RationalTime.1";
   if (!interchange::IsWholeFrames(ticks, rate)) rate = interchange::kTickRate;
-  time["rate"] = rate.AsDouble();
+  time["rate"] = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
   time["value"] = static_cast<double>(rate == interchange::kTickRate ? ticks : interchange::FramesFloor(ticks, rate));
   return time;
 }
@@ -49,26 +51,26 @@ ordered_json Gap(std::int64_t duration, FrameRate rate) {
   return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
 }
 
-ordered_json MediaReference(const interchange::PlacedClip& clip, FrameRate rate, const OTIOOptions& options) {
-  const auto url = options.targetURLs.find(clip.instanceID);
-  const bool external = !clip.filePath.empty() || url != options.targetURLs.end();
+// The file an ingredient's path names, absolute when the base folder is known.
+std::string ResolvedPath(const std::string& path, const OTIOExportOptions& options) {
+  if (path.empty() || path[0] == '/' || options.baseFolder.empty()) return path;
+  return (std::filesystem::path(options.baseFolder) / path).lexically_normal().string();
+}
+
+ordered_json MediaReference(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
   ordered_json reference;
-  reference["OTIO_SCHEMA"] = external ? "ExternalReference.1" : "MissingReference.1";
+  reference["OTIO_SCHEMA"] = clip.filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
   reference["metadata"] = ordered_json::object();
   reference["name"] = "";
-  const auto duration = options.mediaDurations.find(clip.instanceID);
-  if (duration != options.mediaDurations.end() && duration->second >= 0 &&
-      duration->second != CollectRequest::kTimeUnspecified)
-    reference["available_range"] = TimeRange(0, duration->second, rate);
-  else
-    reference["available_range"] = nullptr;
+  std::optional<std::int64_t> available;
+  if (!clip.filePath.empty() && options.mediaDuration) available = options.mediaDuration(clip.filePath);
+  reference["available_range"] = available ? TimeRange(0, *available, rate) : ordered_json(nullptr);
   reference["available_image_bounds"] = nullptr;
-  if (url != options.targetURLs.end()) reference["target_url"] = url->second;
-  else if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(clip.filePath);
+  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(ResolvedPath(clip.filePath, options));
   return reference;
 }
 
-ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate, const OTIOOptions& options) {
+ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
   ordered_json own;
   own["instanceID"] = clip.instanceID;
   own["parentInstanceID"] = clip.parentInstanceID;
@@ -122,10 +124,11 @@ void AppendMarker(std::string& out, const interchange::CollectedMarker& marker) 
 }  // namespace
 
 std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request) {
-  return Write(document, request, OTIOOptions());
+  return Write(document, request, OTIOExportOptions{});
 }
 
-std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request, const OTIOOptions& options) {
+std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request,
+                              const OTIOExportOptions& options) {
   const interchange::Composition composition = interchange::GatherComposition(document, request);
 
   ordered_json stack = Item("Stack.1", "tracks", ordered_json::object(), nullptr);

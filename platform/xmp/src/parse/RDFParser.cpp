@@ -160,6 +160,14 @@ class RDFReader final : public XMLEventSink {
   void Text(const char* s, size_t len) override {
     Guarded([&] { AddText(s, len); });
   }
+  // A text held back for a property element (see AddText) is copied out
+  // of the piece of the packet it lies in.
+  void KeepTexts() override {
+    if (m_frames.empty() || m_frames.back().pendingText.empty()) return;
+    Frame& frame = m_frames.back();
+    m_text.append(frame.pendingText);
+    frame.pendingText = std::string_view();
+  }
   bool Failed() const override { return m_error.id != 0; }
   // Elements outside rdf:RDF and in ignored subtrees carry nothing the tree
   // keeps: their attributes' namespaces are not registered.
