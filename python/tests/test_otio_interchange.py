@@ -22,7 +22,7 @@ import qelchrono  # noqa: E402
 TICKS = qelchrono.TICKS_PER_SECOND
 SOURCE_DIR = Path(os.environ.get("QELCHRONO_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 SAMPLE = SOURCE_DIR / "samples" / "sequence.xmp"
-INTERCHANGE = SOURCE_DIR.parent / "shared" / "interchange"
+INTERCHANGE = Path(os.environ.get("QELCHRONO_INTERCHANGE_DIR", SOURCE_DIR.parent / "shared" / "interchange"))
 
 EMPTY = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
          '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
