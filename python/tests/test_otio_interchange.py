@@ -481,3 +481,10 @@ def test_fcpxml_bundle_is_read_through_its_info_file(tmp_path):
     (bundle / "Info.fcpxml").write_text(COMPOUND_FCPXML)
     assert sorted(imported(bundle, tmp_path)) == sorted(imported(tmp_path / "c.fcpxml", tmp_path)
                                                         if (tmp_path / "c.fcpxml").write_text(COMPOUND_FCPXML) else [])
+
+
+def test_collect_table_details_name_each_placements_own_parts(cases):
+    rows = [line for line in tool("collect", cases["twice"]).splitlines() if "ComponentMetadata" in line]
+    assert len(rows) == 2
+    assert "from 2.000s+4.000s  to 0.000s+4.000s" in rows[0]
+    assert "linear-reversed  from 10.000s+2.000s  to 10.000s+4.000s  speed 0.5x" in rows[1]
