@@ -309,7 +309,7 @@ def test_opentimelineio_rewrite_imports_back_with_the_same_times(
     timeline = timeline_of(otio.adapters.read_from_file(str(exported), adapter_name=adapter, **arguments))
     rewritten = tmp_path / ("rewritten-" + file_name)
     otio.adapters.write_to_file(timeline, str(rewritten), adapter_name=adapter)
-    back = imported(rewritten, tmp_path)
+    back = imported(rewritten, tmp_path, "--allow-empty")  # fcpx_xml keeps no marker of a retimed clip
     # What OpenTimelineIO keeps of the markers, at the collector's times.
     assert_markers_at_collected_times(back, collected(cases[case]), frame, gaps)
     assert sorted(n.upper() for n, _ in back) == sorted(n.upper() for n, _ in otio_markers(timeline))
