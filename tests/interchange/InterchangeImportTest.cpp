@@ -317,10 +317,10 @@ TEST(InterchangeImport, ANulIsRefusedInEveryFormat) {
 // reference stays a line break.
 TEST(InterchangeImport, FcpxmlTextsDecodeWhole) {
   const auto markers = InterchangeImport::ReadFCPXML(
-      "<fcpxml><sequence><marker start=\"0s\" value=\"&lt;a&gt; &amp; &quot;b&apos; &#233;&#x1F600;&#10;x\ny\"/>"
+      "<fcpxml><sequence><marker start=\"0s\" value=\"&lt;a&gt; &amp; &quot;b&apos; &#233;&#x1F600;&#10;x\ny&#0000000065;\"/>"
       "</sequence></fcpxml>");
   ASSERT_EQ(markers.size(), 1u);
-  EXPECT_EQ(markers[0].name, "<a> & \"b' \xC3\xA9\xF0\x9F\x98\x80\nx y");
+  EXPECT_EQ(markers[0].name, "<a> & \"b' \xC3\xA9\xF0\x9F\x98\x80\nx yA");
 }
 
 TEST(InterchangeImport, WebVttLinesMayEndInCrOnly) {
