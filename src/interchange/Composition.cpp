@@ -101,6 +101,15 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
         hi = std::min(hi, way->visible.hi);
         clip.speed = onTop.Speed();
         clip.reversed = onTop.IsReversed();
+      } else if (const XMPComposition::Ingredient* record = facts.FindIngredient(id)) {
+        // No way down from the top document (a record only a cycle
+        // reaches): its own record's source start, from where it shows.
+        clip.parentInstanceID = record->parentInstanceID;
+        clip.filePath = record->filePath;
+        clip.speed = record->placement.Speed();
+        const std::int64_t from = record->fromRange.start == CollectRequest::kTimeUnspecified ? 0 : record->fromRange.start;
+        onTop = Placement(TickRange{from, CollectRequest::kTimeUnspecified}, TickRange{lo, CollectRequest::kTimeUnspecified},
+                          1.0 / (clip.speed > 0 ? clip.speed : 1.0));
       }
       // Nothing lies before 0 on the top line: a clip placed partly before
       // it keeps what it shows from 0 on.
