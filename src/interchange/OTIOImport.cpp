@@ -122,7 +122,6 @@ struct Frame {
 
   // Marker
   InterchangeMarker marker;
-  FrameRate ownRate{0, 0};
   std::int64_t ownNumerator = 0, ownDenominator = 0;
   std::string ownMarkerType, ownTrackType;
 
