@@ -16,7 +16,14 @@ namespace qelmedia::detail {
 // nullopt when it is longer than that even without padding.
 std::optional<std::string> PacketOfSize(std::string_view packet, std::uint64_t size);
 
-// The packet wrapped, with `padding` bytes of white space before its end.
+// The padding a packet written anew gets: `requested` (0 stays 0), but at
+// least room for 16 more saves beyond those its xmpMM:History already
+// records (each save adds an entry of about 240 bytes), so that a file with
+// a long history keeps being edited in place. At most 1 MiB.
+std::uint64_t PaddingFor(std::string_view packet, std::uint32_t requested);
+
+// The packet wrapped, with PaddingFor(packet, padding) bytes of white space
+// before its end.
 std::string PacketWithPadding(std::string_view packet, std::uint32_t padding);
 
 // The packet's length without padding (wrapper included).
