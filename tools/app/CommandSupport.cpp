@@ -33,6 +33,7 @@ std::string ChooseOutputPath(const XmpInput& input, const std::string& out, bool
   if (inPlace) {
     if (!out.empty()) throw UsageError("give either -o OUT or --in-place, not both");
     if (input.path == "-") throw UsageError("--in-place needs a file, not standard input");
+    if (!input.isSidecar) RefuseReadOnlyMedia(input);
     if (!input.isSidecar && !input.IsWritableMedia())
       throw UsageError(input.displayName +
                        ": --in-place works on XMP sidecars and media files of a known format only; write a "

@@ -27,10 +27,19 @@ std::string Describe(MediaFormat format) {
 
 }  // namespace
 
+void RefuseReadOnlyMedia(const XmpInput& input) {
+  if (input.format == MediaFormat::kUnknown || input.format == MediaFormat::kXmpSidecar || input.IsWritableMedia())
+    return;
+  std::string label = qelmedia::FormatName(input.format);
+  for (char& c : label) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  throw OutputError(input.displayName + ": " + label + ": writing XMP is not supported; write a sidecar with -o OUT.xmp");
+}
+
 void CheckOutputFormat(const XmpInput& input, const std::string& out) {
   if (out == "-") return;
   const MediaFormat named = qelmedia::FormatForExtension(out);
   if (named == MediaFormat::kUnknown || named == MediaFormat::kXmpSidecar) return;
+  if (qelmedia::SameFormatFamily(named, input.format)) RefuseReadOnlyMedia(input);
   if (input.IsWritableMedia() && qelmedia::SameFormatFamily(named, input.format)) return;
   throw UsageError(out + " names " + Describe(named) + ", but " + input.displayName + " is " +
                    Describe(input.format) +

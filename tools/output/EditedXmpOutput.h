@@ -13,6 +13,10 @@
 
 namespace qelchrono::tool {
 
+// OutputError "NAME: MKV: writing XMP is not supported" when the input is a
+// media file of a format that is read but not written.
+void RefuseReadOnlyMedia(const XmpInput& input);
+
 // UsageError when `out` names, by its extension, a media format other than
 // the input's, or a media file for an input that is not one.
 void CheckOutputFormat(const XmpInput& input, const std::string& out);
