@@ -47,6 +47,19 @@ struct MetaItems {
 // XMP item whose bytes lie outside the file, is a MediaError.
 MetaItems ReadMetaItems(const ByteSource& source, std::uint64_t contentBegin, std::uint64_t contentEnd);
 
+// The meta box (whole, header at `metaOffset`, `metaHeaderSize` bytes of box
+// header before its version and flags, ending at `metaEnd`) with an XMP
+// item added: an infe entry (type 'mime', application/rdf+xml), an iloc
+// entry of one extent at `dataAt` (absolute, in the new file) of
+// `dataLength` bytes, and a 'cdsc' reference to the primary item. Every
+// other item whose bytes lie after the old meta box is moved by `shift`
+// (the new box's size minus the old one's: the size does not depend on
+// dataAt or shift, so a first call with zeros gives it). MediaError when
+// the boxes cannot take another item (no iinf or iloc, field widths of 0,
+// 16-bit item IDs used up, offsets past their fields).
+std::string MetaWithXmpItem(const ByteSource& source, std::uint64_t metaOffset, std::uint64_t metaHeaderSize,
+                            std::uint64_t metaEnd, std::uint64_t dataAt, std::uint64_t dataLength, std::int64_t shift);
+
 // The item's bytes, extents joined.
 std::string ReadItem(const ByteSource& source, const XmpItem& item);
 

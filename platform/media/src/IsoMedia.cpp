@@ -107,6 +107,7 @@ std::vector<Box> ListBoxes(const ByteSource& source, std::uint64_t begin, std::u
 // Where the XMP of the file is, found by walking the top level and moov/udta.
 struct Layout {
   bool quickTime = false;
+  bool heif = false;  // HEIF/AVIF: the XMP is an item of the meta box
   std::vector<Box> top;
   std::optional<Box> uuidXmp;
   std::vector<Box> moreUuidXmp;  // further XMP uuid boxes: blanked by a write
@@ -135,6 +136,20 @@ Layout Survey(const ByteSource& source) {
   layout.quickTime = layout.top.front().type != "ftyp" ||
                      (layout.top.front().ContentSize() >= 4 &&
                       source.Read(layout.top.front().ContentOffset(), 4, "brand") == "qt  ");
+  if (layout.top.front().type == "ftyp" && layout.top.front().ContentSize() >= 8) {
+    const Box& ftyp = layout.top.front();
+    const std::string brands =
+        source.Read(ftyp.ContentOffset(), std::min<std::uint64_t>(ftyp.ContentSize(), 4096), "brands");
+    static const char* const kHeifBrands[] = {"avif", "avis", "heic", "heix", "heim", "heis",
+                                              "hevc", "hevx", "mif1", "msf1", "mif2"};
+    auto isHeif = [&](std::string_view brand) {
+      return std::any_of(std::begin(kHeifBrands), std::end(kHeifBrands), [&](const char* b) { return brand == b; });
+    };
+    layout.heif = isHeif(std::string_view(brands).substr(0, 4));
+    for (std::size_t at = 8; at + 4 <= brands.size() && !layout.heif; at += 4)
+      layout.heif = isHeif(std::string_view(brands).substr(at, 4)) &&
+                    std::none_of(layout.top.begin(), layout.top.end(), [](const Box& b) { return b.type == "moov"; });
+  }
   for (const auto& box : layout.top) {
     if (box.xmpUuid) {
       if (layout.uuidXmp)
@@ -387,6 +402,23 @@ void EditUuid(const ByteSource& source, const Layout& layout, std::string_view p
 // The XMP item of the meta box: rewritten where it is when the packet fits
 // its extent, else moved into an mdat box of its own at the insertion point
 // (its location fields changed, the old bytes blanked).
+// A HEIF/AVIF file without an XMP item gets one: the meta box rebuilt with
+// its entries (the other items' bytes behind it moved with it), the packet
+// in an mdat box of its own at the insertion point.
+void AddItem(const ByteSource& source, const Layout& layout, std::string_view packet, const WriteOptions& options,
+             Edits& edits) {
+  const Box& meta = *layout.meta;
+  const std::string data = PacketWithPadding(packet, options.padding);
+  if (data.size() + 8 > 0xFFFFFFFFu) source.Fail("XMP item too large");
+  const std::string trial = MetaWithXmpItem(source, meta.offset, meta.headerSize, meta.End(), 0, data.size(), 0);
+  const std::int64_t shift = static_cast<std::int64_t>(trial.size()) - static_cast<std::int64_t>(meta.size);
+  edits.Replace(meta.offset, meta.size, trial);
+  const std::size_t index = edits.replaced.size() - 1;
+  const std::uint64_t at = edits.NewOffset(edits.insertAt) + edits.inserted.size() + 8;
+  edits.replaced[index].bytes = MetaWithXmpItem(source, meta.offset, meta.headerSize, meta.End(), at, data.size(), shift);
+  edits.inserted += MakeBox("mdat", data);
+}
+
 void EditItem(const ByteSource& source, const Layout& layout, std::string_view packet, const WriteOptions& options,
               Edits& edits) {
   const XmpItem& item = *layout.items.xmp;
@@ -499,9 +531,21 @@ OutputPlan WriteIsoMedia(const ByteSource& source, std::string_view packet, cons
   Edits edits;
   edits.insertAt = InsertionPoint(layout);
 
-  if (!layout.quickTime || layout.uuidXmp) EditUuid(source, layout, packet, options, edits);
-  if (layout.quickTime || layout.xmpAtom) EditMoov(source, layout, packet, options, edits);
-  if (layout.items.xmp) EditItem(source, layout, packet, options, edits);
+  if (layout.heif && layout.meta && !layout.moov) {
+    // The item is the one placement: XMP uuid boxes go (free space before
+    // the media, removed after it).
+    std::vector<Box> uuids = layout.moreUuidXmp;
+    if (layout.uuidXmp) uuids.push_back(*layout.uuidXmp);
+    for (const auto& box : uuids) edits.Replace(box.offset, box.size, box.offset < edits.insertAt ? FreeBoxLike(box) : "");
+    if (layout.items.xmp)
+      EditItem(source, layout, packet, options, edits);
+    else
+      AddItem(source, layout, packet, options, edits);
+  } else {
+    if (!layout.quickTime || layout.uuidXmp) EditUuid(source, layout, packet, options, edits);
+    if (layout.quickTime || layout.xmpAtom) EditMoov(source, layout, packet, options, edits);
+    if (layout.items.xmp) EditItem(source, layout, packet, options, edits);
+  }
 
   // Boxes inserted after a last box of size 0 ("to the end of the file")
   // need that box to state its size.
