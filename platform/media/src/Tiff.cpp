@@ -106,7 +106,12 @@ OutputPlan WriteTiff(const ByteSource& source, std::string_view packet, const Wr
   if (layout.big) source.Fail("BigTIFF files are read only");
   const Order& order = layout.order;
   OutputPlan plan;
-  if (layout.xmpEntry && !layout.xmpInline)
+  // A value that overlaps the header or the IFD (a damaged file) is never
+  // written over.
+  const std::uint64_t ifdEnd = layout.ifd + layout.ifdBytes.size();
+  const bool valueApart = layout.xmpEntry && !layout.xmpInline && layout.xmpOffset >= 8 &&
+                          (layout.xmpOffset >= ifdEnd || layout.xmpOffset + layout.xmpLength <= layout.ifd);
+  if (valueApart)
     if (auto fitted = PacketOfSize(packet, layout.xmpLength)) {
       plan.Copy(0, layout.xmpOffset);
       plan.Insert(*fitted);
@@ -126,7 +131,7 @@ OutputPlan WriteTiff(const ByteSource& source, std::string_view packet, const Wr
     const std::string entry = order.Put(kXmpTag, 2) + order.Put(kTypeByte, 2) + order.Put(text.size(), 4) +
                               order.Put(end, 4);
     std::vector<std::pair<std::uint64_t, std::string>> edits = {{entryAt, entry}};
-    if (!layout.xmpInline) edits.emplace_back(layout.xmpOffset, std::string(static_cast<std::size_t>(layout.xmpLength), ' '));
+    if (valueApart) edits.emplace_back(layout.xmpOffset, std::string(static_cast<std::size_t>(layout.xmpLength), ' '));
     std::sort(edits.begin(), edits.end());
     std::uint64_t pos = 0;
     for (const auto& [at, bytes] : edits) {
