@@ -21,9 +21,9 @@ namespace {
 std::int64_t DroppedPerMinute(FrameRate rate) { return IsDropFrame(rate) ? NominalFramesPerSecond(rate) / 15 : 0; }
 }  // namespace
 
-std::string FormatTimecode(std::int64_t frames, FrameRate rate) {
+namespace {
+std::string Format(std::int64_t frames, FrameRate rate, std::int64_t drop) {
   const std::int64_t fps = NominalFramesPerSecond(rate);
-  const std::int64_t drop = DroppedPerMinute(rate);
   const std::int64_t perMinute = fps * 60 - drop;
   const std::int64_t perTenMinutes = fps * 600 - drop * 9;
   const std::int64_t hours100 = 100 * 6 * perTenMinutes;
@@ -42,7 +42,7 @@ std::string FormatTimecode(std::int64_t frames, FrameRate rate) {
   return text;
 }
 
-bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames) {
+bool Parse(const std::string& text, FrameRate rate, std::int64_t* frames, bool asWritten) {
   if (text.size() != 11) return false;
   std::int64_t field[4];
   for (int i = 0; i < 4; ++i) {
@@ -56,11 +56,21 @@ bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames
   }
   const std::int64_t fps = NominalFramesPerSecond(rate);
   if (field[1] > 59 || field[2] > 59 || field[3] >= fps) return false;
-  const std::int64_t drop = DroppedPerMinute(rate);
+  const std::int64_t drop = asWritten && text[8] == ':' ? 0 : DroppedPerMinute(rate);
   const std::int64_t minutes = field[0] * 60 + field[1];
   if (drop > 0 && field[2] == 0 && field[3] < drop && field[1] % 10 != 0) return false;
   *frames = ((field[0] * 3600 + field[1] * 60 + field[2]) * fps + field[3]) - drop * (minutes - minutes / 10);
   return true;
+}
+}  // namespace
+
+std::string FormatTimecode(std::int64_t frames, FrameRate rate) { return Format(frames, rate, DroppedPerMinute(rate)); }
+std::string FormatFrameCount(std::int64_t frames, FrameRate rate) { return Format(frames, rate, 0); }
+bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames) {
+  return Parse(text, rate, frames, false);
+}
+bool ParseTimecodeAsWritten(const std::string& text, FrameRate rate, std::int64_t* frames) {
+  return Parse(text, rate, frames, true);
 }
 
 }  // namespace interchange

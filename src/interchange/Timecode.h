@@ -20,6 +20,13 @@ std::string FormatTimecode(std::int64_t frames, FrameRate rate);
 // "HH:MM:SS:FF" or with ';' or '.' before the frames; false when the text
 // is no timecode or a field is out of range for the rate.
 bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames);
+// Frames from 0 counted straight (no frames dropped, ':' throughout) even at
+// a drop-frame rate: the form of an EDL's locator and M2 timecodes, which
+// OpenTimelineIO's CMX 3600 reader takes only with ':'.
+std::string FormatFrameCount(std::int64_t frames, FrameRate rate);
+// A timecode as its separator says: ';' or '.' before the frames counts
+// drop-frame at a drop-frame rate, ':' counts straight.
+bool ParseTimecodeAsWritten(const std::string& text, FrameRate rate, std::int64_t* frames);
 
 }  // namespace interchange
 }  // namespace qelchrono

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <qelchrono/EDLExport.h>
+#include <qelchrono/FCP7XMLExport.h>
 #include <qelchrono/FCPXMLExport.h>
 #include <qelchrono/OTIOExport.h>
 
@@ -11,20 +12,22 @@
 namespace qelchrono::tool {
 
 bool IsInterchangeFormat(const std::string& format) {
-  return format == "otio" || format == "edl" || format == "fcpxml";
+  return format == "otio" || format == "edl" || format == "fcpxml" || format == "fcp7";
 }
 
-std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, const CollectContext& context,
-                              const std::string& timecodeStart) {
-  CollectRequest request;
-  request.start = context.windowStart;
-  request.duration = context.windowDuration;
-  request.options = context.options;
-  if (format == "otio") return OnFile(context.sourceName, [&] { return OTIOExport::Write(meta, request); });
-  if (format == "fcpxml") return OnFile(context.sourceName, [&] { return FCPXMLExport::Write(meta, request); });
+std::string FormatInterchange(const std::string& format, const MediaDocument& document, const CollectRequest& request,
+                              FrameRate rate, const std::string& timecodeStart, int edlTrack) {
+  const SXMPMeta& meta = document.Meta();
+  const std::string& name = document.DisplayName();
+  if (format == "otio") return OnFile(name, [&] { return OTIOExport::Write(meta, request); });
+  if (format == "fcpxml") return OnFile(name, [&] { return FCPXMLExport::Write(meta, request); });
+  if (format == "fcp7") return OnFile(name, [&] { return FCP7XMLExport::Write(meta, request); });
 
   EDLOptions options;
-  const FrameRate rate = context.timecodeRate.IsSet() ? context.timecodeRate : FrameRate{25, 1};
+  if (!rate.IsSet()) {
+    const TimeTextRates rates = OnFile(name, [&] { return document.TimecodeRates(); });
+    rate = rates.trackRate ? *rates.trackRate : rates.mediaRate ? *rates.mediaRate : FrameRate{25, 1};
+  }
   options.rateNumerator = rate.numerator;
   options.rateDenominator = rate.denominator;
   std::string start = timecodeStart;
@@ -39,7 +42,13 @@ std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, c
   options.timecodeStart = ParseTimeOption("--timecode-start", start).ticks;
   if (options.timecodeStart < 0 || options.timecodeStart == INT64_MAX)
     throw UsageError("--timecode-start must be a timecode from 00:00:00:00");
-  return OnFile(context.sourceName, [&] { return EDLExport::Write(meta, request, options); });
+  if (edlTrack < 1) throw UsageError("--track must be a track number from 1");
+  options.track = edlTrack;
+  const int tracks = OnFile(name, [&] { return EDLExport::TrackCount(meta, request); });
+  if (edlTrack > tracks)
+    throw UsageError("--track " + std::to_string(edlTrack) + ": " + name + " has " + std::to_string(tracks) +
+                     (tracks == 1 ? " EDL track" : " EDL tracks") + " (clips that overlap go on separate tracks)");
+  return OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
 }
 
 }  // namespace qelchrono::tool

@@ -1,24 +1,26 @@
 #ifndef QELCHRONO_TOOLS_FORMAT_INTERCHANGEFORMATS_H
 #define QELCHRONO_TOOLS_FORMAT_INTERCHANGEFORMATS_H
 
-// collect --format otio|edl|fcpxml: the library's editorial exports.
+// collect --format otio|edl|fcpxml|fcp7: the library's editorial exports.
 
 #include <string>
+#include <vector>
 
-#include <xmptoolkit/XMP.h>
-
-#include "model/Collection.h"
+#include <qelchrono/CollectRequest.h>
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 
 bool IsInterchangeFormat(const std::string& format);
 
-// The export of `meta` for the context's window and options. For edl,
-// the context's timecode rate (--rate, else the first track's) is the EDL's
-// rate and `timecodeStart` (a timecode, the rate implied) offsets the
-// record side. InputError on toolkit errors, UsageError on a bad timecode.
-std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, const CollectContext& context,
-                              const std::string& timecodeStart);
+// The export of the document for the request (window, options, types).
+// For edl, `rate` (--rate; unset: the first track's, else the media's) is
+// the EDL's rate, `timecodeStart` (a timecode, the rate implied) offsets
+// the record side and `edlTrack` (from 1) chooses the track written (clips
+// that overlap go on separate tracks). InputError on toolkit errors,
+// UsageError on a bad timecode or track.
+std::string FormatInterchange(const std::string& format, const MediaDocument& document, const CollectRequest& request,
+                              FrameRate rate, const std::string& timecodeStart, int edlTrack = 1);
 
 }  // namespace qelchrono::tool
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ContainerWalk.h"
 #include "Formats.h"
 #include "IsoItems.h"
 #include "PacketText.h"
@@ -572,6 +573,17 @@ OutputPlan WriteIsoMedia(const ByteSource& source, std::string_view packet, cons
   }
   plan.Copy(pos, source.Size() - pos);
   return plan;
+}
+
+}  // namespace qelmedia::detail
+
+namespace qelmedia::detail {
+
+std::vector<IsoBoxSpan> ListIsoBoxes(const ByteSource& source, std::uint64_t begin, std::uint64_t end, bool nested) {
+  std::vector<IsoBoxSpan> spans;
+  for (const Box& box : ListBoxes(source, begin, end, nested))
+    spans.push_back({box.offset, box.ContentOffset(), box.End(), box.type});
+  return spans;
 }
 
 }  // namespace qelmedia::detail
