@@ -516,7 +516,11 @@ XmpPacketRead ReadIsoMedia(const ByteSource& source) {
   const std::optional<Box>& preferred = layout.quickTime ? layout.xmpAtom : layout.uuidXmp;
   const std::optional<Box>& other = layout.quickTime ? layout.uuidXmp : layout.xmpAtom;
   const std::optional<Box>& chosen = preferred ? preferred : other;
-  if (chosen) {
+  if (layout.heif && layout.items.xmp) {  // a HEIF file's own placement is its item
+    result.packet = ReadItem(source, *layout.items.xmp);
+    while (!result.packet.empty() && result.packet.back() == '\0') result.packet.pop_back();
+    result.found = true;
+  } else if (chosen) {
     result.packet = source.Read(chosen->ContentOffset(), chosen->ContentSize(), "XMP packet");
     result.found = true;
   } else if (layout.items.xmp) {

@@ -17,9 +17,10 @@ namespace qelmedia::detail {
 std::optional<std::string> PacketOfSize(std::string_view packet, std::uint64_t size);
 
 // The padding a packet written anew gets: `requested` (0 stays 0), but at
-// least room for 16 more saves beyond those its xmpMM:History already
-// records (each save adds an entry of about 240 bytes), so that a file with
-// a long history keeps being edited in place. At most 1 MiB.
+// least room for as many saves as its xmpMM:History already records plus
+// 16 (each save adds an entry of about 240 bytes; 256 are counted), so that
+// the room grows with the history and a file keeps being edited in place.
+// At most 1 MiB.
 std::uint64_t PaddingFor(std::string_view packet, std::uint32_t requested);
 
 // The packet wrapped, with PaddingFor(packet, padding) bytes of white space

@@ -104,8 +104,8 @@ QELMEDIA_API XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const 
 
 struct WriteOptions {
   // White space after a packet that is written anew: at least this (0: none),
-  // and at least room for 16 more saves beyond those the packet's
-  // xmpMM:History records (256 bytes each), at most 1 MiB.
+  // and at least 256 bytes a save for as many saves as the packet's
+  // xmpMM:History records plus 16; at most 1 MiB.
   std::uint32_t padding = 2048;
 };
 
