@@ -272,6 +272,29 @@ TEST_F(Placement, ReadOnlyFormatsSaySo) {
   }
 }
 
+// Files whose XMP ExifTool wrote: we read its packet (its properties stay)
+// and leave one packet (JPEG: one standard part) where ExifTool put it or
+// where ours goes.
+TEST_F(Placement, FilesExifToolTaggedKeepTheirXmpAndOnePlacement) {
+  if (!HaveProgram("exiftool")) GTEST_SKIP() << "needs exiftool";
+  for (const char* kind : {"webp", "tiff", "gif", "png", "jpeg", "mp4_moov_before_mdat", "mov", "avif", "m4a"}) {
+    SCOPED_TRACE(kind);
+    const fs::path in = Make(kind, std::string("tagged-") + kind + "." + Kind(kind).extension);
+    ASSERT_TRUE(Shell("exiftool -q -overwrite_original -XMP-dc:Title=Other " + ShellQuote(in.string())).ok);
+    for (const fs::path& written : WriteSeries(in)) {
+      SCOPED_TRACE(written.string());
+      EXPECT_EQ(Shell("exiftool -s -s -s -XMP-dc:Title " + ShellQuote(written.string())).out, "Other\n");
+      const std::string bytes = ReadFile(written);
+      std::size_t packets = 0;
+      for (std::size_t at = bytes.find("<?xpacket begin"); at != std::string::npos; at = bytes.find("<?xpacket begin", at + 1))
+        ++packets;
+      EXPECT_EQ(packets, 1u);
+      EXPECT_EQ(media_test::ValidationWarnings(written), media_test::ValidationWarnings(in));
+      EXPECT_EQ(media_test::FrameHashes(written), media_test::FrameHashes(in));
+    }
+  }
+}
+
 // Hand-built containers: offsets and sizes other writers got wrong.
 TEST(DamagedContainers, Co64OffsetsThatWouldWrapAreRefused) {
   for (std::uint64_t bad : {0xFFFFFFFFFFFFFFF0ull, 0x7FFFFFFFFFFFFFFFull}) {
