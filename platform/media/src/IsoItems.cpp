@@ -17,7 +17,6 @@ struct Child {
   std::size_t start = 0, content = 0, end = 0;  // in the meta buffer
 };
 
-std::size_t ChildStart(const Child& child) { return child.start; }
 
 // Reads fields of a box's content, refusing to read past its end.
 class Fields {
@@ -185,6 +184,20 @@ std::string FullBox(std::string_view type, unsigned version, std::string_view co
          std::string(3, '\0') + std::string(content);
 }
 
+// A child box's bytes; one of size 0 ("to the end of its parent") states
+// its size, so that a box appended after it is not taken into it.
+std::string ChildBytes(std::string_view bytes, const Child& child) {
+  std::string out(bytes.substr(child.start, child.end - child.start));
+  if (Be32(out) == 0) out.replace(0, 4, PutBe32(static_cast<std::uint32_t>(out.size())));
+  return out;
+}
+
+std::string ChildrenBytes(const ByteSource& source, std::string_view bytes, std::size_t begin, std::size_t end) {
+  std::string out;
+  for (const auto& child : Children(source, bytes, begin, end)) out += ChildBytes(bytes, child);
+  return out;
+}
+
 // An offset field moved by `shift`, checked against its width.
 std::uint64_t Shifted(const ByteSource& source, std::uint64_t value, std::int64_t shift, unsigned width) {
   const std::uint64_t moved = value + static_cast<std::uint64_t>(shift);
@@ -283,7 +296,7 @@ std::string MetaWithXmpItem(const ByteSource& source, std::uint64_t metaOffset, 
                                           std::string(1, '\0') + std::string(kXmpMime) + std::string(1, '\0'));
   const std::string newIinf = FullBox("iinf", infVersion,
                                       PutUint(infCount + 1, infCountSize) +
-                                          meta.substr(infeBegin, iinf->end - infeBegin) + infeBox);
+                                          ChildrenBytes(source, meta, infeBegin, iinf->end) + infeBox);
 
   // The XMP item describes the primary item ('cdsc'), as readers expect.
   std::string newIref;
@@ -298,7 +311,7 @@ std::string MetaWithXmpItem(const ByteSource& source, std::uint64_t metaOffset, 
       Fields r(source, meta, iref->content, iref->end, "iref");
       refVersion = static_cast<unsigned>(r.Uint(1));
       r.Uint(3);
-      refs = meta.substr(r.Position(), iref->end - r.Position());
+      refs = ChildrenBytes(source, meta, r.Position(), iref->end);
     } else {
       refVersion = id > 0xFFFF || primary > 0xFFFF ? 1 : 0;
     }
@@ -313,7 +326,7 @@ std::string MetaWithXmpItem(const ByteSource& source, std::uint64_t metaOffset, 
     if (&child == iloc) content += newIloc;
     else if (&child == iinf) content += newIinf;
     else if (&child == iref) content += newIref;
-    else content += meta.substr(ChildStart(child), child.end - ChildStart(child));
+    else content += ChildBytes(meta, child);
   }
   if (!iref) content += newIref;
   if (content.size() + 12 > 0xFFFFFFFFu) source.Fail("meta box too large");
