@@ -346,6 +346,40 @@ TEST(DamagedContainers, EveryUdtaIsLookedAt) {
   }
 }
 
+// An MP4 that keeps its XMP as a meta item (as HEIF writers do): read,
+// rewritten in its room, moved to the end when it outgrows it, and never
+// joined by a uuid box.
+TEST(MetaItems, AnMp4ItemIsReadAndStaysTheOnePlacement) {
+  const std::string old = Packet("item/old") + std::string(200, ' ');
+  const std::string mime = std::string("mime") + "XMP" + '\0' + "application/rdf+xml" + '\0';
+  const std::string infe = Be32(12 + 4 + mime.size()) + "infe" + std::string("\x02\0\0\0", 4) +
+                           std::string("\0\x01\0\0", 4) + mime;
+  const std::string iinf = Box("iinf", std::string(4, '\0') + std::string("\0\x01", 2) + infe);
+  auto build = [&](std::uint32_t dataAt) {
+    const std::string iloc = Box("iloc", std::string(4, '\0') + std::string("\x44\0", 2) + std::string("\0\x01", 2) +
+                                             std::string("\0\x01", 2) + std::string("\0\0", 2) +
+                                             std::string("\0\x01", 2) + Be32(dataAt) + Be32(std::uint32_t(old.size())));
+    return Box("ftyp", std::string("isom\0\0\0\0", 8)) + Box("meta", std::string(4, '\0') + iinf + iloc) +
+           Box("mdat", "FRAMES" + old);
+  };
+  std::string file = build(0);
+  file = build(std::uint32_t(file.size() - old.size()));
+  auto read = qelmedia::ReadXmpPacketFromBytes(file);
+  ASSERT_TRUE(read.found);
+  EXPECT_NE(read.packet.find("item/old"), std::string::npos);
+
+  const std::string fits = qelmedia::ReplaceXmpPacketInBytes(file, Packet("item/new"));
+  EXPECT_EQ(fits.size(), file.size());
+  EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(fits).packet.find("item/new"), std::string::npos);
+
+  const std::string moved = qelmedia::ReplaceXmpPacketInBytes(file, Packet(std::string(3000, 'm')));
+  EXPECT_EQ(moved.find("item/old"), std::string::npos) << "the old bytes are blanked";
+  EXPECT_NE(moved.find("FRAMES"), std::string::npos);
+  EXPECT_EQ(moved.find("FRAMES"), file.find("FRAMES")) << "the media did not move";
+  EXPECT_EQ(moved.find("\xBE\x7A\xCF\xCB"), std::string::npos) << "no uuid box beside the item";
+  EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(moved).packet.find(std::string(3000, 'm')), std::string::npos);
+}
+
 TEST(DamagedContainers, Id3v24SizesWrittenThe23WayAreRead) {
   // A PRIV frame of 300 bytes whose size was stored as a plain 32-bit number
   // (0x0000012C): read as syncsafe it would be 172 bytes and end mid-packet.

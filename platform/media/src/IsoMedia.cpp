@@ -546,6 +546,9 @@ OutputPlan WriteIsoMedia(const ByteSource& source, std::string_view packet, cons
       EditItem(source, layout, packet, options, edits);
     else
       AddItem(source, layout, packet, options, edits);
+  } else if (layout.items.xmp && !layout.quickTime && !layout.uuidXmp && !layout.xmpAtom) {
+    // An MP4 that keeps its XMP as an item: the item stays its one placement.
+    EditItem(source, layout, packet, options, edits);
   } else {
     if (!layout.quickTime || layout.uuidXmp) EditUuid(source, layout, packet, options, edits);
     if (layout.quickTime || layout.xmpAtom) EditMoov(source, layout, packet, options, edits);
