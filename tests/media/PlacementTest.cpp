@@ -416,6 +416,34 @@ TEST(DamagedContainers, Rf64IsWrittenWithItsSizesInDs64) {
   EXPECT_EQ(again.size(), written.size());
 }
 
+TEST(Tiff, BigEndianFilesGainTag700WithoutMovingAByteAndBigTiffIsRead) {
+  // MM: one IFD entry (ImageWidth 64), next IFD 0, then "image" bytes.
+  std::string tiff = std::string("MM\0*", 4) + Be32(8) + std::string("\0\x01", 2) +
+                     std::string("\x01\0\0\x03\0\0\0\x01\0\x40\0\0", 12) + Be32(0) + "STRIPDATA";
+  const std::string written = qelmedia::ReplaceXmpPacketInBytes(tiff, Packet("image/tiff"));
+  EXPECT_EQ(written.substr(8, tiff.size() - 8), tiff.substr(8)) << "nothing after the header moved";
+  EXPECT_NE(written.substr(4, 4), Be32(8)) << "the header points at the new IFD";
+  EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(written).packet.find("image/tiff"), std::string::npos);
+  // The second write replaces the value where it is.
+  const std::string again = qelmedia::ReplaceXmpPacketInBytes(written, Packet("image/tifg"));
+  EXPECT_EQ(again.size(), written.size());
+  EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(again).packet.find("image/tifg"), std::string::npos);
+
+  // BigTIFF: 8-byte counts and offsets, read only.
+  const std::string packet = Packet("image/bigtiff");
+  auto le = [](std::uint64_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += char(v >> (8 * i));
+    return out;
+  };
+  const std::string big = std::string("II+\0", 4) + le(8, 2) + le(0, 2) + le(16, 8) + le(1, 8) + le(700, 2) + le(1, 2) +
+                          le(packet.size(), 8) + le(16 + 8 + 20 + 8, 8) + le(0, 8) + packet;
+  auto read = qelmedia::ReadXmpPacketFromBytes(big);
+  EXPECT_EQ(read.format, qelmedia::MediaFormat::kTiff);
+  EXPECT_EQ(read.packet, packet);
+  EXPECT_THROW(qelmedia::ReplaceXmpPacketInBytes(big, Packet("x")), qelmedia::MediaError);
+}
+
 TEST(DamagedContainers, TiffXmpOverlappingTheHeaderIsNotWrittenOver) {
   // Tag 700 claims the bytes of the header and IFD: the write leaves them be.
   std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
