@@ -423,7 +423,18 @@ void AddItem(const ByteSource& source, const Layout& layout, std::string_view pa
 void EditItem(const ByteSource& source, const Layout& layout, std::string_view packet, const WriteOptions& options,
               Edits& edits) {
   const XmpItem& item = *layout.items.xmp;
-  if (item.extents.size() == 1)
+  // Its bytes are written over (or blanked) only where they are data: inside
+  // idat, or inside one top-level box other than ftyp, moov and meta, no
+  // box header included.
+  const bool overwritable =
+      item.extents.size() == 1 &&
+      (item.inIdat || std::any_of(layout.top.begin(), layout.top.end(), [&](const Box& box) {
+         const ItemExtent& e = item.extents[0];
+         return box.type != "ftyp" && box.type != "moov" && box.type != "meta" && box.ContentOffset() <= e.offset &&
+                e.offset <= box.End() &&
+                e.length <= box.End() - e.offset;
+       }));
+  if (overwritable)
     if (auto fitted = PacketOfSize(packet, item.extents[0].length)) {
       edits.Replace(item.extents[0].offset, item.extents[0].length, *fitted);
       return;
@@ -444,7 +455,8 @@ void EditItem(const ByteSource& source, const Layout& layout, std::string_view p
     source.Fail("the XMP item does not fit its room and its location cannot be changed");
   put(extent.offsetFieldAt, item.offsetSize, field);
   put(extent.lengthFieldAt, item.lengthSize, data.size());
-  edits.Replace(extent.offset, extent.length, std::string(static_cast<std::size_t>(extent.length), ' '));
+  if (overwritable)
+    edits.Replace(extent.offset, extent.length, std::string(static_cast<std::size_t>(extent.length), ' '));
   if (data.size() + 8 > 0xFFFFFFFFu) source.Fail("XMP item too large");
   edits.inserted += MakeBox("mdat", data);
 }
