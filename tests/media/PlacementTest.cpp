@@ -444,7 +444,7 @@ TEST(Tiff, BigEndianFilesGainTag700WithoutMovingAByteAndBigTiffIsRead) {
   EXPECT_THROW(qelmedia::ReplaceXmpPacketInBytes(big, Packet("x")), qelmedia::MediaError);
 }
 
-TEST(DamagedContainers, TiffXmpOverlappingTheHeaderIsNotWrittenOver) {
+TEST(DamagedContainers, TiffXmpOverlappingOtherDataIsNotWrittenOver) {
   // Tag 700 claims the bytes of the header and IFD: the write leaves them be.
   std::string tiff = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
   tiff += std::string("\x01\0", 2);                                           // one entry
@@ -453,6 +453,20 @@ TEST(DamagedContainers, TiffXmpOverlappingTheHeaderIsNotWrittenOver) {
   const std::string written = qelmedia::ReplaceXmpPacketInBytes(tiff, Packet("image/tiff"));
   EXPECT_EQ(written.substr(0, 10), tiff.substr(0, 10));
   EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(written).packet.find("image/tiff"), std::string::npos);
+
+  // Tag 700 claims the image strip (StripOffsets 273, StripByteCounts 279):
+  // the strip keeps its bytes.
+  const std::string strip = std::string(300, 'S');
+  std::string striped = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4) + std::string("\x03\0", 2);
+  const std::uint32_t stripAt = 8 + 2 + 3 * 12 + 4;
+  auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  striped += std::string("\x11\x01\x04\0", 4) + le32(1) + le32(stripAt);                       // 273
+  striped += std::string("\x17\x01\x04\0", 4) + le32(1) + le32(std::uint32_t(strip.size())); // 279
+  striped += std::string("\xBC\x02\x01\0", 4) + le32(std::uint32_t(strip.size())) + le32(stripAt);  // 700
+  striped += le32(0) + strip;
+  const std::string kept = qelmedia::ReplaceXmpPacketInBytes(striped, Packet("x"));
+  EXPECT_EQ(kept.substr(stripAt, strip.size()), strip);
+  EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(kept).packet.find("dc:format=\"x\""), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // offsets) is read only.
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "Formats.h"
@@ -88,6 +89,61 @@ Layout Survey(const ByteSource& source) {
   return layout;
 }
 
+std::uint64_t TypeSize(std::uint64_t type) {
+  switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
+    default: return 0;
+  }
+}
+
+bool Overlaps(std::uint64_t a, std::uint64_t aLength, std::uint64_t b, std::uint64_t bLength) {
+  return a < b + bLength && b < a + aLength;
+}
+
+// Whether [offset, offset + length) shares a byte with what another entry of
+// the first IFD points at: its out-of-line value, or the image strips and
+// tiles its offsets and byte counts name. A file that says so is damaged;
+// its XMP is then never written over (unknown types and arrays too long to
+// check count as overlapping).
+bool SharesBytes(const ByteSource& source, const Layout& layout, std::uint64_t offset, std::uint64_t length) {
+  constexpr std::uint64_t kMaxArray = 1'000'000;
+  const Order& order = layout.order;
+  struct Array {
+    std::uint64_t type = 0, count = 0, at = 0;
+  };
+  std::map<std::uint64_t, Array> arrays;  // by tag: 273/279 strips, 324/325 tiles
+  for (std::uint64_t i = 0; i < layout.entries; ++i) {
+    const std::size_t at = 2 + static_cast<std::size_t>(i) * 12;
+    const std::uint64_t tag = order.Uint(layout.ifdBytes, at, 2);
+    if (tag == kXmpTag) continue;
+    const std::uint64_t type = order.Uint(layout.ifdBytes, at + 2, 2), count = order.Uint(layout.ifdBytes, at + 4, 4);
+    const std::uint64_t size = TypeSize(type);
+    if (size == 0 || count > kMaxArray) return true;
+    const std::uint64_t bytes = size * count;
+    const std::uint64_t valueAt = bytes <= 4 ? layout.ifd + at + 8 : order.Uint(layout.ifdBytes, at + 8, 4);
+    if (bytes > 4 && Overlaps(valueAt, bytes, offset, length)) return true;
+    if (tag == 273 || tag == 279 || tag == 324 || tag == 325) arrays[tag] = {type, count, valueAt};
+  }
+  for (auto [offsetsTag, countsTag] : {std::pair<std::uint64_t, std::uint64_t>{273, 279}, {324, 325}}) {
+    if (!arrays.count(offsetsTag)) continue;
+    if (!arrays.count(countsTag)) return true;
+    const Array& offsets = arrays[offsetsTag];
+    const Array& counts = arrays[countsTag];
+    if (offsets.count != counts.count || (offsets.type != 3 && offsets.type != 4) || (counts.type != 3 && counts.type != 4))
+      return true;
+    const unsigned ow = offsets.type == 3 ? 2 : 4, cw = counts.type == 3 ? 2 : 4;
+    if (!source.Contains(offsets.at, offsets.count * ow) || !source.Contains(counts.at, counts.count * cw)) return true;
+    const std::string o = source.Read(offsets.at, offsets.count * ow, "strip offsets");
+    const std::string c = source.Read(counts.at, counts.count * cw, "strip byte counts");
+    for (std::uint64_t i = 0; i < offsets.count; ++i)
+      if (Overlaps(order.Uint(o, i * ow, ow), order.Uint(c, i * cw, cw), offset, length)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 XmpPacketRead ReadTiff(const ByteSource& source) {
@@ -106,11 +162,12 @@ OutputPlan WriteTiff(const ByteSource& source, std::string_view packet, const Wr
   if (layout.big) source.Fail("BigTIFF files are read only");
   const Order& order = layout.order;
   OutputPlan plan;
-  // A value that overlaps the header or the IFD (a damaged file) is never
-  // written over.
+  // A value that overlaps the header, the IFD or what other entries point
+  // at (a damaged file) is never written over.
   const std::uint64_t ifdEnd = layout.ifd + layout.ifdBytes.size();
   const bool valueApart = layout.xmpEntry && !layout.xmpInline && layout.xmpOffset >= 8 &&
-                          (layout.xmpOffset >= ifdEnd || layout.xmpOffset + layout.xmpLength <= layout.ifd);
+                          (layout.xmpOffset >= ifdEnd || layout.xmpOffset + layout.xmpLength <= layout.ifd) &&
+                          !SharesBytes(source, layout, layout.xmpOffset, layout.xmpLength);
   if (valueApart)
     if (auto fitted = PacketOfSize(packet, layout.xmpLength)) {
       plan.Copy(0, layout.xmpOffset);
