@@ -400,9 +400,6 @@ void EditUuid(const ByteSource& source, const Layout& layout, std::string_view p
   edits.inserted += XmpUuidBox(packet, options);
 }
 
-// The XMP item of the meta box: rewritten where it is when the packet fits
-// its extent, else moved into an mdat box of its own at the insertion point
-// (its location fields changed, the old bytes blanked).
 // A HEIF/AVIF file without an XMP item gets one: the meta box rebuilt with
 // its entries (the other items' bytes behind it moved with it), the packet
 // in an mdat box of its own at the insertion point.
@@ -420,6 +417,9 @@ void AddItem(const ByteSource& source, const Layout& layout, std::string_view pa
   edits.inserted += MakeBox("mdat", data);
 }
 
+// The XMP item of the meta box: rewritten where it is when the packet fits
+// its extent, else moved into an mdat box of its own at the insertion point
+// (its location fields changed, the old bytes blanked).
 void EditItem(const ByteSource& source, const Layout& layout, std::string_view packet, const WriteOptions& options,
               Edits& edits) {
   const XmpItem& item = *layout.items.xmp;
