@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <utf8.h>
+#include "app/XmpText.h"
 
 #include <qelchrono/InterchangeImport.h>
 
@@ -19,13 +19,8 @@ namespace {
 // the place in the file is known. A NUL (a "&#0;", a "\u0000") is refused
 // here too: the one text rule holds for every reader, whatever its syntax.
 void CheckXmpText(const std::string& text, const char* field, const std::function<std::string()>& where) {
-  if (!utf8::is_valid(text.begin(), text.end())) ImportError(where(), std::string("the ") + field + " is not valid UTF-8");
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte == 0) ImportError(where(), std::string("the ") + field + " holds a NUL character");
-    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
-      ImportError(where(), std::string("the ") + field + " holds a control character XMP cannot carry");
-  }
+  const XmpTextFault fault = FirstXmpTextFault(text);
+  if (fault != XmpTextFault::kNone) ImportError(where(), std::string("the ") + field + " " + XmpTextFaultText(fault));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <qelchrono/OTIOExport.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include <qelchrono/SaturatingTicks.h>
@@ -19,7 +21,7 @@ ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
   ordered_json time;
   time["OTIO_SCHEMA"] = "RationalTime.1";
   if (!interchange::IsWholeFrames(ticks, rate)) rate = interchange::kTickRate;
-  time["rate"] = rate.AsDouble();
+  time["rate"] = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
   time["value"] = static_cast<double>(rate == interchange::kTickRate ? ticks : interchange::FramesFloor(ticks, rate));
   return time;
 }
@@ -49,18 +51,26 @@ ordered_json Gap(std::int64_t duration, FrameRate rate) {
   return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
 }
 
-ordered_json MediaReference(const interchange::PlacedClip& clip) {
+// The file an ingredient's path names, absolute when the base folder is known.
+std::string ResolvedPath(const std::string& path, const OTIOExportOptions& options) {
+  if (path.empty() || path[0] == '/' || options.baseFolder.empty()) return path;
+  return (std::filesystem::path(options.baseFolder) / path).lexically_normal().string();
+}
+
+ordered_json MediaReference(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
   ordered_json reference;
   reference["OTIO_SCHEMA"] = clip.filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
   reference["metadata"] = ordered_json::object();
   reference["name"] = "";
-  reference["available_range"] = nullptr;
+  std::optional<std::int64_t> available;
+  if (!clip.filePath.empty() && options.mediaDuration) available = options.mediaDuration(clip.filePath);
+  reference["available_range"] = available ? TimeRange(0, *available, rate) : ordered_json(nullptr);
   reference["available_image_bounds"] = nullptr;
-  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(clip.filePath);
+  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(ResolvedPath(clip.filePath, options));
   return reference;
 }
 
-ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
+ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
   ordered_json own;
   own["instanceID"] = clip.instanceID;
   own["parentInstanceID"] = clip.parentInstanceID;
@@ -82,7 +92,7 @@ ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
     warp["time_scalar"] = clip.reversed ? -clip.speed : clip.speed;
     item["effects"].push_back(std::move(warp));
   }
-  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip);
+  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip, rate, options);
   item["active_media_reference_key"] = "DEFAULT_MEDIA";
   return item;
 }
@@ -114,6 +124,11 @@ void AppendMarker(std::string& out, const interchange::CollectedMarker& marker) 
 }  // namespace
 
 std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request) {
+  return Write(document, request, OTIOExportOptions{});
+}
+
+std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request,
+                              const OTIOExportOptions& options) {
   const interchange::Composition composition = interchange::GatherComposition(document, request);
 
   ordered_json stack = Item("Stack.1", "tracks", ordered_json::object(), nullptr);
@@ -128,7 +143,7 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
     std::int64_t cursor = 0;
     for (const auto* clip : clips) {
       if (clip->place > cursor) track["children"].push_back(Gap(ticks::SaturatingSubtract(clip->place, cursor), composition.rate));
-      track["children"].push_back(Clip(*clip, composition.rate));
+      track["children"].push_back(Clip(*clip, composition.rate, options));
       cursor = ticks::SaturatingAdd(clip->place, clip->length);
     }
     track["kind"] = "Video";

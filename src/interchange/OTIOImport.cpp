@@ -452,7 +452,7 @@ class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader> {
   // (a marker's duration: open, 0); NaN is refused.
   struct TickTime {
     Wide ticks = 0;
-    FrameRate rate;
+    FrameRate rate = interchange::kTickRate;
   };
   TickTime Ticks(const RawTime& time, const std::string& path, bool markerDuration) const {
     TickTime out;

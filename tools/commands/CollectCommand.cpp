@@ -15,6 +15,7 @@
 #include "format/InterchangeFormats.h"
 #include <qelchrono/CollectRequest.h>
 #include <qelchrono/MediaDocument.h>
+#include <qelchrono/NativeChapters.h>
 
 namespace qelchrono::tool {
 namespace {
@@ -31,6 +32,7 @@ struct CollectOptions {
   int track = 1;
   std::string out = "-";
   unsigned jobs = 0;
+  bool nativeChapters = false;
 };
 
 bool IsChapterFormat(const std::string& format) {
@@ -60,6 +62,9 @@ void RunCollect(const CollectOptions& o) {
   ReportOutput output(o.out);
   auto work = [&](const std::string& file, TextSink& out) {
     MediaDocument input = MediaDocument::Open(file);
+    // The container's own chapters as one more track, so that every format reports them.
+    if (o.nativeChapters)
+      OnFile(input.DisplayName(), [&] { AddNativeChapterTrack(input.Meta(), input.NativeChapters().chapters); });
     // The library's view of the composition, read once and only when needed.
     std::shared_ptr<const XMPComposition> composition;
     auto facts = [&]() -> std::shared_ptr<const XMPComposition> {
@@ -104,9 +109,15 @@ void RunCollect(const CollectOptions& o) {
       context.timecodeRate = rate;
       context.mediaRate = input.MediaRate();
       context.mediaDuration = input.MediaDurationTicks();
+      context.mediaStartTimecode = input.Clock().startTimecode;
       context.composition = facts();
-      if (!context.timecodeRate.IsSet())
-        if (std::optional<FrameRate> trackRate = context.composition->FirstTrackRate()) context.timecodeRate = *trackRate;
+      // The timecode column counts at --rate, else the first track's rate,
+      // else the media's own frame rate.
+      if (!context.timecodeRate.IsSet()) {
+        const TimeTextRates rates = input.TimecodeRates(*context.composition);
+        if (rates.trackRate) context.timecodeRate = *rates.trackRate;
+        else if (rates.mediaRate) context.timecodeRate = *rates.mediaRate;
+      }
       if (o.format == "svg") return out.Append(FormatSvg(records, context));
       if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
       return out.Append(FormatCollectionTable(records, context));
@@ -154,6 +165,9 @@ void AddCollectCommand(CLI::App& app) {
                   "edl: the track written (default 1): clips that overlap go on separate tracks, one list each");
   cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: the number of cores)");
   cmd->add_option("-o,--output", o->out, "Write to this file (atomically) instead of standard output");
+  cmd->add_flag("--native-chapters", o->nativeChapters,
+                "Also report the container's own chapters (ID3 CHAP, MP4/MOV chapter track or chpl) as Chapter "
+                "markers of a track of their own, \"Native chapters\", in every format");
   cmd->callback([o] { RunCollect(*o); });
 }
 

@@ -1,14 +1,14 @@
 #ifndef QELMEDIA_SRC_EBML_H
 #define QELMEDIA_SRC_EBML_H
 
-// EBML, the element structure of Matroska and WebM: each element is
-// "ID size data", ID and size as variable-length integers (the count of
-// leading zero bits of the first byte gives the length); a size of all ones
-// means "unknown" (the element runs until something that cannot be inside
-// it). Reads go through a ByteSource, one header at a time, every size
-// checked against the element's parent.
+// Bounded reading of EBML, the element structure of Matroska and WebM
+// files: each element is an ID (1-4 bytes, length marker kept), a size (1-8
+// bytes, length marker removed; all ones: unknown) and its data. Every
+// element is checked against its parent's end; reading one costs a read of
+// its header only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,31 +17,37 @@
 namespace qelmedia::detail {
 
 struct EbmlElement {
-  std::uint32_t id = 0;         // with its length marker, as IDs are written (e.g. 0x1A45DFA3)
-  std::uint64_t offset = 0;     // of the ID
+  std::uint32_t id = 0;
+  std::uint64_t offset = 0;      // where its header starts
   std::uint64_t dataOffset = 0;
-  std::uint64_t size = 0;       // of the data; for an unknown size, up to the parent's end
+  std::uint64_t dataSize = 0;    // unknown size: up to the parent's end
   bool unknownSize = false;
-  std::uint64_t End() const { return dataOffset + size; }
+  std::uint64_t End() const { return dataOffset + dataSize; }
 };
 
-// The element whose header starts at `pos`, inside a parent ending at `end`.
-// A header cut short, an ID or size longer than 4 and 8 bytes, or a size
-// past `end` is a MediaError.
+constexpr std::uint32_t kEbmlHeaderId = 0x1A45DFA3;
+
+// The element whose header starts at `pos` (before `end`, its parent's end).
 EbmlElement ReadEbmlElement(const ByteSource& source, std::uint64_t pos, std::uint64_t end);
 
-// The elements of [begin, end), in order; an element of unknown size ends
-// the list (it is included, its size taken to `end`). At most `limit`
-// elements (more is a MediaError).
-std::vector<EbmlElement> ListEbmlElements(const ByteSource& source, std::uint64_t begin, std::uint64_t end,
-                                          std::size_t limit = 1'000'000);
+// The elements in [begin, end). An element of unknown size runs to `end`
+// and is the list's last. More than `maxCount` elements: MediaError.
+std::vector<EbmlElement> ListEbmlChildren(const ByteSource& source, std::uint64_t begin, std::uint64_t end,
+                                          std::size_t maxCount = 1'000'000);
 
-// An unsigned integer element's value (at most 8 bytes).
-std::uint64_t ReadEbmlUnsigned(const ByteSource& source, const EbmlElement& element);
+// The first element of each of `ids` among the top-level children of a
+// Segment: from the walk of its children (one header read each; it stops at
+// an element of unknown size, a live cluster), else from the SeekHead's
+// entries. Indexed as `ids`; an id not found is left empty.
+std::vector<std::optional<EbmlElement>> FindSegmentElements(const ByteSource& source, const EbmlElement& segment,
+                                                            const std::vector<std::uint32_t>& ids);
 
-// A string or binary element's bytes (at most `limit` of them, else a
-// MediaError); trailing NULs of a string are the caller's to drop.
-std::string ReadEbmlBytes(const ByteSource& source, const EbmlElement& element, std::uint64_t limit);
+// An unsigned integer element (0-8 bytes).
+std::uint64_t EbmlUnsigned(const ByteSource& source, const EbmlElement& element);
+// A float element (0, 4 or 8 bytes).
+double EbmlFloat(const ByteSource& source, const EbmlElement& element);
+// A string or binary element of at most `maxSize` bytes.
+std::string EbmlBytes(const ByteSource& source, const EbmlElement& element, std::uint64_t maxSize);
 
 }  // namespace qelmedia::detail
 

@@ -17,6 +17,7 @@
 
 #include "ContainerWalk.h"
 #include "Formats.h"
+#include "IsoBoxes.h"
 #include "IsoItems.h"
 #include "PacketText.h"
 
@@ -29,6 +30,8 @@ constexpr std::string_view kXmpUuidView(kXmpUuid, 16);
 // Walking a container whose boxes are all 8 bytes long costs one read per
 // box; beyond this many boxes in one container the file is refused.
 constexpr std::size_t kMaxBoxesPerContainer = 1'000'000;
+
+}  // namespace
 
 // A box type as an error message shows it: bytes outside printable ASCII
 // as \xNN.
@@ -48,19 +51,6 @@ std::string Printable(std::string_view type) {
   return shown;
 }
 
-struct Box {
-  std::uint64_t offset = 0;
-  std::uint64_t headerSize = 0;
-  std::uint64_t size = 0;
-  std::string type;
-  bool largeSize = false;   // 64-bit size field
-  bool toEnd = false;       // size 0: runs to the end of its container
-  bool xmpUuid = false;     // a uuid box holding XMP
-
-  std::uint64_t End() const { return offset + size; }
-  std::uint64_t ContentOffset() const { return offset + headerSize; }
-  std::uint64_t ContentSize() const { return size - headerSize; }
-};
 
 // The boxes in [begin, end) of the source. Inside a box (nested), fewer than
 // 8 bytes left over end the list (QuickTime ends udta with a 32-bit zero).
@@ -104,6 +94,14 @@ std::vector<Box> ListBoxes(const ByteSource& source, std::uint64_t begin, std::u
   }
   return boxes;
 }
+
+const Box* FindBox(const std::vector<Box>& boxes, std::string_view type) {
+  for (const auto& box : boxes)
+    if (box.type == type) return &box;
+  return nullptr;
+}
+
+namespace {
 
 // Where the XMP of the file is, found by walking the top level and moov/udta.
 struct Layout {
@@ -200,6 +198,8 @@ Layout Survey(const ByteSource& source) {
   return layout;
 }
 
+}  // namespace
+
 std::string BoxHeader(std::string_view type, std::uint64_t contentSize) {
   if (contentSize + 8 <= 0xFFFFFFFFu) return PutBe32(std::uint32_t(contentSize + 8)) + std::string(type);
   return PutBe32(1) + std::string(type) + PutBe64(contentSize + 16);
@@ -208,6 +208,8 @@ std::string BoxHeader(std::string_view type, std::uint64_t contentSize) {
 std::string MakeBox(std::string_view type, std::string_view content) {
   return BoxHeader(type, content.size()) + std::string(content);
 }
+
+namespace {
 
 // A box of the same size and header form that readers skip.
 std::string FreeBoxLike(const Box& box) {
@@ -234,6 +236,8 @@ void CloseOpenBox(std::string& bytes, std::size_t at, const Box& box, const Byte
   if (box.size > 0xFFFFFFFFu) source.Fail("box '" + Printable(box.type) + "' of size 0 is too large to be given its size");
   bytes.replace(at, 4, PutBe32(std::uint32_t(box.size)));
 }
+
+}  // namespace
 
 bool IsMediaBox(const Box& box) { return box.type == "mdat" || box.type == "moof"; }
 
@@ -285,6 +289,8 @@ void ShiftChunkOffsets(std::string& moov, std::uint64_t from, std::int64_t delta
     }
   }
 }
+
+namespace {
 
 // What a write changes at the top level: byte ranges replaced (offset, old
 // length, new bytes; an old length of 0 inserts) and the boxes inserted

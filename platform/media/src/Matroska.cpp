@@ -1,9 +1,9 @@
 // Matroska and WebM files (read only): an EBML header, then a Segment whose
 // top-level children are walked by their sizes (clusters are skipped, never
 // read). The XMP is an attachment of type application/rdf+xml (or named
-// *.xmp), else the string of a segment-wide tag named "XMP". Where a
-// cluster of unknown size ends the walk, the SeekHead's entries lead to
-// Attachments and Tags further on.
+// *.xmp) of the first Attachments, else the string of a segment-wide tag
+// named "XMP" of the first Tags; both are found as FindSegmentElements
+// finds them (the walk, else the SeekHead).
 
 #include <algorithm>
 #include <optional>
@@ -14,8 +14,7 @@
 namespace qelmedia::detail {
 namespace {
 
-constexpr std::uint32_t kEbmlHeader = 0x1A45DFA3, kSegment = 0x18538067, kSeekHead = 0x114D9B74, kSeek = 0x4DBB,
-                        kSeekId = 0x53AB, kSeekPosition = 0x53AC, kAttachments = 0x1941A469, kAttachedFile = 0x61A7,
+constexpr std::uint32_t kSegment = 0x18538067, kAttachments = 0x1941A469, kAttachedFile = 0x61A7,
                         kFileName = 0x466E, kFileMimeType = 0x4660, kFileData = 0x465C, kTags = 0x1254C367,
                         kTag = 0x7373, kTargets = 0x63C0, kSimpleTag = 0x67C8, kTagName = 0x45A3, kTagString = 0x4487,
                         kTagBinary = 0x4485;
@@ -33,16 +32,16 @@ std::string Trimmed(std::string text) {
 }
 
 std::optional<std::string> FromAttachments(const ByteSource& source, const EbmlElement& attachments) {
-  for (const auto& file : ListEbmlElements(source, attachments.dataOffset, attachments.End())) {
+  for (const auto& file : ListEbmlChildren(source, attachments.dataOffset, attachments.End())) {
     if (file.id != kAttachedFile) continue;
     std::string mime, name;
     std::optional<EbmlElement> data;
-    for (const auto& field : ListEbmlElements(source, file.dataOffset, file.End())) {
-      if (field.id == kFileMimeType) mime = Trimmed(ReadEbmlBytes(source, field, kMaxName));
-      if (field.id == kFileName) name = Trimmed(ReadEbmlBytes(source, field, kMaxName));
+    for (const auto& field : ListEbmlChildren(source, file.dataOffset, file.End())) {
+      if (field.id == kFileMimeType) mime = Trimmed(EbmlBytes(source, field, kMaxName));
+      if (field.id == kFileName) name = Trimmed(EbmlBytes(source, field, kMaxName));
       if (field.id == kFileData) data = field;
     }
-    if (data && (mime == "application/rdf+xml" || EndsWithXmp(name))) return ReadEbmlBytes(source, *data, kMaxText);
+    if (data && (mime == "application/rdf+xml" || EndsWithXmp(name))) return EbmlBytes(source, *data, kMaxText);
   }
   return std::nullopt;
 }
@@ -50,26 +49,26 @@ std::optional<std::string> FromAttachments(const ByteSource& source, const EbmlE
 // A tag whose Targets name a track, edition, chapter or attachment is not
 // about the whole file.
 bool IsSegmentWide(const ByteSource& source, const EbmlElement& tag) {
-  for (const auto& child : ListEbmlElements(source, tag.dataOffset, tag.End())) {
+  for (const auto& child : ListEbmlChildren(source, tag.dataOffset, tag.End())) {
     if (child.id != kTargets) continue;
-    for (const auto& target : ListEbmlElements(source, child.dataOffset, child.End()))
+    for (const auto& target : ListEbmlChildren(source, child.dataOffset, child.End()))
       if (target.id == 0x63C5 || target.id == 0x63C9 || target.id == 0x63C4 || target.id == 0x63C6) return false;
   }
   return true;
 }
 
 std::optional<std::string> FromTags(const ByteSource& source, const EbmlElement& tags) {
-  for (const auto& tag : ListEbmlElements(source, tags.dataOffset, tags.End())) {
+  for (const auto& tag : ListEbmlChildren(source, tags.dataOffset, tags.End())) {
     if (tag.id != kTag || !IsSegmentWide(source, tag)) continue;
-    for (const auto& simple : ListEbmlElements(source, tag.dataOffset, tag.End())) {
+    for (const auto& simple : ListEbmlChildren(source, tag.dataOffset, tag.End())) {
       if (simple.id != kSimpleTag) continue;
       std::string name;
       std::optional<EbmlElement> value;
-      for (const auto& field : ListEbmlElements(source, simple.dataOffset, simple.End())) {
-        if (field.id == kTagName) name = Trimmed(ReadEbmlBytes(source, field, kMaxName));
+      for (const auto& field : ListEbmlChildren(source, simple.dataOffset, simple.End())) {
+        if (field.id == kTagName) name = Trimmed(EbmlBytes(source, field, kMaxName));
         if (field.id == kTagString || field.id == kTagBinary) value = field;
       }
-      if (value && name == "XMP") return Trimmed(ReadEbmlBytes(source, *value, kMaxText));
+      if (value && name == "XMP") return Trimmed(EbmlBytes(source, *value, kMaxText));
     }
   }
   return std::nullopt;
@@ -78,49 +77,21 @@ std::optional<std::string> FromTags(const ByteSource& source, const EbmlElement&
 }  // namespace
 
 XmpPacketRead ReadMatroska(const ByteSource& source) {
-  const std::vector<EbmlElement> top = ListEbmlElements(source, 0, source.Size(), 1000);
-  if (top.empty() || top.front().id != kEbmlHeader) source.Fail("no EBML header");
+  const std::vector<EbmlElement> top = ListEbmlChildren(source, 0, source.Size(), 1000);
+  if (top.empty() || top.front().id != kEbmlHeaderId) source.Fail("no EBML header");
   auto segment = std::find_if(top.begin(), top.end(), [](const EbmlElement& e) { return e.id == kSegment; });
   XmpPacketRead result;
   if (segment == top.end()) return result;
 
-  std::vector<EbmlElement> children = ListEbmlElements(source, segment->dataOffset, segment->End());
-  // A child of unknown size (a live-written cluster) ends the walk: the
-  // SeekHead says where Attachments and Tags are.
-  if (!children.empty() && children.back().unknownSize) {
-    std::vector<EbmlElement> found;
-    for (const auto& head : children) {
-      if (head.id != kSeekHead || head.unknownSize) continue;
-      for (const auto& seek : ListEbmlElements(source, head.dataOffset, head.End())) {
-        if (seek.id != kSeek) continue;
-        std::uint64_t id = 0, position = 0;
-        bool havePosition = false;
-        for (const auto& field : ListEbmlElements(source, seek.dataOffset, seek.End())) {
-          if (field.id == kSeekId) id = ReadEbmlUnsigned(source, field);
-          if (field.id == kSeekPosition) {
-            position = ReadEbmlUnsigned(source, field);
-            havePosition = true;
-          }
-        }
-        if (!havePosition || (id != kAttachments && id != kTags)) continue;
-        if (position >= segment->size) source.Fail("SeekHead points past the end of the segment");
-        const EbmlElement target = ReadEbmlElement(source, segment->dataOffset + position, segment->End());
-        if (target.id == id && !target.unknownSize) found.push_back(target);
-      }
+  const auto found = FindSegmentElements(source, *segment, {kAttachments, kTags});
+  if (found[0])
+    if (auto packet = FromAttachments(source, *found[0])) {
+      result.packet = std::move(*packet);
+      result.found = true;
+      return result;
     }
-    children.insert(children.end(), found.begin(), found.end());
-  }
   std::optional<std::string> fromTag;
-  for (const auto& child : children) {
-    if (child.unknownSize) continue;
-    if (child.id == kAttachments)
-      if (auto packet = FromAttachments(source, child)) {
-        result.packet = std::move(*packet);
-        result.found = true;
-        return result;
-      }
-    if (child.id == kTags && !fromTag) fromTag = FromTags(source, child);
-  }
+  if (found[1]) fromTag = FromTags(source, *found[1]);
   if (fromTag) {
     result.packet = std::move(*fromTag);
     result.found = true;

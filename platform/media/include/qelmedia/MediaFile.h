@@ -33,8 +33,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qelmedia/Export.h"
+#include "qelmedia/NativeChapter.h"
 
 namespace qelmedia {
 
@@ -107,6 +109,11 @@ struct WriteOptions {
   // and at least 256 bytes a save for as many saves as the packet's
   // xmpMM:History records plus 16; at most 1 MiB.
   std::uint32_t padding = 2048;
+  // When set, the file's own chapters are replaced by these in the same
+  // write (an empty list removes them): ID3 CHAP/CTOC frames in MP3, a
+  // chapter track and chpl in MP4/MOV (qelmedia/Chapters.h). Other formats
+  // refuse chapters; a list FindChapterListFault rejects is refused.
+  std::optional<std::vector<NativeChapter>> chapters;
 };
 
 // Writes `packet` (an XMP packet, with or without an xpacket wrapper) as the
