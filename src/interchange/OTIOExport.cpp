@@ -5,7 +5,7 @@
 #include <qelchrono/SaturatingTicks.h>
 
 #include "interchange/Composition.h"
-#include "interchange/UrlText.h"
+#include "interchange/OTIOItems.h"
 
 namespace qelchrono {
 namespace {
@@ -13,52 +13,12 @@ namespace {
 using nlohmann::ordered_json;
 using interchange::FrameRate;
 
-// A time at `rate` when it is a whole number of its frames, else in ticks,
-// so that value / rate is always the exact time.
-ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
-  ordered_json time;
-  time["OTIO_SCHEMA"] = "RationalTime.1";
-  if (!interchange::IsWholeFrames(ticks, rate)) rate = interchange::kTickRate;
-  time["rate"] = rate.AsDouble();
-  time["value"] = static_cast<double>(rate == interchange::kTickRate ? ticks : interchange::FramesFloor(ticks, rate));
-  return time;
-}
+using interchange::otio::Gap;
+using interchange::otio::Item;
+using interchange::otio::RationalTime;
+using interchange::otio::TimeRange;
 
-ordered_json TimeRange(std::int64_t start, std::int64_t duration, FrameRate rate) {
-  ordered_json range;
-  range["OTIO_SCHEMA"] = "TimeRange.1";
-  range["duration"] = RationalTime(duration, rate);
-  range["start_time"] = RationalTime(start, rate);
-  return range;
-}
-
-// The fields every Item carries, in OpenTimelineIO's order.
-ordered_json Item(const char* schema, const std::string& name, ordered_json metadata, ordered_json sourceRange) {
-  ordered_json item;
-  item["OTIO_SCHEMA"] = schema;
-  item["metadata"] = std::move(metadata);
-  item["name"] = name;
-  item["source_range"] = std::move(sourceRange);
-  item["effects"] = ordered_json::array();
-  item["markers"] = ordered_json::array();
-  item["enabled"] = true;
-  return item;
-}
-
-ordered_json Gap(std::int64_t duration, FrameRate rate) {
-  return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
-}
-
-ordered_json MediaReference(const interchange::PlacedClip& clip) {
-  ordered_json reference;
-  reference["OTIO_SCHEMA"] = clip.filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
-  reference["metadata"] = ordered_json::object();
-  reference["name"] = "";
-  reference["available_range"] = nullptr;
-  reference["available_image_bounds"] = nullptr;
-  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(clip.filePath);
-  return reference;
-}
+ordered_json MediaReference(const interchange::PlacedClip& clip) { return interchange::otio::MediaReference(clip.filePath); }
 
 ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
   ordered_json own;
