@@ -17,6 +17,7 @@
 #include "DocumentCore.h"
 #include "DocumentSource.h"
 #include "Errors.h"
+#include "IndexBindings.h"
 #include "app/ToolError.h"
 #include "model/DocumentIndex.h"
 #include "timearg/TimeArgument.h"
@@ -326,4 +327,5 @@ PYBIND11_MODULE(_core, module) {
 #endif
   python::BindDocument(module);
   python::BindConversions(module);
+  python::BindIndex(module);
 }
