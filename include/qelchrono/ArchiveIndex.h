@@ -49,6 +49,8 @@ struct IndexRequest {
   std::string database;
   // Reader threads; 0: one per core.
   unsigned jobs = 0;
+  // How long a SQLite index locked by another run is waited for.
+  unsigned lockWaitSeconds = 30;
   // Called on the writer's thread now and then, and once at the end.
   std::function<void(const IndexProgress&)> progress;
   // Called on the writer's thread for each file or directory that failed.

@@ -103,7 +103,7 @@ std::vector<std::string> ArchiveIndex::ArchiveFiles(const std::vector<std::strin
 IndexSummary ArchiveIndex::Index(const IndexRequest& request) {
   if (request.database.empty()) throw ArchiveIndexError("no database given (a SQLite file or postgresql://...)");
   index::ArchiveWalk walk = index::WalkArchive(request.paths);
-  std::unique_ptr<index::IndexStore> store = index::OpenStore(request.database, true);
+  std::unique_ptr<index::IndexStore> store = index::OpenStore(request.database, true, request.lockWaitSeconds);
   const std::map<std::string, index::StoredFile> stored = store->FilesUnder(walk.roots);
 
   IndexSummary summary;

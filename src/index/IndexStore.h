@@ -32,10 +32,12 @@ bool IsPostgresURI(const std::string& database);
 
 // Opens (for writing: creates or migrates) the index. ArchiveIndexError
 // for a database that cannot be opened, is not an index or is newer.
-std::unique_ptr<IndexStore> OpenSqliteStore(const std::string& path, bool write);
+// `lockWaitSeconds`: how long a SQLite file another run writes is waited for.
+std::unique_ptr<IndexStore> OpenSqliteStore(const std::string& path, bool write, unsigned lockWaitSeconds);
 std::unique_ptr<IndexStore> OpenPostgresStore(const std::string& uri, bool write);
-inline std::unique_ptr<IndexStore> OpenStore(const std::string& database, bool write) {
-  return IsPostgresURI(database) ? OpenPostgresStore(database, write) : OpenSqliteStore(database, write);
+inline std::unique_ptr<IndexStore> OpenStore(const std::string& database, bool write, unsigned lockWaitSeconds = 30) {
+  return IsPostgresURI(database) ? OpenPostgresStore(database, write)
+                                 : OpenSqliteStore(database, write, lockWaitSeconds);
 }
 
 }  // namespace qelchrono::index

@@ -148,12 +148,12 @@ SearchQuery BuildSearchQuery(const SearchRequest& request, Dialect dialect) {
     std::int64_t to = ticks::SaturatingAdd(from, request.duration.value_or(kTickUnspecified));
     if (to < from) std::swap(from, to);  // a negative duration counts backwards
     const std::string s = parameter(std::to_string(from), true);
-    const std::string e = parameter(std::to_string(to), true);
     if (from == to) {
       // A point: the spans that hold it, and the points on it.
       sql += " AND r.span_start <= " + s + " AND (r.span_end > " + s + " OR (r.span_start = " + s +
              " AND r.span_end = " + s + "))";
     } else {
+      const std::string e = parameter(std::to_string(to), true);
       sql += " AND r.span_start < " + e + " AND (r.span_end > " + s + " OR (r.span_end = r.span_start AND r.span_start >= " +
              s + "))";
     }

@@ -14,9 +14,6 @@
 namespace qelchrono::index {
 namespace {
 
-// How long a run waits for another one's write lock before it gives up.
-constexpr int kBusyTimeoutMs = 30000;
-
 class Statement {
  public:
   Statement(sqlite3* db, const std::string& sql, const std::string& name) : m_db(db), m_name(name) {
@@ -75,7 +72,7 @@ std::string Reason(sqlite3* db, const std::string& name, const char* what) {
   const int code = sqlite3_errcode(db);
   std::string reason = sqlite3_errmsg(db);
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-    reason = "the database is locked by another process (waited " + std::to_string(kBusyTimeoutMs / 1000) + " s)";
+    reason = "the database is locked by another process (try again when it is done, or wait longer with --wait)";
   else if (code == SQLITE_READONLY)
     reason = "the database is read-only";
   return name + ": " + what + ": " + reason;
@@ -85,7 +82,7 @@ void Statement::Fail(const char* what) const { throw ArchiveIndexError(Reason(m_
 
 class SqliteStore : public IndexStore {
  public:
-  SqliteStore(const std::string& path, bool write) : m_name(path) {
+  SqliteStore(const std::string& path, bool write, unsigned lockWaitSeconds) : m_name(path) {
     std::error_code error;
     if (!write && !std::filesystem::exists(path, error))
       throw ArchiveIndexError(path + ": no index here (make one with 'qelchrono index ... --db " + path + "')");
@@ -98,7 +95,7 @@ class SqliteStore : public IndexStore {
       throw ArchiveIndexError(message);
     }
     try {
-      sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+      sqlite3_busy_timeout(m_db, static_cast<int>(std::min(lockWaitSeconds, 86400u) * 1000));
       if (write && sqlite3_db_readonly(m_db, "main") == 1)
         throw ArchiveIndexError(path + ": the database is read-only (the file or its folder cannot be written)");
       Exec("PRAGMA foreign_keys = ON");
@@ -292,8 +289,8 @@ class SqliteStore : public IndexStore {
 
 }  // namespace
 
-std::unique_ptr<IndexStore> OpenSqliteStore(const std::string& path, bool write) {
-  return std::make_unique<SqliteStore>(path, write);
+std::unique_ptr<IndexStore> OpenSqliteStore(const std::string& path, bool write, unsigned lockWaitSeconds) {
+  return std::make_unique<SqliteStore>(path, write, lockWaitSeconds);
 }
 
 }  // namespace qelchrono::index

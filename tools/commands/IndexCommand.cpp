@@ -18,6 +18,7 @@ struct IndexOptions {
   std::vector<std::string> paths;
   std::string db;
   unsigned jobs = 0;
+  unsigned wait = 30;
 };
 
 std::string OneLine(std::string text) {
@@ -38,6 +39,7 @@ void RunIndex(const IndexOptions& o) {
   request.paths = o.paths;
   request.database = o.db;
   request.jobs = o.jobs;
+  request.lockWaitSeconds = o.wait;
   request.progress = [&](const IndexProgress& p) {
     if (!terminal || std::chrono::steady_clock::now() - began < std::chrono::seconds(1)) return;
     std::fprintf(stderr, "\rqelchrono: %zu of %zu files", p.done, p.total);
@@ -75,6 +77,7 @@ void AddIndexCommand(CLI::App& app) {
   cmd->add_option("PATH", o->paths, "Files and directories (searched recursively)")->required();
   cmd->add_option("--db", o->db, "The index: a SQLite file (made when missing) or postgresql://...")->required();
   cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: the number of cores); one writer commits them");
+  cmd->add_option("--wait", o->wait, "Seconds to wait for a SQLite index another run is writing (default 30)");
   cmd->callback([o] { RunIndex(*o); });
 }
 
