@@ -8,3 +8,6 @@ target_compile_definitions(test_index PRIVATE
 add_dependencies(test_index qelchrono_cli)
 target_include_directories(test_index PRIVATE ${PROJECT_SOURCE_DIR}/tests/cli)
 target_link_libraries(test_index PRIVATE qelmedia)
+# The lock test holds a write lock on an index itself.
+find_package(SQLite3 REQUIRED)
+target_link_libraries(test_index PRIVATE SQLite::SQLite3)
