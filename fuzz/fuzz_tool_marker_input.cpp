@@ -1,9 +1,9 @@
-// Drives the tool's marker list readers (JSON, JSON Lines and CSV, as
+// Drives the library's marker list readers (JSON, JSON Lines and CSV, as
 // `markers set --from` reads them) with arbitrary bytes. Besides the
 // sanitizers it checks that every refusal is an InputError (exit 2, with the
 // file named) and that what the readers accept is whole, storable text: the
-// markers then write into XMP without a Unicode error (205), since a NUL, bad
-// UTF-8 or an unpaired surrogate must have been refused by the reader.
+// markers then write into XMP without a Unicode error (205), since a NUL or
+// bad UTF-8 must have been refused by the reader.
 // fuzz-dictionaries: json
 #include <cstdint>
 #include <cstdio>
@@ -12,15 +12,14 @@
 
 #include <qelchrono/MarkerIO.h>
 
-#include "app/ToolError.h"
-#include "model/MarkerInput.h"
+#include <qelchrono/MarkerList.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  qelchrono::tool::MarkerList markers;
+  qelchrono::MarkerListInput markers;
   try {
-    markers = qelchrono::tool::ParseMarkerList(text, "fuzz.json");
-  } catch (const qelchrono::tool::InputError& e) {
+    markers = qelchrono::ReadMarkerList(text, "fuzz.json");
+  } catch (const qelchrono::InputError& e) {
     if (std::string(e.what()).rfind("fuzz.json: ", 0) != 0) {
       std::fprintf(stderr, "refusal without the file name: %s\n", e.what());
       std::abort();
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   SXMPMeta xmp;
   try {
-    qelchrono::WriteAllMarkers(markers, xmp, 254016000000, 1);
+    qelchrono::WriteMarkerList(xmp, markers);
   } catch (const XMP_Error& e) {
     // Control characters XML cannot hold are the toolkit's to refuse (5).
     if (e.GetID() == kXMPErr_BadUnicode) {
@@ -38,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  qelchrono::tool::MarkerList read;
+  std::vector<boost::shared_ptr<qelchrono::Marker>> read;
   qelchrono::ReadAllMarkers(xmp, read);
-  if (read.size() != markers.size()) {
-    std::fprintf(stderr, "%zu markers written, %zu read back\n", markers.size(), read.size());
+  if (read.size() != markers.markers.size()) {
+    std::fprintf(stderr, "%zu markers written, %zu read back\n", markers.markers.size(), read.size());
     std::abort();
   }
   return 0;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "input/PacketScanner.h"
+#include <qelmedia/MediaFile.h>
 
 namespace {
 
@@ -31,8 +31,8 @@ bool WellShaped(std::string_view packet) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  (void)qelchrono::tool::LooksLikeXmpDocument(bytes);
-  const auto packet = qelchrono::tool::FindEmbeddedPacket(bytes);
+  (void)(qelmedia::DetectFormat(bytes) == qelmedia::MediaFormat::kXmpSidecar);
+  const auto packet = qelmedia::ScanForXmpPacket(bytes);
   if (!packet) return 0;
   const bool inside = packet->data() >= bytes.data() && packet->data() + packet->size() <= bytes.data() + bytes.size();
   if (!inside || !WellShaped(*packet)) {

@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "timearg/TimeArgument.h"
+#include <qelchrono/TimeText.h>
 
 namespace {
 
-using namespace qelchrono::tool;
+using namespace qelchrono;
 
 // The input is the typed text, then optionally "\n" and up to 24 bytes of
 // tick count and rate for the printers.

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return Fail(kExitOutput, "cannot write to standard output");
     return kExitOk;
   } catch (const ToolError& e) {
-    return Fail(e.Status(), e.what());
+    return Fail(e.GetKind(), e.what());
   } catch (const XMP_Error& e) {
     return Fail(kExitInput, std::string(e.GetErrMsg()) + " (XMP_Error " + std::to_string(e.GetID()) + ")");
   } catch (const std::bad_alloc&) {

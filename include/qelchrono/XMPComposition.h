@@ -8,10 +8,12 @@
 // reference to it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <qelchrono/Export.h>
+#include <qelchrono/FrameRate.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/TickRange.h>
 #include <xmptoolkit/XMP.h>
@@ -80,6 +82,12 @@ class QELCHRONO_API XMPComposition {
   const Document* FindDocument(const std::string& instanceID) const;
   // The first record (in Ingredients() order) of that instance ID, or null.
   const Ingredient* FindIngredient(const std::string& instanceID) const;
+  // The rate the top document's first track states, if it states one (1/1
+  // included).
+  std::optional<FrameRate> FirstTrackRate() const;
+  // What a document is called: its title, else the file name (without its
+  // folders) its first ingredient record names; "" when it has neither.
+  std::string TitleOf(const std::string& instanceID) const;
 
  private:
   std::vector<Document> m_documents;

@@ -113,6 +113,16 @@ class QELCHRONO_API XMPTemporalMetadataInfo {
   // The selected text itself, or null for a value outside the enumeration.
   const std::string* GetMarkerFieldPtr(_infoFieldEnum field) const noexcept;
 
+  // Gives the start and the duration the frame rates they are counted in
+  // when written (a record read from a marker list has none yet).
+  void SetFrameRates(std::int64_t startNumerator, std::int64_t startDenominator, std::int64_t durationNumerator,
+                     std::int64_t durationDenominator) noexcept {
+    m_startTimeFrameRateNumerator = startNumerator;
+    m_startTimeFrameRateDenominator = startDenominator;
+    m_durationFrameRateNumerator = durationNumerator;
+    m_durationFrameRateDenominator = durationDenominator;
+  }
+
   void AddKeyword(const XMPKeywordData& keyword) { m_KeywordList.push_back(keyword); }
   void AddKeyword(XMPKeywordData&& keyword) { m_KeywordList.push_back(std::move(keyword)); }
   void ClearKeywords() noexcept { m_KeywordList.clear(); }

@@ -16,24 +16,34 @@
 #include <xmptoolkit/XMP_Const.h>
 
 // The library.
-#include <qelchrono/CollectRequest.h>
+#include <qelchrono/ChapterList.h>
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/CollectedRecords.h>
+#include <qelchrono/CollectRequest.h>
 #include <qelchrono/CompositionLimits.h>
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
+#include <qelchrono/DocumentError.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FCPXMLExport.h>
+#include <qelchrono/FrameRate.h>
 #include <qelchrono/InterchangeImport.h>
 #include <qelchrono/InterchangeMarker.h>
 #include <qelchrono/Marker.h>
+#include <qelchrono/MarkerFields.h>
 #include <qelchrono/MarkerIO.h>
+#include <qelchrono/MarkerList.h>
 #include <qelchrono/MarkerTypeFilter.h>
+#include <qelchrono/MediaDocument.h>
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/TickRange.h>
+#include <qelchrono/TimeText.h>
 #include <qelchrono/Version.h>
+#include <qelchrono/XMP_internalIngredient.h>
+#include <qelchrono/XMP_internalPantryEntry.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPCuePointParam.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
@@ -43,7 +53,5 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
-#include <qelchrono/XMP_internalIngredient.h>
-#include <qelchrono/XMP_internalPantryEntry.h>
 
 #endif

@@ -522,19 +522,27 @@ class Record:
     """One collected record. Its attributes are the keys of the tool's
     ``collect --format json`` record (``form``, ``name``, ``startTime``,
     ``clippedStart``, ``cuePoints`` ...), times as tick integers;
-    ``to_dict()`` gives that record itself. A record is decoded from the
-    library's record text when first looked at."""
+    ``to_dict()`` gives that record itself. A record holds the library's
+    record and is decoded when first looked at."""
 
-    __slots__ = ("_text", "_fields")
+    __slots__ = ("_core", "_text", "_fields")
 
-    def __init__(self, text: str) -> None:
-        _set_record_text(self, text)
+    def __init__(self, core: Any) -> None:
+        _set_record_core(self, core)
+        _set_record_text(self, None)
         _set_record_fields(self, None)
+
+    def _json(self) -> str:
+        text = self._text
+        if text is None:
+            text = self._core.to_json()
+            _set_record_text(self, text)
+        return text
 
     def _decoded(self) -> Dict[str, Any]:
         fields = self._fields
         if fields is None:
-            fields = _json.loads(self._text)
+            fields = _json.loads(self._json())
             _set_record_fields(self, fields)
         return fields
 
@@ -554,23 +562,24 @@ class Record:
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return _json.loads(self._text)
+        return _json.loads(self._json())
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""
-        return self._text
+        return self._json()
 
     def __eq__(self, other: object) -> bool:
         # One serializer writes every record: equal records have equal texts.
-        return isinstance(other, Record) and other._text == self._text
+        return isinstance(other, Record) and other._json() == self._json()
 
     def __hash__(self) -> int:
-        return hash(self._text)
+        return hash(self._json())
 
     def __repr__(self) -> str:
         return f"Record(form={self.form!r}, name={self.name!r}, clippedStart={self.clippedStart})"
 
 
+_set_record_core = Record._core.__set__  # type: ignore[attr-defined]
 _set_record_text = Record._text.__set__  # type: ignore[attr-defined]
 _set_record_fields = Record._fields.__set__  # type: ignore[attr-defined]
 
@@ -669,8 +678,8 @@ class Document:
     @property
     def tracks(self) -> List[Track]:
         """The tracks, each with its markers."""
-        summaries, markers_json = self._core.tracks()
-        markers = [Marker._from_json(_json.loads(line)) for line in markers_json.splitlines()]
+        summaries, records = self._core.tracks()
+        markers = [Marker._from_json(record) for record in records]
         tracks, first = [], 0
         for name, type, numerator, denominator, count in summaries:
             rate = Fraction(numerator, denominator) if numerator > 0 and denominator > 0 else Fraction(1)
@@ -681,7 +690,7 @@ class Document:
     def markers(self) -> List[Marker]:
         """Every marker of every track, track by track, each track's in
         start-time order (a marker without a type gets its track's)."""
-        return [Marker._from_json(_json.loads(line)) for line in self._core.markers_json().splitlines()]
+        return [Marker._from_json(record) for record in self._core.markers()]
 
     @property
     def ingredients(self) -> List[Ingredient]:
@@ -709,7 +718,7 @@ class Document:
                 raise TypeError("types must be a list of texts, not one text")
             type_list = [_text("type", item) for item in types]
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
-        return Collection(map(Record, self._core.collect_json(*query)), self._core, query)
+        return Collection(map(Record, self._core.collect(*query)), self._core, query)
 
     def set_markers(self, markers: Iterable[Union[Marker, Dict[str, Any]]], rate: Any = None) -> None:
         """Replaces every marker of the document with ``markers`` (Marker
@@ -721,8 +730,7 @@ class Document:
         records = [_marker(item)._to_json() for item in markers]
         # 0/0 asks the library side for the tool's default rate.
         numerator, denominator = (0, 0) if rate is None else _rate("rate", rate)
-        text = "".join(_json.dumps(record) + "\n" for record in records)
-        self._core.set_markers(text, numerator, denominator)
+        self._core.set_markers(records, numerator, denominator)
 
     def add_ingredient(self, child: Union["Document", str, bytes, "_os.PathLike[str]"], to: Any,
                        from_: Any = 0, reversed: bool = False, mask: bool = False,

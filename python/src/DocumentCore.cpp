@@ -4,18 +4,14 @@
 #include <mutex>
 #include <stdexcept>
 
-#include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #ifdef QELCHRONO_PYTHON_HAVE_OTIO
-#include <qelchrono/CollectRequest.h>
 #include <qelchrono/OTIOExport.h>
 #endif
 
-#include "format/Formats.h"
-#include "model/MarkerInput.h"
-#include "model/MarkerRate.h"
+#include "Errors.h"
 
 namespace qelchrono::python {
 namespace {
@@ -55,16 +51,6 @@ std::optional<std::string> Property(const SXMPMeta& meta, const char* schema, co
   return value;
 }
 
-// A marker record passes unless a type list is given that lacks its type
-// (its own, else its track's: a track's type stands for its markers' when
-// they have none); document and ingredient reports always pass.
-bool PassesTypes(const XMPTemporalMetadataInfo& info, const CollectQuery& query) {
-  if (!query.filterTypes || info.GetInfoForm() != XMPTemporalMetadataInfo::kInfoForm_MarkerReportback) return true;
-  const std::string* type = info.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_MarkerType);
-  if (!type || type->empty()) type = info.GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_ReportedTrackType);
-  return std::find(query.markerTypes.begin(), query.markerTypes.end(), *type) != query.markerTypes.end();
-}
-
 }  // namespace
 
 PartTimes ParsePartWithRates(const std::string& part) {
@@ -75,37 +61,32 @@ PartTimes ParsePartWithRates(const std::string& part) {
   return times;
 }
 
-DocumentCore::DocumentCore(tool::XmpInput source) : m_meta(source.meta) {
-  source.meta = SXMPMeta();  // the document's metadata is m_meta alone
-  m_source = std::move(source);
-}
-
 std::optional<std::string> DocumentCore::Title() const {
   ReadLock lock(m_lock);
   std::string language, title;
-  if (!m_meta.GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", &language, &title, nullptr))
+  if (!m_document.Meta().GetLocalizedText(kXMP_NS_DC, "title", "", "x-default", &language, &title, nullptr))
     return std::nullopt;
   return title;
 }
 
 std::optional<std::string> DocumentCore::InstanceID() const {
   ReadLock lock(m_lock);
-  return Property(m_meta, kXMP_NS_XMP_MM, "InstanceID");
+  return Property(m_document.Meta(), kXMP_NS_XMP_MM, "InstanceID");
 }
 
-std::string DocumentCore::MarkersJson() const {
+std::vector<boost::shared_ptr<Marker>> DocumentCore::Markers() const {
   ReadLock lock(m_lock);
-  tool::MarkerList markers;
+  std::vector<boost::shared_ptr<Marker>> markers;
   // ReadAllMarkers shares the metadata through a temporary document and
   // changes nothing in it.
-  ReadAllMarkers(const_cast<SXMPMeta&>(m_meta), markers);
-  return tool::FormatMarkersJson(markers);
+  ReadAllMarkers(const_cast<SXMPMeta&>(m_document.Meta()), markers);
+  return markers;
 }
 
-std::vector<TrackSummary> DocumentCore::Tracks(std::string* markersJson) const {
+std::vector<TrackSummary> DocumentCore::Tracks(std::vector<boost::shared_ptr<Marker>>* markers) const {
   ReadLock lock(m_lock);
   std::vector<TrackSummary> tracks;
-  SXMPMeta shared(m_meta);
+  SXMPMeta shared(m_document.Meta());
   XMPDocOpsTemporal document;
   document.OpenXMP(&shared, "", 0);
   for (auto it = document.TrackListIteratorBegin(); it != document.TrackListIteratorEnd(); ++it) {
@@ -117,16 +98,14 @@ std::vector<TrackSummary> DocumentCore::Tracks(std::string* markersJson) const {
     track.markerCount = it->GetMarkers().size();
     tracks.push_back(std::move(track));
   }
-  tool::MarkerList markers;
-  ReadAllMarkers(shared, markers);
-  *markersJson = tool::FormatMarkersJson(markers);
+  ReadAllMarkers(shared, *markers);
   return tracks;
 }
 
 std::vector<IngredientSummary> DocumentCore::Ingredients() const {
   ReadLock lock(m_lock);
   std::vector<IngredientSummary> ingredients;
-  SXMPMeta shared(m_meta);
+  SXMPMeta shared(m_document.Meta());
   XMPDocOpsTemporal document;
   document.OpenXMP(&shared, "", 0);
   for (auto it = document.IngredientListIteratorBegin(); it != document.IngredientListIteratorEnd(); ++it) {
@@ -143,65 +122,47 @@ std::vector<IngredientSummary> DocumentCore::Ingredients() const {
   return ingredients;
 }
 
-std::vector<std::string> DocumentCore::CollectJson(const CollectQuery& query) const {
+std::vector<CollectedRecord> DocumentCore::Collect(const CollectRequest& request) const {
   ReadLock lock(m_lock);
-  XMPTemporalMetadataCollector collector(query.options, m_meta, query.start, query.duration);
-  std::vector<std::string> records;
-  records.reserve(collector.GetXMPTemporalMetadataInfoCollection().size());
-  for (const auto& [key, info] : collector.GetXMPTemporalMetadataInfoCollection()) {
-    if (!PassesTypes(info, query)) continue;
-    CollectedRecordJSON::AppendObject(records.emplace_back(), key, info);
-  }
-  return records;
+  Collection records = request.Collect(m_document.Meta());
+  std::vector<CollectedRecord> result;
+  result.reserve(records.size());
+  for (auto& [key, info] : records) result.push_back(CollectedRecord{key, std::move(info)});
+  return result;
 }
 
-std::string DocumentCore::OtioJson(const CollectQuery& query) const {
+std::string DocumentCore::OtioJson(const CollectRequest& request) const {
 #ifdef QELCHRONO_PYTHON_HAVE_OTIO
   ReadLock lock(m_lock);
-  CollectRequest request;
-  request.start = query.start;
-  request.duration = query.duration;
-  request.options = query.options;
-  if (query.filterTypes) request.markerTypes = {query.markerTypes.begin(), query.markerTypes.end()};
-  // An empty list keeps every marker in the request, and none in collect():
-  // the same "none" is asked for by collecting no markers at all.
-  if (query.filterTypes && query.markerTypes.empty())
-    request.options &= ~static_cast<XMP_OptionBits>(XMPTemporalMetadataCollector::kCollectBaseDocumentMarkers |
-                                                    XMPTemporalMetadataCollector::kCollectNestedMarkers);
-  return OTIOExport::Write(m_meta, request);
+  return OTIOExport::Write(m_document.Meta(), request);
 #else
-  (void)query;
+  (void)request;
   throw std::logic_error("this build of qelchrono has no OpenTimelineIO export");
 #endif
 }
 
 std::string DocumentCore::SidecarText() const {
   ReadLock lock(m_lock);
-  return SerializeSidecar(m_meta);
+  return m_document.SidecarText();
 }
 
 SXMPMeta DocumentCore::Snapshot() const {
   ReadLock lock(m_lock);
-  return m_meta.Clone(0);
+  return m_document.Meta().Clone(0);
 }
 
-void DocumentCore::SetMarkers(const std::string& markerJson, std::int64_t rateNumerator,
-                              std::int64_t rateDenominator) {
-  tool::MarkerList markers = tool::ParseMarkerList(markerJson, "markers");
+void DocumentCore::SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate) {
   WriteLock lock(m_lock);
-  if (rateNumerator == 0 && rateDenominator == 0) {
-    // No rate named: the tool's rule for `markers set`.
-    const tool::FrameRate rate = tool::DefaultMarkerRate(m_meta, markers);
-    rateNumerator = rate.numerator;
-    rateDenominator = rate.denominator;
-  }
-  WriteAllMarkers(markers, m_meta, rateNumerator, rateDenominator);
+  MarkerWriteRates rates;
+  rates.rate = rate;
+  rates.mediaRate = m_document.MediaRate();
+  WriteMarkerList(m_document.Meta(), markers, rates);
 }
 
 void DocumentCore::AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement) {
   WriteLock lock(m_lock);
   XMPDocOpsTemporal document;
-  document.OpenXMP(&m_meta, "", 0);
+  document.OpenXMP(&m_document.Meta(), "", 0);
   document.AddIngredientXMPTemporal(
       child, placement.toStart.ticks, placement.toStart.rateNumerator, placement.toStart.rateDenominator,
       placement.toDuration.ticks, placement.toDuration.rateNumerator, placement.toDuration.rateDenominator,
@@ -215,7 +176,7 @@ void DocumentCore::AddIngredient(const SXMPMeta& child, const IngredientPlacemen
 bool DocumentCore::RemoveIngredient(std::size_t index, std::size_t* count) {
   WriteLock lock(m_lock);
   XMPDocOpsTemporal document;
-  document.OpenXMP(&m_meta, "", 0);
+  document.OpenXMP(&m_document.Meta(), "", 0);
   *count = static_cast<std::size_t>(
       std::distance(document.IngredientListIteratorBegin(), document.IngredientListIteratorEnd()));
   if (index >= *count) return false;
@@ -227,7 +188,15 @@ bool DocumentCore::RemoveIngredient(std::size_t index, std::size_t* count) {
 
 void DocumentCore::Save(const std::string& path) {
   ReadLock lock(m_lock);
-  WriteDocument(m_source, m_meta, path);
+  std::string target = path;
+  if (target.empty()) {
+    if (!m_document.IsFile()) throw std::invalid_argument(m_document.DisplayName() + ": the document was not read from a file: give a path");
+    if (!m_document.IsSidecar() && !m_document.IsWritableMedia())
+      throw std::invalid_argument(m_document.Path() + ": XMP cannot be written into a file of this kind: give a path "
+                                                      "(a sidecar)");
+    target = m_document.Path();
+  }
+  m_document.Save(target);
 }
 
 }  // namespace qelchrono::python

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <qelchrono/CollectRequest.h>
+#include <qelchrono/CollectedRecords.h>
+#include <qelchrono/MarkerList.h>
+#include <qelchrono/MediaDocument.h>
 #include <qelmedia/MediaFile.h>
 #include <xmptoolkit/XMP.h>
-
-#include "DocumentSource.h"
 
 namespace qelchrono::python {
 
@@ -64,12 +66,10 @@ struct IngredientPlacement {
   bool nested = false;
 };
 
-struct CollectQuery {
-  std::int64_t start = 0;
-  std::int64_t duration = INT64_MAX;
-  unsigned char options = 0;
-  bool filterTypes = false;
-  std::vector<std::string> markerTypes;  // with filterTypes, the marker records kept
+// One collected record: its key (clipped start) and the record itself.
+struct CollectedRecord {
+  std::int64_t key = 0;
+  XMPTemporalMetadataInfo info;
 };
 
 // Keeps the rates written in the text (TickRange/ParsePartTimes drop them),
@@ -78,46 +78,43 @@ PartTimes ParsePartWithRates(const std::string& part);
 
 class DocumentCore {
  public:
-  explicit DocumentCore(tool::XmpInput source);
+  explicit DocumentCore(MediaDocument document) : m_document(std::move(document)) {}
 
-  const std::string& Path() const { return m_source.path; }
-  bool IsSidecar() const { return m_source.isSidecar; }
+  const std::string& Path() const { return m_document.Path(); }
+  bool IsSidecar() const { return m_document.IsSidecar() && m_document.IsFile(); }
   // "xmp", "mp4", "mov", "riff", "mp3", "jpeg", "png", or "unknown" (a
   // packet found by scanning, or bytes of an unknown kind).
-  std::string FormatName() const { return qelmedia::FormatName(m_source.format); }
+  std::string FormatName() const { return qelmedia::FormatName(m_document.Format()); }
+  const qelmedia::MediaClock& Clock() const { return m_document.Clock(); }
 
   std::optional<std::string> Title() const;
   std::optional<std::string> InstanceID() const;
-  // The markers as the tool's `markers --format json` lines, with the
-  // tracks they belong to in the same order (ReadAllMarkers goes track by
-  // track, each in start-time order).
-  std::string MarkersJson() const;
-  std::vector<TrackSummary> Tracks(std::string* markersJson) const;
+  // The markers as ReadAllMarkers gives them (track by track, each in
+  // start-time order), with the tracks they belong to in the same order.
+  std::vector<boost::shared_ptr<Marker>> Markers() const;
+  std::vector<TrackSummary> Tracks(std::vector<boost::shared_ptr<Marker>>* markers) const;
   std::vector<IngredientSummary> Ingredients() const;
-  // The collected records, each as the library's record JSON object. The
-  // Python side decodes a record only when it is looked at, so collecting
-  // holds the interpreter lock for little more than making the list.
-  std::vector<std::string> CollectJson(const CollectQuery& query) const;
+  // The collected records, filtered by the request's types.
+  std::vector<CollectedRecord> Collect(const CollectRequest& request) const;
   // The collected records as an OpenTimelineIO document (otio_json).
-  std::string OtioJson(const CollectQuery& query) const;
+  std::string OtioJson(const CollectRequest& request) const;
   std::string SidecarText() const;
   // An independent copy of the metadata, for use as another's ingredient.
   SXMPMeta Snapshot() const;
 
-  // Replaces every marker by those of a marker list in the tool's marker
-  // JSON form, written at rateNumerator/rateDenominator.
-  void SetMarkers(const std::string& markerJson, std::int64_t rateNumerator, std::int64_t rateDenominator);
+  // Replaces every marker by those of the list (one track per marker type),
+  // written at `rate` (unset: the document's default, DefaultMarkerRate).
+  void SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate);
   void AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement);
   // Index from 0 in list order; false when out of range.
   bool RemoveIngredient(std::size_t index, std::size_t* count);
-  // Writes the XMP to `path` (see WriteDocument); empty path: back into the
-  // file read.
+  // Writes the XMP to `path` (MediaDocument::Save); empty path: back into
+  // the file read.
   void Save(const std::string& path);
 
  private:
   mutable std::shared_mutex m_lock;
-  tool::XmpInput m_source;  // where it came from (its meta is not used: see m_meta)
-  SXMPMeta m_meta;
+  MediaDocument m_document;
 };
 
 }  // namespace qelchrono::python

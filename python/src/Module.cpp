@@ -14,13 +14,14 @@
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
+#include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/DocumentError.h>
+#include <qelchrono/MarkerFields.h>
+#include <qelchrono/TimeText.h>
+
 #include "DocumentCore.h"
-#include "DocumentSource.h"
 #include "Errors.h"
 #include "IndexBindings.h"
-#include "app/ToolError.h"
-#include "model/DocumentIndex.h"
-#include "timearg/TimeArgument.h"
 
 namespace py = pybind11;
 
@@ -70,23 +71,79 @@ void TranslateErrors(std::exception_ptr thrown) {
     PyErr_SetObject(PyExc_OSError, arguments.ptr());
   } catch (const WriteError& error) {
     PyErr_SetString(PyExc_OSError, error.what());
-  } catch (const tool::ToolError& error) {
-    PyErr_SetString(PyExc_ValueError, error.what());
+  } catch (const DocumentError& error) {
+    if (error.SystemError() != 0) {
+      py::tuple arguments =
+          py::make_tuple(error.SystemError(), Text(std::strerror(error.SystemError())), Text(error.Path()));
+      PyErr_SetObject(PyExc_OSError, arguments.ptr());
+    } else if (error.XmpError() != 0 && XMPErrorClass()) {
+      py::object instance = XMPErrorClass()(error.XmpError(), Text(error.what()));
+      PyErr_SetObject(XMPErrorClass().ptr(), instance.ptr());
+    } else if (error.GetKind() == DocumentError::kOutput) {
+      PyErr_SetString(PyExc_OSError, error.what());
+    } else {
+      PyErr_SetString(PyExc_ValueError, error.what());
+    }
   }
 }
 
-CollectQuery MakeQuery(std::int64_t start, std::int64_t duration, unsigned options,
-                       std::optional<std::vector<std::string>> types) {
-  CollectQuery query;
-  query.start = start;
-  query.duration = duration;
+CollectRequest MakeRequest(std::int64_t start, std::int64_t duration, unsigned options,
+                           std::optional<std::vector<std::string>> types) {
+  CollectRequest request;
+  request.start = start;
+  request.duration = duration;
   if (options > 0x7F) throw std::invalid_argument("options must be between 0 and 0x7F");
-  query.options = static_cast<unsigned char>(options);
-  if (types) {
-    query.filterTypes = true;
-    query.markerTypes = std::move(*types);
+  request.options = options;
+  if (types) request = CollectRequest::OnlyTypes(request, std::move(*types));
+  return request;
+}
+
+// A marker as a dict of the marker list's fields (MarkerFields.h).
+struct MarkerDictWriter {
+  py::dict& out;
+  void Text(const char* name, const std::string& value) { out[name] = python::Text(value); }
+  void Number(const char* name, std::int64_t value) { out[name] = value; }
+  void CuePoints(const char* name, const std::vector<std::pair<std::string, std::string>>& cues) {
+    py::list list;
+    for (const auto& [key, value] : cues) list.append(py::make_tuple(python::Text(key), python::Text(value)));
+    out[name] = list;
   }
-  return query;
+};
+
+py::list MarkerDicts(const std::vector<boost::shared_ptr<Marker>>& markers) {
+  py::list result;
+  MarkerScratch scratch;
+  for (const auto& marker : markers) {
+    if (!marker) continue;
+    py::dict fields;
+    MarkerDictWriter writer{fields};
+    VisitMarkerFields(writer, *marker, nullptr, scratch, false);
+    result.append(fields);
+  }
+  return result;
+}
+
+// The markers Python hands over (dicts of the marker list's fields, checked
+// on the Python side) as the library's marker records.
+MarkerListInput MarkerRecords(const py::list& markers) {
+  MarkerListInput list;
+  for (const py::handle& item : markers) {
+    const py::dict fields = py::reinterpret_borrow<py::dict>(item);
+    auto text = [&](const char* key) { return fields[key].cast<std::string>(); };
+    std::vector<XMPCuePointParam> cues;
+    for (const py::handle& pair : fields["cuePoints"].cast<py::list>()) {
+      const py::sequence entry = py::reinterpret_borrow<py::sequence>(pair);
+      cues.emplace_back(entry[0].cast<std::string>(), entry[1].cast<std::string>());
+    }
+    std::string markerID = text("markerID");
+    if (markerID.empty()) markerID = qelcore::utility::Guid::CreateUnique().AsUTF8String();
+    list.markers.emplace_back(text("name"), text("comment"), fields["startTime"].cast<std::int64_t>(), 0, 0,
+                              fields["duration"].cast<std::int64_t>(), 0, 0, text("type"), text("location"),
+                              text("target"), text("cuePointType"), std::move(cues), text("speaker"),
+                              text("probability"), std::move(markerID), nullptr);
+    list.trackOf.push_back(-1);
+  }
+  return list;
 }
 
 RatedTime Rated(const py::tuple& value) {
@@ -95,12 +152,19 @@ RatedTime Rated(const py::tuple& value) {
 }
 
 void BindDocument(py::module_& module) {
+  py::class_<CollectedRecord>(module, "CollectedRecord", "One collected record (see qelchrono.Record).")
+      .def_readonly("key", &CollectedRecord::key)
+      .def("to_json", [](const CollectedRecord& record) {
+        std::string text;
+        CollectedRecordJSON::AppendObject(text, record.key, record.info);
+        return Text(text);
+      });
   py::class_<DocumentCore, std::shared_ptr<DocumentCore>>(module, "DocumentCore",
                                                           "The metadata of one document (see qelchrono.Document).")
       .def_static(
           "open_file",
           [](const std::string& path) {
-            return WithoutGil([&] { return std::make_shared<DocumentCore>(ReadDocumentFile(path)); });
+            return WithoutGil([&] { return std::make_shared<DocumentCore>(MediaDocument::Open(path)); });
           },
           py::arg("path"))
       .def_static(
@@ -112,7 +176,7 @@ void BindDocument(py::module_& module) {
             Py_ssize_t size = 0;
             if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0) throw py::error_already_set();
             std::string_view view(data, static_cast<std::size_t>(size));
-            return WithoutGil([&] { return std::make_shared<DocumentCore>(ReadDocumentBytes(view)); });
+            return WithoutGil([&] { return std::make_shared<DocumentCore>(MediaDocument::FromBytes(view)); });
           },
           py::arg("data"))
       .def_property_readonly("path", [](const DocumentCore& core) { return Text(core.Path()); })
@@ -121,17 +185,17 @@ void BindDocument(py::module_& module) {
       .def("title", [](const DocumentCore& core) { return OptionalText(WithoutGil([&] { return core.Title(); })); })
       .def("instance_id",
            [](const DocumentCore& core) { return OptionalText(WithoutGil([&] { return core.InstanceID(); })); })
-      .def("markers_json",
-           [](const DocumentCore& core) { return Text(WithoutGil([&] { return core.MarkersJson(); })); })
+      .def("markers",
+           [](const DocumentCore& core) { return MarkerDicts(WithoutGil([&] { return core.Markers(); })); })
       .def("tracks",
            [](const DocumentCore& core) {
-             std::string markers;
+             std::vector<boost::shared_ptr<Marker>> markers;
              auto tracks = WithoutGil([&] { return core.Tracks(&markers); });
              py::list result;
              for (const auto& track : tracks)
                result.append(py::make_tuple(Text(track.name), Text(track.type), track.rateNumerator,
                                             track.rateDenominator, track.markerCount));
-             return py::make_tuple(result, Text(markers));
+             return py::make_tuple(result, MarkerDicts(markers));
            })
       .def("ingredients",
            [](const DocumentCore& core) {
@@ -145,13 +209,13 @@ void BindDocument(py::module_& module) {
              return result;
            })
       .def(
-          "collect_json",
+          "collect",
           [](const DocumentCore& core, std::int64_t start, std::int64_t duration, unsigned options,
              std::optional<std::vector<std::string>> types) {
-            CollectQuery query = MakeQuery(start, duration, options, std::move(types));
-            std::vector<std::string> records = WithoutGil([&] { return core.CollectJson(query); });
+            CollectRequest request = MakeRequest(start, duration, options, std::move(types));
+            std::vector<CollectedRecord> records = WithoutGil([&] { return core.Collect(request); });
             py::list result(records.size());
-            for (std::size_t i = 0; i < records.size(); ++i) result[i] = Text(records[i]);
+            for (std::size_t i = 0; i < records.size(); ++i) result[i] = py::cast(std::move(records[i]));
             return result;
           },
           py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
@@ -159,25 +223,42 @@ void BindDocument(py::module_& module) {
           "otio_json",
           [](const DocumentCore& core, std::int64_t start, std::int64_t duration, unsigned options,
              std::optional<std::vector<std::string>> types) {
-            CollectQuery query = MakeQuery(start, duration, options, std::move(types));
-            return Text(WithoutGil([&] { return core.OtioJson(query); }));
+            CollectRequest request = MakeRequest(start, duration, options, std::move(types));
+            return Text(WithoutGil([&] { return core.OtioJson(request); }));
           },
           py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
+      .def_property_readonly("media_clock",
+                             [](const DocumentCore& core) {
+                               const qelmedia::MediaClock& clock = core.Clock();
+                               auto ratio = [](const std::optional<qelmedia::Rational>& value) {
+                                 return value ? py::object(py::make_tuple(value->numerator, value->denominator))
+                                              : py::object(py::none());
+                               };
+                               return py::make_tuple(ratio(clock.frameRate), clock.dropFrame, ratio(clock.duration),
+                                                     clock.startTimecode ? py::object(Text(*clock.startTimecode))
+                                                                         : py::object(py::none()),
+                                                     ratio(clock.startTime),
+                                                     clock.sampleRate ? py::object(py::int_(*clock.sampleRate))
+                                                                      : py::object(py::none()));
+                             })
       .def("sidecar_text",
            [](const DocumentCore& core) { return Text(WithoutGil([&] { return core.SidecarText(); })); })
       .def(
           "set_markers",
-          [](DocumentCore& core, const std::string& markerJson, std::int64_t numerator, std::int64_t denominator) {
+          [](DocumentCore& core, const py::list& markers, std::int64_t numerator, std::int64_t denominator) {
             // 0/0: no rate named, the document's default (DefaultMarkerRate).
             const bool defaultRate = numerator == 0 && denominator == 0;
             if (!defaultRate && (numerator <= 0 || denominator <= 0))
               throw std::invalid_argument("the frame rate must be positive");
+            MarkerListInput list = MarkerRecords(markers);
+            const std::optional<FrameRate> rate =
+                defaultRate ? std::nullopt : std::optional<FrameRate>(FrameRate{numerator, denominator});
             WithoutGil([&] {
-              core.SetMarkers(markerJson, numerator, denominator);
+              core.SetMarkers(list, rate);
               return 0;
             });
           },
-          py::arg("marker_json"), py::arg("rate_numerator"), py::arg("rate_denominator"))
+          py::arg("markers"), py::arg("rate_numerator"), py::arg("rate_denominator"))
       .def(
           "add_ingredient",
           [](DocumentCore& core, const DocumentCore& child, const py::tuple& to, const py::tuple& toDuration,
@@ -284,25 +365,25 @@ void BindConversions(py::module_& module) {
   module.def(
       "parse_time",
       [](const std::string& text) {
-        tool::TimeValue value = tool::ParseTimeArgument(text);
+        TimeValue value = ParseTimeArgument(text);
         return py::make_tuple(value.ticks, value.rate.numerator, value.rate.denominator);
       },
       py::arg("text"));
   module.def(
       "parse_rate",
       [](const std::string& text) {
-        tool::FrameRate rate = tool::ParseFrameRate(text);
+        FrameRate rate = ParseFrameRate(text);
         return py::make_tuple(rate.numerator, rate.denominator);
       },
       py::arg("text"));
   module.def(
       "format_timecode",
       [](std::int64_t ticks, std::int64_t numerator, std::int64_t denominator) {
-        return tool::FormatTimecode(ticks, tool::FrameRate{numerator, denominator});
+        return FormatTimecode(ticks, FrameRate{numerator, denominator});
       },
       py::arg("ticks"), py::arg("rate_numerator"), py::arg("rate_denominator"));
   module.def(
-      "parse_collect_options", [](const std::string& text) { return static_cast<int>(tool::ParseCollectOptions(text)); },
+      "parse_collect_options", [](const std::string& text) { return static_cast<int>(CollectRequest::ParseOptions(text)); },
       py::arg("text"));
 }
 

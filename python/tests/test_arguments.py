@@ -83,7 +83,7 @@ CASES = [
     (TypeError, lambda d: qelchrono._core.DocumentCore.open_file(None)),
     (TypeError, lambda d: qelchrono._core.parse_time(SURROGATE)),
     (TypeError, lambda d: qelchrono._core.ticks_to_seconds(HUGE)),
-    (ValueError, lambda d: d._core.collect_json(0, 0, 0x80, None)),
+    (ValueError, lambda d: d._core.collect(0, 0, 0x80, None)),
 ]
 
 

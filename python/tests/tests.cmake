@@ -29,7 +29,7 @@ file(GLOB python_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_
 foreach(test_file IN LISTS python_tests)
   get_filename_component(test_name ${test_file} NAME_WE)
   add_test(NAME python.${test_name}
-    COMMAND ${Python_EXECUTABLE} -m pytest -q -p no:cacheprovider ${test_file}
+    COMMAND ${Python_EXECUTABLE} -m pytest -q -rs -p no:cacheprovider ${test_file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(python.${test_name} PROPERTIES ENVIRONMENT "${python_test_environment}" TIMEOUT 300)
 endforeach()

@@ -87,4 +87,19 @@ const XMPComposition::Ingredient* XMPComposition::FindIngredient(const std::stri
   return nullptr;
 }
 
+std::optional<FrameRate> XMPComposition::FirstTrackRate() const {
+  const std::vector<Track>& tracks = Top().tracks;
+  if (tracks.empty() || !tracks.front().hasFrameRate) return std::nullopt;
+  return FrameRate{tracks.front().rateNumerator, tracks.front().rateDenominator};
+}
+
+std::string XMPComposition::TitleOf(const std::string& instanceID) const {
+  const Document* document = FindDocument(instanceID);
+  if (document && !document->title.empty()) return document->title;
+  const Ingredient* record = FindIngredient(instanceID);
+  if (!record) return {};
+  const std::size_t slash = record->filePath.find_last_of("/\\");
+  return slash == std::string::npos ? record->filePath : record->filePath.substr(slash + 1);
+}
+
 }  // namespace qelchrono

@@ -4,6 +4,7 @@
 #include <map>
 
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/CollectedRecords.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
@@ -12,16 +13,6 @@ namespace qelchrono {
 namespace interchange {
 namespace {
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-const std::string& Text(const XMPTemporalMetadataInfo& info, XMPTemporalMetadataInfo::_infoFieldEnum field) {
-  static const std::string kEmpty;
-  const std::string* text = info.GetMarkerFieldPtr(field);
-  return text ? *text : kEmpty;
-}
 
 std::int64_t SaturatedEnd(std::int64_t start, std::int64_t length) {
   if (length >= CollectRequest::kTimeUnspecified - start) return CollectRequest::kTimeUnspecified;
@@ -82,12 +73,12 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     const std::int64_t start = info.GetReportedClippedStartTime();
     const std::int64_t duration = info.GetReportedClippedDuration();
     if (info.GetInfoForm() == XMPTemporalMetadataInfo::kInfoForm_ComponentMetadataReportback) {
-      const std::string& id = Text(info, XMPTemporalMetadataInfo::kInfoField_ComponentMetadataInstanceID);
-      if (id == composition.instanceID || Text(info, XMPTemporalMetadataInfo::kInfoField_Name) != "ComponentMetadata")
+      const std::string& id = RecordField(info, XMPTemporalMetadataInfo::kInfoField_ComponentMetadataInstanceID);
+      if (id == composition.instanceID || RecordField(info, XMPTemporalMetadataInfo::kInfoField_Name) != "ComponentMetadata")
         continue;
       PlacedClip clip;
       clip.instanceID = id;
-      clip.partMapping = Text(info, XMPTemporalMetadataInfo::kInfoField_ReportedPartMapping);
+      clip.partMapping = RecordField(info, XMPTemporalMetadataInfo::kInfoField_ReportedPartMapping);
       clip.reversed = clip.partMapping == "linear-reversed";
       clip.place = duration < 0 ? ticks::SaturatingAdd(start, duration) : start;
       clip.length = duration < 0 ? ticks::SaturatingNegate(duration) : duration;
@@ -97,8 +88,7 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
         clip.fromStart = record->fromRange.start == CollectRequest::kTimeUnspecified ? 0 : record->fromRange.start;
         clip.speed = record->placement.Speed();
       }
-      const XMPComposition::Document* pantryEntry = facts.FindDocument(id);
-      clip.title = pantryEntry && !pantryEntry->title.empty() ? pantryEntry->title : BaseName(clip.filePath);
+      clip.title = facts.TitleOf(id);
       if (clip.title.empty()) clip.title = id;
       noteEnd(clip.place, clip.length);
       composition.clips.push_back(std::move(clip));
@@ -106,11 +96,8 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     }
     if (info.GetInfoForm() != XMPTemporalMetadataInfo::kInfoForm_MarkerReportback) continue;
     CollectedMarker marker;
-    marker.type = Text(info, XMPTemporalMetadataInfo::kInfoField_MarkerType);
-    if (marker.type.empty()) marker.type = Text(info, XMPTemporalMetadataInfo::kInfoField_ReportedTrackType);
-    if (!request.markerTypes.empty() &&
-        std::find(request.markerTypes.begin(), request.markerTypes.end(), marker.type) == request.markerTypes.end())
-      continue;
+    marker.type = MarkerTypeOf(info);
+    if (!request.KeepsMarkerType(marker.type)) continue;
     marker.clippedStart = start;
     marker.clippedDuration = duration;
     const bool open = duration == CollectRequest::kTimeUnspecified;
@@ -118,9 +105,9 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     marker.spanStart = !open && duration < 0 ? ticks::SaturatingAdd(start, duration) : start;
     if (info.GetStartTimeFrameRateNumerator() > 0 && info.GetStartTimeFrameRateDenominator() > 0)
       marker.rate = FrameRate{info.GetStartTimeFrameRateNumerator(), info.GetStartTimeFrameRateDenominator()};
-    marker.name = Text(info, XMPTemporalMetadataInfo::kInfoField_Name);
-    marker.comment = Text(info, XMPTemporalMetadataInfo::kInfoField_Comment);
-    marker.containingInstanceID = Text(info, XMPTemporalMetadataInfo::kInfoField_ReportedContainingInstanceID);
+    marker.name = RecordField(info, XMPTemporalMetadataInfo::kInfoField_Name);
+    marker.comment = RecordField(info, XMPTemporalMetadataInfo::kInfoField_Comment);
+    marker.containingInstanceID = RecordField(info, XMPTemporalMetadataInfo::kInfoField_ReportedContainingInstanceID);
     CollectedRecordJSON::AppendObject(marker.recordJSON, key, info);
     noteEnd(marker.spanStart, marker.spanLength);
     composition.markers.push_back(std::move(marker));

@@ -112,14 +112,16 @@ TEST(Consumers, FfprobeListsTheMuxedChapters) {
 }
 
 TEST(Consumers, WebVttParserReadsSequentialChapters) {
-  const std::filesystem::path tools = QELCHRONO_TEST_TOOLS_DIR;
-  const std::filesystem::path parser = tools / "node_modules" / "webvtt-parser";
-  if (!Have("node")) GTEST_SKIP() << "node not installed";
-  if (!std::filesystem::exists(parser / "parser.js")) {
-    if (!Have("npm")) GTEST_SKIP() << "npm not installed";
-    std::filesystem::create_directories(tools);
-    Shell("timeout 120 npm install --no-audit --no-fund --prefix " + ShellQuote(tools.string()) + " webvtt-parser");
-    if (!std::filesystem::exists(parser / "parser.js")) GTEST_SKIP() << "npm could not install webvtt-parser";
+  // scripts/install-deps installs the parser with npm into npm's global
+  // folder; nothing is fetched at test time.
+  if (!Have("node")) GTEST_SKIP() << "needs node (Debian: nodejs)";
+  if (!Have("npm")) GTEST_SKIP() << "needs npm's webvtt-parser (scripts/install-deps installs it)";
+  const ShellResult root = Shell("npm root -g");
+  std::string folder = root.out;
+  while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+  const std::filesystem::path parser = std::filesystem::path(folder) / "webvtt-parser";
+  if (root.status != 0 || !std::filesystem::exists(parser / "parser.js")) {
+    GTEST_SKIP() << "needs npm's webvtt-parser (scripts/install-deps installs it)";
   }
   TempDir dir;
   const std::string script =

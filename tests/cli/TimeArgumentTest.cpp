@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "timearg/TimeArgument.h"
+#include <qelchrono/TimeText.h>
 
-using qelchrono::tool::FormatSeconds;
-using qelchrono::tool::FormatTimecode;
-using qelchrono::tool::FrameRate;
-using qelchrono::tool::ParseFrameRate;
-using qelchrono::tool::ParseTimeArgument;
-using qelchrono::tool::ParseTimeRange;
-using qelchrono::tool::TimeSyntaxError;
+using qelchrono::FormatSeconds;
+using qelchrono::FormatTimecode;
+using qelchrono::FrameRate;
+using qelchrono::ParseFrameRate;
+using qelchrono::ParseTimeArgument;
+using qelchrono::ParseTimeRange;
+using qelchrono::TimeSyntaxError;
 
 namespace {
 constexpr std::int64_t kTps = 254016000000;
@@ -75,10 +75,10 @@ TEST(TimeArgument, GarbageIsRefused) {
 }
 
 TEST(TimeArgument, TimecodeWithoutRateReadsAtTheDefault) {
-  auto v = qelchrono::tool::ParseTimeArgument("00:00:01:05", FrameRate{25, 1});
+  auto v = qelchrono::ParseTimeArgument("00:00:01:05", FrameRate{25, 1});
   EXPECT_EQ(v.ticks, 30 * kTps / 25);
   EXPECT_EQ(v.rate.numerator, 25);
-  EXPECT_EQ(qelchrono::tool::ParseTimeArgument("00:00:01;00", FrameRate{30000, 1001}).ticks, 254270016000);
+  EXPECT_EQ(qelchrono::ParseTimeArgument("00:00:01;00", FrameRate{30000, 1001}).ticks, 254270016000);
   try {
     ParseTimeArgument("00:00:01:00");
     ADD_FAILURE() << "accepted without a rate";

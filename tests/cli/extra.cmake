@@ -5,5 +5,4 @@ target_compile_definitions(test_cli PRIVATE
   QELCHRONO_MAKE_SAMPLE="$<TARGET_FILE:make_sample>")
 add_dependencies(test_cli qelchrono_cli make_sample)
 target_link_libraries(test_cli PRIVATE qelchrono_tool EXPAT::EXPAT)
-# Consumers installed at test time (the WebVTT parser from npm) live here.
-target_compile_definitions(test_cli PRIVATE QELCHRONO_TEST_TOOLS_DIR="${CMAKE_BINARY_DIR}/test-tools")
+

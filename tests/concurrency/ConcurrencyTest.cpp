@@ -25,9 +25,9 @@
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
-#include "input/PacketScanner.h"
-#include "model/MarkerInput.h"
-#include "timearg/TimeArgument.h"
+#include <qelmedia/MediaFile.h>
+#include <qelchrono/MarkerList.h>
+#include <qelchrono/TimeText.h>
 
 namespace {
 
@@ -220,15 +220,15 @@ TEST(Concurrency, ToolReadersOnManyThreads) {
   const std::string jsonLines =
       "{\"name\":\"a\",\"startTime\":\"1.5s\",\"type\":\"Chapter\"}\n{\"name\":\"b\",\"startTime\":\"00:00:10;02@29.97\"}\n";
   const std::string csv = "name,startTime,duration\na,25f25,1s\n\"b, c\",-2s,0\n";
-  const auto expected = qelchrono::tool::FindEmbeddedPacket(embedded);
+  const auto expected = qelmedia::ScanForXmpPacket(embedded);
   ASSERT_TRUE(expected);
   OnThreads(kThreads, [&](int) {
     for (int i = 0; i < 50; ++i) {
-      EXPECT_EQ(qelchrono::tool::FindEmbeddedPacket(embedded), expected);
-      EXPECT_EQ(qelchrono::tool::ParseMarkerList(jsonLines, "m.jsonl").size(), 2u);
-      EXPECT_EQ(qelchrono::tool::ParseMarkerList(csv, "m.csv").size(), 2u);
-      EXPECT_EQ(qelchrono::tool::ParseTimeRange("00:01:00;02@29.97+10s").start.ticks,
-                qelchrono::tool::ParseTimeArgument("1800f30000s1001").ticks);
+      EXPECT_EQ(qelmedia::ScanForXmpPacket(embedded), expected);
+      EXPECT_EQ(qelchrono::ReadMarkerList(jsonLines, "m.jsonl").markers.size(), 2u);
+      EXPECT_EQ(qelchrono::ReadMarkerList(csv, "m.csv").markers.size(), 2u);
+      EXPECT_EQ(qelchrono::ParseTimeRange("00:01:00;02@29.97+10s").start.ticks,
+                qelchrono::ParseTimeArgument("1800f30000s1001").ticks);
     }
   });
 }

@@ -50,7 +50,9 @@ if(NOT flags MATCHES "-I${prefix}/" OR NOT IS_DIRECTORY ${libdir})
   message(FATAL_ERROR "pkg-config names folders outside the moved tree: ${flags}")
 endif()
 separate_arguments(flag_list UNIX_COMMAND "${CONSUMER_CXX_FLAGS} ${flags}")
-execute_process(COMMAND ${CXX} ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/pkgconfig-consumer ${flag_list}
+# Built as C++20: the flags must not hold a program to the library's own
+# language level.
+execute_process(COMMAND ${CXX} -std=c++20 ${CONSUMER_SOURCE}/main.cpp -o ${WORK_DIR}/pkgconfig-consumer ${flag_list}
   -Wl,-rpath,${libdir} RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building with the flags of pkg-config failed: ${flags}")

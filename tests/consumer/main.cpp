@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#if __cplusplus >= 202002L
+#include <span>
+#endif
 
 int main() {
   // The headers and the loaded library are of the same version.
@@ -21,6 +24,11 @@ int main() {
     const std::int64_t ticks = qelchrono::XMPDocOpsTemporal::ConvertExternalTimeStringToTicks(
         "30f30000s1001", 1, 1, qelchrono::XMPDocOpsTemporal::kTicksPerSecond);
     if (ticks != 254270016000LL) return 1;
+#if __cplusplus >= 202002L
+    // A program of a later language level uses its own library beside ours.
+    const std::span<const char> bytes(packet.data(), packet.size());
+    if (bytes.size() != packet.size()) return 1;
+#endif
 
     qelchrono::XMPTemporalMetadataCollector collector(parsed, 0, INT64_MAX);
     if (collector.GetXMPTemporalMetadataInfoCollection().size() != 1) return 1;  // the base document record

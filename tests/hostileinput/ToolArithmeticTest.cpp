@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../cli/ToolRunner.h"
-#include "timearg/TimeArgument.h"
+#include <qelchrono/TimeText.h>
 
 namespace {
 
-using namespace qelchrono::tool;
+using namespace qelchrono;
 using cli_test::RunTool;
 using cli_test::TempDir;
 using cli_test::WriteFile;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../cli/ToolRunner.h"
-#include "input/PacketScanner.h"
+#include <qelmedia/MediaFile.h>
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(ToolInputFault, PacketScannerKeepsAPacketWithItsEnd) {
   const std::string first = "<?xpacket begin=\"\" id=\"a\"?><rdf:RDF></rdf:RDF><?xpacket end=\"r\" ";
   const std::string laterBegin = "<?xpacket begin=\"\" id=\"b\"?>";
   const std::string bytes = "junk" + first + laterBegin + "tail";
-  const auto found = qelchrono::tool::FindEmbeddedPacket(bytes);
+  const auto found = qelmedia::ScanForXmpPacket(bytes);
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, first + laterBegin);
 }

@@ -2,8 +2,7 @@
 #define QELCHRONO_TOOLS_APP_COMMANDSUPPORT_H
 
 // What the commands share: turning option texts into values with usage
-// errors, guarding library calls so that toolkit errors name the file, and
-// choosing where edited XMP may be written.
+// errors, and guarding library calls so that toolkit errors name the file.
 
 #include <string>
 #include <utility>
@@ -11,8 +10,8 @@
 #include <xmptoolkit/XMP.h>
 
 #include "app/ToolError.h"
-#include "input/XmpInput.h"
-#include "timearg/TimeArgument.h"
+#include <qelchrono/MediaDocument.h>
+#include <qelchrono/TimeText.h>
 
 namespace qelchrono::tool {
 
@@ -31,15 +30,6 @@ decltype(auto) OnFile(const std::string& file, F&& call) {
     throw InputError(file + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")");
   }
 }
-
-// The path an editing command writes to: -o OUT, or the input itself with
-// --in-place (a sidecar or a media file of a writable format). UsageError
-// when neither is given, when OUT is the input without --in-place, when both
-// are given, or when OUT's extension names another media format.
-std::string ChooseOutputPath(const XmpInput& input, const std::string& out, bool inPlace);
-
-// The XMP as a sidecar: an xpacket-wrapped RDF/XML document.
-std::string SerializeSidecar(const SXMPMeta& meta, const std::string& file);
 
 }  // namespace qelchrono::tool
 

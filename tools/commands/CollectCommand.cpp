@@ -10,11 +10,11 @@
 #include "commands/ArchiveRun.h"
 #include "commands/DocumentRate.h"
 #include "commands/ReportOutput.h"
-#include "format/ChapterList.h"
+#include <qelchrono/ChapterList.h>
 #include "format/Formats.h"
 #include "format/InterchangeFormats.h"
-#include "model/DocumentIndex.h"
-#include "output/AtomicFile.h"
+#include <qelchrono/CollectRequest.h>
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 namespace {
@@ -36,17 +36,12 @@ bool IsChapterFormat(const std::string& format) {
   return format == "webvtt" || format == "ffmetadata" || format == "chapters";
 }
 
-// The document's dc:title ("" when it has none), as the library reads it.
-std::string DocumentTitle(const SXMPMeta& meta) {
-  return OnFile("", [&] { return XMPComposition(meta).Top().title; });
-}
-
 void RunCollect(const CollectOptions& o) {
   const ArchiveInputs inputs = ExpandInputs(o.files);
   if (inputs.many && o.format != "table" && o.format != "json" && o.format != "csv")
     throw UsageError("--format " + o.format + " describes one document: give one FILE (table, json and csv take many)");
   // The syntax is checked once here; timecode without a rate is read per
-  // document, at its first track's rate.
+  // document, at its first track's rate (else the media's).
   for (const auto& [option, text] : {std::make_pair("--start", o.start), std::make_pair("--duration", o.duration)})
     try {
       if (ParseTimeArgument(text, FrameRate{1000, 1}).ticks == INT64_MAX && option == std::string("--start"))
@@ -54,53 +49,70 @@ void RunCollect(const CollectOptions& o) {
     } catch (const TimeSyntaxError& e) {
       throw UsageError(std::string(option) + ": bad time '" + text + "': " + e.what());
     }
-  const unsigned char options = ParseCollectOptions(o.options);
+  CollectRequest base;
+  base.options = CollectRequest::ParseOptions(o.options);
   FrameRate rate;
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
   const bool allTypes = o.types == "all";
-  const std::vector<std::string> types = allTypes ? std::vector<std::string>{} : ParseTypeList(o.types);
+  const std::vector<std::string> types = allTypes ? std::vector<std::string>{} : CollectRequest::ParseTypeList(o.types);
 
   ReportOutput output(o.out);
   auto work = [&](const std::string& file, TextSink& out) {
-    XmpInput input = ReadXmpInput(file);
-    // Timecode without a rate reads at the document's first track rate.
-    const TimeValue windowStart = ParseDocumentTimeOption("--start", o.start, input.meta);
-    const TimeValue windowDuration = ParseDocumentTimeOption("--duration", o.duration, input.meta);
-    CollectContext context;
-    context.sourceName = input.displayName;
-    context.windowStart = windowStart.ticks;
-    context.windowDuration = windowDuration.ticks;
-    context.options = options;
-    context.timecodeRate = rate;
-    // The labels serve the formats for people and the exports; json and csv
-    // print the records as they are.
-    const bool recordForm = o.format == "json" || o.format == "csv";
-    if (!recordForm) IndexDocuments(input.meta, context);
-    Collection records = CollectRecords(input.meta, options, windowStart.ticks, windowDuration.ticks, input.displayName);
-    std::vector<std::string> selected = types;
-    if (selected.empty() && !allTypes && IsChapterFormat(o.format) && HasMarkerType(records, "Chapter"))
-      selected = {"Chapter"};
-    // The chapters end where the whole collection ends, unfiltered.
-    const std::int64_t timelineEnd = IsChapterFormat(o.format) ? TimelineEnd(records, context) : 0;
-    if (!selected.empty()) KeepMarkerTypes(records, selected);
-    const std::string* fileKey = inputs.many ? &input.displayName : nullptr;
+    MediaDocument input = MediaDocument::Open(file);
+    // The library's view of the composition, read once and only when needed.
+    std::shared_ptr<const XMPComposition> composition;
+    auto facts = [&]() -> std::shared_ptr<const XMPComposition> {
+      if (!composition)
+        composition = OnFile(input.DisplayName(), [&] { return std::make_shared<const XMPComposition>(input.Meta()); });
+      return composition;
+    };
+    CollectRequest request = base;
+    request.start = ParseDocumentTimeOption("--start", o.start, input, facts).ticks;
+    request.duration = ParseDocumentTimeOption("--duration", o.duration, input, facts).ticks;
+    // The editorial exports collect for themselves: one collector run.
+    if (IsInterchangeFormat(o.format)) {
+      request.markerTypes = types;
+      return out.Append(FormatInterchange(o.format, input, request, rate, o.timecodeStart));
+    }
+    Collection records = OnFile(input.DisplayName(), [&] { return request.Collect(input.Meta()); });
+    request.markerTypes = types;
+    if (types.empty() && !allTypes && IsChapterFormat(o.format) && CollectRequest::HasMarkerType(records, "Chapter"))
+      request.markerTypes = {"Chapter"};
+    // The chapters end where the media ends, or the whole collection, unfiltered.
+    const std::int64_t timelineEnd =
+        IsChapterFormat(o.format)
+            ? TimelineEnd(records, request.start, request.duration, input.MediaDurationTicks())
+            : 0;
+    request.Filter(records);
+    const std::string* fileKey = inputs.many ? &input.DisplayName() : nullptr;
 
-    if (recordForm) {
+    if (o.format == "json" || o.format == "csv") {
       if (o.format == "json") AppendCollectionJson(out, records, fileKey);
       else AppendCollectionCsvRows(out, records, fileKey);
       // A single file's run ends with its records.
       if (!inputs.many) LeaveToExit(std::move(records));
       return;
     }
-    if (o.format == "table") {
-      if (inputs.many) out.Append("== " + input.displayName + "\n");
+    if (o.format == "table" || o.format == "svg") {
+      // The labels serve the formats for people.
+      CollectContext context;
+      context.sourceName = input.DisplayName();
+      context.windowStart = request.start;
+      context.windowDuration = request.duration;
+      context.options = request.options;
+      context.timecodeRate = rate;
+      context.mediaRate = input.MediaRate();
+      context.mediaDuration = input.MediaDurationTicks();
+      context.composition = facts();
+      if (!context.timecodeRate.IsSet())
+        if (std::optional<FrameRate> trackRate = context.composition->FirstTrackRate()) context.timecodeRate = *trackRate;
+      if (o.format == "svg") return out.Append(FormatSvg(records, context));
+      if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
       return out.Append(FormatCollectionTable(records, context));
     }
-    if (o.format == "svg") return out.Append(FormatSvg(records, context));
-    if (IsInterchangeFormat(o.format)) return out.Append(FormatInterchange(o.format, input.meta, context, o.timecodeStart));
     const std::vector<Chapter> chapters = SequentialChapters(records, timelineEnd);
     if (o.format == "webvtt") return out.Append(FormatWebVtt(chapters));
-    if (o.format == "ffmetadata") return out.Append(FormatFfmetadata(chapters, DocumentTitle(input.meta)));
+    if (o.format == "ffmetadata") return out.Append(FormatFfmetadata(chapters, facts()->Top().title));
     out.Append(FormatChapterList(chapters));
   };
   output.Run([&] {

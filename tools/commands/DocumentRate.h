@@ -2,19 +2,22 @@
 #define QELCHRONO_TOOLS_COMMANDS_DOCUMENTRATE_H
 
 // Times typed without a rate, read at the document's own frame rate (its
-// first track's, as the library reports it).
+// first track's, else the media's).
 
+#include <functional>
+#include <memory>
 #include <string>
 
-#include <xmptoolkit/XMP.h>
-
-#include "timearg/TimeArgument.h"
+#include <qelchrono/MediaDocument.h>
+#include <qelchrono/TimeText.h>
 
 namespace qelchrono::tool {
 
-// ParseTimeOption, with timecode that has no "@rate" read at the document's
-// first track rate.
-TimeValue ParseDocumentTimeOption(const std::string& option, const std::string& text, const SXMPMeta& meta);
+// ParseTimeOption, with timecode that has no "@rate" read as ParseTimeText
+// reads it for the document; `composition` gives the document's composition
+// (asked for only then).
+TimeValue ParseDocumentTimeOption(const std::string& option, const std::string& text, const MediaDocument& document,
+                                  const std::function<std::shared_ptr<const XMPComposition>()>& composition);
 
 }  // namespace qelchrono::tool
 

@@ -12,7 +12,7 @@
 #include "commands/ArchiveRun.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
-#include "output/AtomicFile.h"
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 namespace {
@@ -22,10 +22,10 @@ void CheckStdout() {
 }
 
 void RunDump(const std::string& file) {
-  XmpInput input = ReadXmpInput(file);
-  OnFile(input.displayName, [&] {
+  MediaDocument input = MediaDocument::Open(file);
+  OnFile(input.DisplayName(), [&] {
     XMPDocOpsTemporal doc;
-    doc.OpenXMP(&input.meta, "", 0);
+    doc.OpenXMP(&input.Meta(), "", 0);
     // The dump shows the caches as they stand: read every list first.
     doc.TrackListIteratorBegin();
     doc.IngredientListIteratorBegin();
@@ -84,10 +84,10 @@ std::string WithoutDebugFrames(const std::string& dump) {
 }
 
 void RunTree(const std::string& file) {
-  XmpInput input = ReadXmpInput(file);
+  MediaDocument input = MediaDocument::Open(file);
   const std::string dump =
-      CapturedOutput([&] { OnFile(input.displayName, [&] { XMPDocOpsTemporal::DumpPantryTree(input.meta); }); });
-  WriteOutput("-", WithoutDebugFrames(dump));
+      CapturedOutput([&] { OnFile(input.DisplayName(), [&] { XMPDocOpsTemporal::DumpPantryTree(input.Meta()); }); });
+  WriteOutputText("-", WithoutDebugFrames(dump));
 }
 
 struct TracksOptions {
@@ -99,13 +99,13 @@ void RunTracks(const TracksOptions& o) {
   const ArchiveInputs inputs = ExpandInputs(o.files);
   ReportOutput output("-");
   auto work = [&](const std::string& file, TextSink& out) {
-    XmpInput input = ReadXmpInput(file);
-    std::string text = OnFile(input.displayName, [&] {
+    MediaDocument input = MediaDocument::Open(file);
+    std::string text = OnFile(input.DisplayName(), [&] {
       XMPDocOpsTemporal doc;
-      doc.OpenXMP(&input.meta, "", 0);
+      doc.OpenXMP(&input.Meta(), "", 0);
       return FormatTracksTable(doc);
     });
-    if (inputs.many) out.Append("== " + input.displayName + "\n");
+    if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
     out.Append(text);
   };
   RunOverFiles(inputs, JobCount(o.jobs), work, [&](std::string_view text) { output.Emit(text); });

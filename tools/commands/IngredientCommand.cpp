@@ -12,8 +12,7 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "format/Formats.h"
-#include "output/AtomicFile.h"
-#include "output/EditedXmpOutput.h"
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 namespace {
@@ -53,9 +52,9 @@ void RunAdd(const AddOptions& o) {
   TimeRange to = ParseRangeOption("--to", o.to);
   TimeRange from = ParseRangeOption("--from", o.from);
   if (o.parent == "-" && o.child == "-") throw UsageError("PARENT and CHILD cannot both be standard input");
-  XmpInput parent = ReadXmpInput(o.parent);
-  const std::string outPath = ChooseOutputPath(parent, o.out, o.inPlace);
-  XmpInput child = ReadXmpInput(o.child);
+  MediaDocument parent = MediaDocument::Open(o.parent);
+  const std::string outPath = parent.OutputPath({o.out, o.inPlace});
+  MediaDocument child = MediaDocument::Open(o.child);
   const std::string childPath = o.child == "-" ? "" : o.child;
   const std::string modified = ModifyDate(o.child);
 
@@ -63,46 +62,46 @@ void RunAdd(const AddOptions& o) {
   // list and pantry are read first; what the add then reads and walks (the
   // nested ingredients and pantry it copies) is CHILD's.
   XMPDocOpsTemporal doc;
-  OnFile(parent.displayName, [&] {
-    doc.OpenXMP(&parent.meta, "", 0);
+  OnFile(parent.DisplayName(), [&] {
+    doc.OpenXMP(&parent.Meta(), "", 0);
     doc.IngredientListIteratorBegin();
   });
-  OnFile(child.displayName, [&] {
-    doc.AddIngredientXMPTemporal(child.meta, to.start.ticks, Num(to.start), Den(to.start), to.duration.ticks,
+  OnFile(child.DisplayName(), [&] {
+    doc.AddIngredientXMPTemporal(child.Meta(), to.start.ticks, Num(to.start), Den(to.start), to.duration.ticks,
                                  Num(to.duration), Den(to.duration), from.start.ticks, Num(from.start),
                                  Den(from.start), from.duration.ticks, Num(from.duration), Den(from.duration),
                                  childPath.c_str(), modified.empty() ? nullptr : modified.c_str(),
                                  o.reversed ? "linear-reversed" : "linear", o.mask, o.nested);
   });
-  OnFile(parent.displayName, [&] { doc.PrepareForSave("", 0); });
-  WriteEditedXmp(parent, outPath, parent.meta);
+  OnFile(parent.DisplayName(), [&] { doc.PrepareForSave("", 0); });
+  parent.Save(outPath);
 }
 
 void RunList(const ListOptions& o) {
-  XmpInput input = ReadXmpInput(o.file);
-  std::string text = OnFile(input.displayName, [&] {
+  MediaDocument input = MediaDocument::Open(o.file);
+  std::string text = OnFile(input.DisplayName(), [&] {
     XMPDocOpsTemporal doc;
-    doc.OpenXMP(&input.meta, "", 0);
+    doc.OpenXMP(&input.Meta(), "", 0);
     return FormatIngredientsTable(doc);
   });
-  WriteOutput("-", text);
+  WriteOutputText("-", text);
 }
 
 void RunRemove(const RemoveOptions& o) {
-  XmpInput input = ReadXmpInput(o.file);
-  const std::string outPath = ChooseOutputPath(input, o.out, o.inPlace);
-  OnFile(input.displayName, [&] {
+  MediaDocument input = MediaDocument::Open(o.file);
+  const std::string outPath = input.OutputPath({o.out, o.inPlace});
+  OnFile(input.DisplayName(), [&] {
     XMPDocOpsTemporal doc;
-    doc.OpenXMP(&input.meta, "", 0);
+    doc.OpenXMP(&input.Meta(), "", 0);
     long count = std::distance(doc.IngredientListIteratorBegin(), doc.IngredientListIteratorEnd());
     if (o.index < 1 || o.index > count)
-      throw UsageError(input.displayName + " has " + std::to_string(count) + " ingredients; INDEX " +
+      throw UsageError(input.DisplayName() + " has " + std::to_string(count) + " ingredients; INDEX " +
                        std::to_string(o.index) + " is not between 1 and " + std::to_string(count));
     doc.RemoveIngredient(o.index);
     doc.NoteChange("/metadata");
     doc.PrepareForSave("", 0);
   });
-  WriteEditedXmp(input, outPath, input.meta);
+  input.Save(outPath);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <qelmedia/AtomicFile.h>
 
 #include "app/ToolError.h"
-#include "output/AtomicFile.h"
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 
@@ -56,7 +56,7 @@ void ReportOutput::Emit(std::string_view text) {
 
 void ReportOutput::Finish() {
   if (m_path != "-") {
-    WriteOutput(m_path, m_buffer);
+    WriteOutputText(m_path, m_buffer);
     return;
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw OutputError("cannot write to standard output");

@@ -10,7 +10,7 @@
 #include "app/ToolError.h"
 #include "commands/ReportOutput.h"
 #include "format/TextTable.h"
-#include "timearg/TimeArgument.h"
+#include <qelchrono/TimeText.h>
 
 namespace qelchrono::tool {
 namespace {

@@ -12,7 +12,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <qelchrono/ChapterList.h>
 #include <qelchrono/Marker.h>
+#include <qelchrono/MarkerList.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 #include "model/Collection.h"
@@ -21,14 +23,6 @@
 namespace qelchrono::tool {
 
 using MarkerList = std::vector<boost::shared_ptr<Marker>>;
-
-// The track a marker belongs to, as `markers` prints it and `markers set`
-// reads it back.
-struct MarkerTrack {
-  std::string name;
-  std::string type;
-  FrameRate rate;  // unset when not known
-};
 
 // ---- collect
 // json and csv print the library's record form (CollectedRecordJSON), record
@@ -44,21 +38,8 @@ std::string FormatFfmetadata(const std::vector<Chapter>& chapters, const std::st
 std::string FormatChapterList(const std::vector<Chapter>& chapters);
 std::string FormatSvg(const Collection& records, const CollectContext& context);
 
-// ---- markers (Marker records, UTF-16 texts shown as UTF-8)
-// `tracks` holds each marker's track (parallel to `markers`): trackName,
-// trackType and trackRate close each record. JSON leaves them out when
-// `tracks` is empty; csv always has the columns (empty then).
-void AppendMarkersJson(std::string& out, const MarkerList& markers, const std::vector<MarkerTrack>& tracks,
-                       const std::string* file);
-void AppendMarkersCsvRows(std::string& out, const MarkerList& markers, const std::vector<MarkerTrack>& tracks,
-                          const std::string* file);
-std::string MarkersCsvHeader(bool withFile);
-// One JSON object a line, without the track keys (the form the Python
-// bindings read).
-std::string FormatMarkersJson(const MarkerList& markers);
+// ---- markers (Marker records, UTF-16 texts shown as UTF-8; json and csv: MarkerList.h)
 std::string FormatMarkersTable(const MarkerList& markers);
-// "25", "30000/1001"; "" when unset.
-std::string RateKeyText(FrameRate rate);
 
 // ---- document views
 std::string FormatTracksTable(XMPDocOpsTemporal& document);

@@ -14,17 +14,18 @@ bool IsInterchangeFormat(const std::string& format) {
   return format == "otio" || format == "edl" || format == "fcpxml";
 }
 
-std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, const CollectContext& context,
-                              const std::string& timecodeStart) {
-  CollectRequest request;
-  request.start = context.windowStart;
-  request.duration = context.windowDuration;
-  request.options = context.options;
-  if (format == "otio") return OnFile(context.sourceName, [&] { return OTIOExport::Write(meta, request); });
-  if (format == "fcpxml") return OnFile(context.sourceName, [&] { return FCPXMLExport::Write(meta, request); });
+std::string FormatInterchange(const std::string& format, const MediaDocument& document, const CollectRequest& request,
+                              FrameRate rate, const std::string& timecodeStart) {
+  const SXMPMeta& meta = document.Meta();
+  const std::string& name = document.DisplayName();
+  if (format == "otio") return OnFile(name, [&] { return OTIOExport::Write(meta, request); });
+  if (format == "fcpxml") return OnFile(name, [&] { return FCPXMLExport::Write(meta, request); });
 
   EDLOptions options;
-  const FrameRate rate = context.timecodeRate.IsSet() ? context.timecodeRate : FrameRate{25, 1};
+  if (!rate.IsSet()) {
+    const TimeTextRates rates = OnFile(name, [&] { return document.TimecodeRates(); });
+    rate = rates.trackRate ? *rates.trackRate : rates.mediaRate ? *rates.mediaRate : FrameRate{25, 1};
+  }
   options.rateNumerator = rate.numerator;
   options.rateDenominator = rate.denominator;
   std::string start = timecodeStart;
@@ -39,7 +40,7 @@ std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, c
   options.timecodeStart = ParseTimeOption("--timecode-start", start).ticks;
   if (options.timecodeStart < 0 || options.timecodeStart == INT64_MAX)
     throw UsageError("--timecode-start must be a timecode from 00:00:00:00");
-  return OnFile(context.sourceName, [&] { return EDLExport::Write(meta, request, options); });
+  return OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
 }
 
 }  // namespace qelchrono::tool

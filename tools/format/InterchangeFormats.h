@@ -5,20 +5,19 @@
 
 #include <string>
 
-#include <xmptoolkit/XMP.h>
-
-#include "model/Collection.h"
+#include <qelchrono/CollectRequest.h>
+#include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
 
 bool IsInterchangeFormat(const std::string& format);
 
-// The export of `meta` for the context's window and options. For edl,
-// the context's timecode rate (--rate, else the first track's) is the EDL's
-// rate and `timecodeStart` (a timecode, the rate implied) offsets the
-// record side. InputError on toolkit errors, UsageError on a bad timecode.
-std::string FormatInterchange(const std::string& format, const SXMPMeta& meta, const CollectContext& context,
-                              const std::string& timecodeStart);
+// The export of the document for the request (window, options, types).
+// For edl, `rate` (--rate; unset: the first track's, else the media's) is
+// the EDL's rate and `timecodeStart` (a timecode, the rate implied) offsets
+// the record side. InputError on toolkit errors, UsageError on a bad timecode.
+std::string FormatInterchange(const std::string& format, const MediaDocument& document, const CollectRequest& request,
+                              FrameRate rate, const std::string& timecodeStart);
 
 }  // namespace qelchrono::tool
 

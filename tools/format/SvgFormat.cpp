@@ -171,10 +171,10 @@ std::vector<DocumentGroup> GroupRecords(const Collection& records, const Collect
     auto it = index.find(id);
     if (it != index.end()) return groups[it->second];
     index[id] = groups.size();
-    groups.push_back(DocumentGroup{id, id == context.baseInstanceID, {}, {}});
+    groups.push_back(DocumentGroup{id, id == context.BaseInstanceID(), {}, {}});
     return groups.back();
   };
-  group(context.baseInstanceID);  // the top document always comes first
+  group(context.BaseInstanceID());  // the top document always comes first
   for (const auto& [key, info] : records)
     if (!IsMarkerRecord(info)) group(Field(info, Info::kInfoField_ComponentMetadataInstanceID)).reports.push_back(&info);
   for (const auto& [key, info] : records) {
@@ -204,19 +204,19 @@ std::string CompactSeconds(std::int64_t ticks) {
 
 std::string BandText(const CollectContext& context, const DocumentGroup& g, const Info* report) {
   std::string text;
-  auto it = context.placements.find(g.instanceID);
-  if (it != context.placements.end() && it->second.fromDuration != kMax)
-    text += "source " + CompactSeconds(it->second.fromStart) + "–" +
-            CompactSeconds(ticks::SaturatingAdd(it->second.fromStart, it->second.fromDuration)) + " s";
+  const XMPComposition::Ingredient* placed = context.Placement(g.instanceID);
+  if (placed && placed->fromRange.duration != kMax)
+    text += "source " + CompactSeconds(placed->fromRange.start) + "–" +
+            CompactSeconds(ticks::SaturatingAdd(placed->fromRange.start, placed->fromRange.duration)) + " s";
   if (report && Field(*report, Info::kInfoField_ReportedPartMapping) == "linear-reversed")
     text += (text.empty() ? "" : " · ") + std::string("◀ reversed");
-  if (it != context.placements.end()) {
-    if (it->second.speed != 1.0) {
+  if (placed) {
+    if (placed->placement.Speed() != 1.0) {
       char buf[48];
-      std::snprintf(buf, sizeof buf, "%.3g× speed", it->second.speed);
+      std::snprintf(buf, sizeof buf, "%.3g× speed", placed->placement.Speed());
       text += (text.empty() ? "" : " · ") + std::string(buf);
     }
-    if (it->second.masked) text += (text.empty() ? "" : " · ") + std::string("markers masked");
+    if (placed->masked) text += (text.empty() ? "" : " · ") + std::string("markers masked");
   }
   return text;
 }
@@ -227,7 +227,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
   std::vector<DocumentGroup> groups = GroupRecords(records, context);
   std::int64_t t0 = context.windowStart;
   for (const auto& [key, info] : records) t0 = std::min(t0, ClippedSpan(info).start);
-  TimeScale scale(t0, TimelineEnd(records, context));
+  TimeScale scale(t0, TimelineEnd(records, context.windowStart, context.windowDuration));
 
   double height = kFirstLaneY;
   for (const auto& g : groups) height += kDocLaneHeight + kTrackLaneHeight * static_cast<double>(g.tracks.size());
@@ -243,7 +243,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
          ".band{fill:#fff;font-size:10px}.mlabel{font-size:10px}</style>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   out += "<text x=\"16\" y=\"26\" class=\"title\">" +
-         EscapeXml(DocumentLabel(context, context.baseInstanceID) + " — composition") + "</text>\n";
+         EscapeXml(DocumentLabel(context, context.BaseInstanceID()) + " — composition") + "</text>\n";
   out += "<text x=\"16\" y=\"44\" class=\"sub\">" +
          EscapeXml(context.sourceName + " · " + std::to_string(records.size()) + " records · window " +
                    FormatSeconds(context.windowStart) + " s + " +
@@ -261,9 +261,9 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
            "\" fill=\"#f3f5f8\"/>\n";
     out += "<text x=\"12\" y=\"" + Num(y + 15) + "\" class=\"doc\">" + EscapeXml(Shorten(label, kLabelWidth - 20)) + "</text>\n";
     std::string idLine = g.instanceID;
-    auto placed = context.placements.find(g.instanceID);
-    if (placed != context.placements.end() && placed->second.parentInstanceID != context.baseInstanceID)
-      idLine = "inside " + DocumentLabel(context, placed->second.parentInstanceID) + " · " + idLine;
+    const XMPComposition::Ingredient* placed = context.Placement(g.instanceID);
+    if (placed && placed->parentInstanceID != context.BaseInstanceID())
+      idLine = "inside " + DocumentLabel(context, placed->parentInstanceID) + " · " + idLine;
     out += "<text x=\"12\" y=\"" + Num(y + 27) + "\" class=\"id\">" + EscapeXml(Shorten(idLine, kLabelWidth - 20)) + "</text>\n";
     std::vector<const Info*> reports = g.reports;
     if (reports.empty()) reports.push_back(nullptr);  // a document without a report record: its whole line

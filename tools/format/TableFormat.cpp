@@ -46,17 +46,15 @@ std::string PartText(const std::string& part) {
 
 std::string PlacementText(const CollectContext& context, const Info& info) {
   std::string text = Field(info, Info::kInfoField_ReportedPartMapping);
-  auto it = context.placements.find(Field(info, Info::kInfoField_ComponentMetadataInstanceID));
-  if (it != context.placements.end()) {
-    const Placement& p = it->second;
-    if (!p.fromPart.empty()) text += "  from " + PartText(p.fromPart);
-    if (!p.toPart.empty()) text += "  to " + PartText(p.toPart);
-    if (p.speed != 1.0) {
+  if (const XMPComposition::Ingredient* p = context.Placement(Field(info, Info::kInfoField_ComponentMetadataInstanceID))) {
+    if (!p->fromPart.empty()) text += "  from " + PartText(p->fromPart);
+    if (!p->toPart.empty()) text += "  to " + PartText(p->toPart);
+    if (p->placement.Speed() != 1.0) {
       char buf[48];
-      std::snprintf(buf, sizeof buf, "  speed %.3gx", p.speed);
+      std::snprintf(buf, sizeof buf, "  speed %.3gx", p->placement.Speed());
       text += buf;
     }
-    if (p.masked) text += "  markers masked";
+    if (p->masked) text += "  markers masked";
   }
   return text;
 }

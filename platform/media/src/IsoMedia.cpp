@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 
+#include "ContainerWalk.h"
 #include "Formats.h"
 #include "PacketText.h"
 
@@ -361,6 +362,17 @@ OutputPlan WriteIsoMedia(const ByteSource& source, std::string_view packet, cons
   plan.Copy(pos, source.Size() - pos);
   plan.Insert(edits.appended);
   return plan;
+}
+
+}  // namespace qelmedia::detail
+
+namespace qelmedia::detail {
+
+std::vector<IsoBoxSpan> ListIsoBoxes(const ByteSource& source, std::uint64_t begin, std::uint64_t end, bool nested) {
+  std::vector<IsoBoxSpan> spans;
+  for (const Box& box : ListBoxes(source, begin, end, nested))
+    spans.push_back({box.offset, box.ContentOffset(), box.End(), box.type});
+  return spans;
 }
 
 }  // namespace qelmedia::detail

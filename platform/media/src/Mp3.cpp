@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "ContainerWalk.h"
 #include "Formats.h"
 #include "PacketText.h"
 
@@ -167,6 +168,15 @@ OutputPlan WriteMp3(const ByteSource& source, std::string_view packet, const Wri
   plan.Insert(BuildTag(major, frames, total));
   plan.Copy(tag.storedSize, source.Size() - tag.storedSize);
   return plan;
+}
+
+}  // namespace qelmedia::detail
+
+namespace qelmedia::detail {
+
+std::uint64_t Id3v2TagSize(const ByteSource& source) {
+  Tag tag = ParseTag(source);
+  return tag.present ? tag.storedSize : 0;
 }
 
 }  // namespace qelmedia::detail

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "ContainerWalk.h"
 #include "Formats.h"
 #include "PacketText.h"
 
@@ -162,6 +163,16 @@ OutputPlan WriteRiff(const ByteSource& source, std::string_view packet, const Wr
   plan.Insert(appended);
   plan.Copy(layout.formEnd, source.Size() - layout.formEnd);
   return plan;
+}
+
+}  // namespace qelmedia::detail
+
+namespace qelmedia::detail {
+
+std::vector<RiffChunkSpan> ListRiffChunks(const ByteSource& source) {
+  std::vector<RiffChunkSpan> spans;
+  for (const Chunk& chunk : Survey(source).chunks) spans.push_back({chunk.offset, chunk.id, chunk.size});
+  return spans;
 }
 
 }  // namespace qelmedia::detail

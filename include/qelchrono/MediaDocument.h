@@ -1,0 +1,131 @@
+#ifndef QELCHRONO_MEDIADOCUMENT_H
+#define QELCHRONO_MEDIADOCUMENT_H
+
+// A media document: the XMP of a file (an XMP sidecar, a media file read by
+// its container's rules, see qelmedia/MediaFile.h, or any other file with an
+// embedded packet), of bytes in memory, or of standard input ("-"); the
+// container it came in; and the media's own clock as the container states
+// it (qelmedia/MediaClock.h: frame rate, duration, start timecode, sample
+// rate; empty for sidecars, stills and unknown formats).
+//
+//   MediaDocument document = MediaDocument::Open("clip.mp4");
+//   XMPDocOpsTemporal ops;                       // edits go through the
+//   ops.OpenXMP(&document.Meta(), "", 0);        // temporal document
+//   ...
+//   document.Save(document.OutputPath({"out.mp4"}));
+//
+// Saving writes atomically (a temporary file in the destination's folder,
+// synced, then renamed): back into a media file of the input's format, into
+// a sidecar (a path ending in ".xmp", "-" for standard output, any path for
+// a sidecar or a scanned input), never over the input unless asked.
+//
+// Errors are DocumentError: kInput (with the errno, or the toolkit's code for
+// malformed XMP) when reading fails, kArgument for an output that does not
+// fit the document, kOutput when a write fails (every file is then as it was).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <qelchrono/DocumentError.h>
+#include <qelchrono/Export.h>
+#include <qelchrono/FrameRate.h>
+#include <qelchrono/TimeText.h>
+#include <qelchrono/XMPComposition.h>
+#include <qelmedia/MediaClock.h>
+#include <qelmedia/MediaFile.h>
+#include <xmptoolkit/XMP.h>
+
+namespace qelchrono {
+
+// Where an edited document goes: `path` ("-": standard output), or the
+// input itself with `inPlace`.
+struct OutputChoice {
+  std::string path;
+  bool inPlace = false;
+};
+
+class QELCHRONO_API MediaDocument {
+ public:
+  // Reads and parses `path` ("-" reads standard input; a pipe or device is
+  // read whole, like standard input). A known container without XMP gives
+  // empty metadata; a file of an unknown format must hold a packet.
+  static MediaDocument Open(const std::string& path);
+  // The same over the bytes of a file held in memory; `name` appears in
+  // messages. A media document read so is written back from these bytes.
+  static MediaDocument FromBytes(std::string_view bytes, const std::string& name = "<bytes>");
+
+  // As given ("-" for standard input, "" for bytes).
+  const std::string& Path() const noexcept { return m_path; }
+  // The path, "<stdin>" or the bytes' name.
+  const std::string& DisplayName() const noexcept { return m_displayName; }
+  // The container the XMP came from; kUnknown for a packet found by scanning.
+  qelmedia::MediaFormat Format() const noexcept { return m_format; }
+  // The whole input is the XMP (so it may be rewritten in place).
+  bool IsSidecar() const noexcept { return m_format == qelmedia::MediaFormat::kXmpSidecar; }
+  // A container whose XMP can be written back.
+  bool IsWritableMedia() const noexcept { return qelmedia::CanWrite(m_format); }
+  // Read from a path (not bytes, standard input, a pipe or a device), so
+  // that it can be saved in place.
+  bool IsFile() const noexcept { return m_isFile; }
+
+  SXMPMeta& Meta() noexcept { return m_meta; }
+  const SXMPMeta& Meta() const noexcept { return m_meta; }
+
+  // The media's own clock (empty for a sidecar or a still).
+  const qelmedia::MediaClock& Clock() const noexcept { return m_clock; }
+  // The video frame rate, else the audio sample rate; nothing for stills.
+  std::optional<FrameRate> MediaRate() const;
+  // The media's duration in ticks, when the container states it.
+  std::optional<std::int64_t> MediaDurationTicks() const;
+  // The rate of the document's first track, when it states one.
+  std::optional<FrameRate> FirstTrackRate() const;
+  // The rates a timecode without "@rate" is read at (ParseTimeText): the
+  // first track's, else the media's video frame rate.
+  TimeTextRates TimecodeRates() const;
+  TimeTextRates TimecodeRates(const XMPComposition& composition) const;
+
+  // The path an edit is written to: choice.path, or the input with
+  // choice.inPlace (a sidecar or a media file of a writable format).
+  // ArgumentError when neither or both are given, when the path is the
+  // input without inPlace, or when its extension names another media format.
+  std::string OutputPath(const OutputChoice& choice) const;
+  // ArgumentError when `path` names, by its extension, a media format other
+  // than the input's, or a media file for an input that is not one.
+  void CheckOutput(const std::string& path) const;
+  // Writes the metadata as the XMP of `path` (see above).
+  void Save(const std::string& path) const;
+  // The XMP as an xpacket-wrapped RDF/XML sidecar text.
+  std::string SidecarText() const;
+
+ private:
+  MediaDocument() = default;
+
+  std::string m_path;
+  std::string m_displayName;
+  qelmedia::MediaFormat m_format = qelmedia::MediaFormat::kUnknown;
+  bool m_isFile = false;
+  SXMPMeta m_meta;
+  std::string m_bytes;  // a media document read from a stream or bytes, to write it back
+  qelmedia::MediaClock m_clock;
+};
+
+// The whole content of a file, or of standard input for "-", bounded by
+// kMaxInputBytes (InputError naming the file otherwise). Read, not mapped:
+// a file cut short by another process while mapped would kill the process.
+QELCHRONO_API std::string ReadInputBytes(const std::string& path);
+constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
+
+// "<stdin>" for "-", else the path.
+QELCHRONO_API std::string InputDisplayName(const std::string& path);
+
+// Writes `content` to `path` atomically, or to standard output for "-"
+// (OutputError).
+QELCHRONO_API void WriteOutputText(const std::string& path, std::string_view content);
+
+// True when both paths name one existing file (same device and inode).
+QELCHRONO_API bool IsSameFile(const std::string& a, const std::string& b);
+
+}  // namespace qelchrono
+
+#endif

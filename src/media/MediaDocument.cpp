@@ -1,0 +1,282 @@
+#include <qelchrono/MediaDocument.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <cstdio>
+
+#include <qelmedia/AtomicFile.h>
+
+#include <qelchrono/XMPComposition.h>
+#include <qelchrono/XMPDocOpsTemporal.h>
+
+namespace qelchrono {
+namespace {
+
+// The toolkit refuses packets above 1 GiB; a sidecar or standard input
+// larger than that is refused before it is read into memory.
+constexpr std::size_t kMaxPacketBytes = kMaxInputBytes;
+
+std::string SystemReason() { return std::strerror(errno); }
+
+// An open descriptor, closed when it goes.
+class OpenFile {
+ public:
+  explicit OpenFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (m_fd < 0) {
+      const int error = errno;
+      throw InputError(path + ": cannot open: " + std::strerror(error), error, 0, path);
+    }
+  }
+  ~OpenFile() { ::close(m_fd); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int Descriptor() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// Everything a descriptor yields until its end. sizeHint is what fstat
+// said of a regular file: the bytes are read straight into a string of that
+// size, and a file that has grown or shrunk since is still read whole, to
+// its end. Read, not mapped: a file cut short by another process while it
+// is mapped would kill the tool with SIGBUS.
+std::string ReadStream(int fd, const std::string& name, std::size_t sizeHint = 0) {
+  std::string data;
+  if (sizeHint > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB", EFBIG, 0, name);
+  std::size_t used = 0;
+  data.resize(sizeHint != 0 ? sizeHint + 1 : 65536);  // + 1: the end shows as a short read
+  while (true) {
+    if (used == data.size()) {
+      if (data.size() > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB", EFBIG, 0, name);
+      data.resize(std::min(data.size() * 2, kMaxPacketBytes + 1));
+    }
+    ssize_t n = ::read(fd, &data[used], data.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw InputError(name + ": cannot read: " + SystemReason(), errno, 0, name);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+    if (used > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB", EFBIG, 0, name);
+  }
+  data.resize(used);
+  return data;
+}
+
+struct ReadParts {
+  qelmedia::MediaFormat format = qelmedia::MediaFormat::kUnknown;
+  std::string packet;
+};
+
+ReadParts TakeRead(const std::string& displayName, qelmedia::XmpPacketRead read) {
+  if (!read.found && read.format == qelmedia::MediaFormat::kUnknown)
+    throw InputError(displayName + ": no XMP packet found");
+  if (read.packet.size() > kMaxPacketBytes) throw InputError(displayName + ": XMP packet is larger than 1 GiB");
+  return ReadParts{read.format, std::move(read.packet)};
+}
+
+template <class F>
+ReadParts ReadPacket(const std::string& displayName, F&& read) {
+  try {
+    return TakeRead(displayName, std::forward<F>(read)());
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what());
+  }
+}
+
+void Parse(SXMPMeta& meta, const std::string& displayName, std::string_view packet) {
+  if (packet.empty()) return;  // a media file without XMP: empty metadata
+  try {
+    meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
+  } catch (const XMP_Error& e) {
+    throw InputError(displayName + ": malformed XMP: " + e.GetErrMsg() + " (XMP_Error " +
+                         std::to_string(e.GetID()) + ")",
+                     0, e.GetID());
+  }
+}
+
+// The clock of a container that has one; a clock that cannot be read is
+// left empty (the XMP can still be read and written).
+template <class F>
+qelmedia::MediaClock ReadClock(qelmedia::MediaFormat format, F&& read) {
+  using qelmedia::MediaFormat;
+  if (format == MediaFormat::kUnknown || format == MediaFormat::kXmpSidecar || format == MediaFormat::kJpeg ||
+      format == MediaFormat::kPng)
+    return {};
+  try {
+    return std::forward<F>(read)();
+  } catch (const qelmedia::MediaError&) {
+    return {};
+  }
+}
+
+std::string Describe(qelmedia::MediaFormat format) {
+  using qelmedia::MediaFormat;
+  switch (format) {
+    case MediaFormat::kXmpSidecar: return "an XMP sidecar";
+    case MediaFormat::kUnknown: return "a file of unknown format";
+    default: return std::string("a ") + qelmedia::FormatName(format) + " file";
+  }
+}
+
+}  // namespace
+
+std::string InputDisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
+
+std::string ReadInputBytes(const std::string& path) {
+  if (path == "-") return ReadStream(STDIN_FILENO, InputDisplayName(path));
+  OpenFile file(path);
+  struct stat st {};
+  if (::fstat(file.Descriptor(), &st) != 0) throw InputError(path + ": cannot read: " + SystemReason(), errno, 0, path);
+  if (S_ISDIR(st.st_mode)) throw InputError(path + ": is a directory", EISDIR, 0, path);
+  if (!S_ISREG(st.st_mode)) return ReadStream(file.Descriptor(), path);  // a pipe or device
+  if (static_cast<std::size_t>(st.st_size) > kMaxPacketBytes)
+    throw InputError(path + ": file is larger than 1 GiB", EFBIG, 0, path);
+  return ReadStream(file.Descriptor(), path, static_cast<std::size_t>(st.st_size));
+}
+
+MediaDocument MediaDocument::Open(const std::string& path) {
+  MediaDocument document;
+  document.m_path = path;
+  document.m_displayName = InputDisplayName(path);
+  struct stat st {};
+  const bool stream = path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+  if (stream && path != "-" && S_ISDIR(st.st_mode)) throw InputError(path + ": is a directory", EISDIR, 0, path);
+  if (stream) {
+    // Standard input, a pipe or a device: read whole, then judged like a file.
+    std::string bytes = ReadInputBytes(path);
+    ReadParts parts =
+        ReadPacket(document.m_displayName, [&] { return qelmedia::ReadXmpPacketFromBytes(bytes, document.m_displayName); });
+    document.m_format = parts.format;
+    Parse(document.m_meta, document.m_displayName, parts.packet);
+    document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClockFromBytes(bytes, document.m_displayName); });
+    if (document.IsWritableMedia()) document.m_bytes = std::move(bytes);
+    return document;
+  }
+  // Opened first so that a missing or unreadable file is reported with its errno.
+  { OpenFile probe(path); }
+  ReadParts parts = ReadPacket(document.m_displayName, [&] { return qelmedia::ReadXmpPacket(path); });
+  document.m_format = parts.format;
+  document.m_isFile = true;
+  Parse(document.m_meta, document.m_displayName, parts.packet);
+  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClock(path); });
+  return document;
+}
+
+MediaDocument MediaDocument::FromBytes(std::string_view bytes, const std::string& name) {
+  MediaDocument document;
+  document.m_displayName = name;
+  ReadParts parts = ReadPacket(name, [&] { return qelmedia::ReadXmpPacketFromBytes(bytes, name); });
+  document.m_format = parts.format;
+  Parse(document.m_meta, name, parts.packet);
+  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClockFromBytes(bytes, name); });
+  if (document.IsWritableMedia()) document.m_bytes.assign(bytes.data(), bytes.size());
+  return document;
+}
+
+std::optional<FrameRate> MediaDocument::MediaRate() const {
+  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
+    return FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  if (m_clock.sampleRate && *m_clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*m_clock.sampleRate), 1};
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const {
+  if (!m_clock.duration || m_clock.duration->denominator <= 0 || m_clock.duration->numerator < 0) return std::nullopt;
+  __extension__ typedef __int128 Int128;
+  const Int128 ticks = static_cast<Int128>(m_clock.duration->numerator) * XMPDocOpsTemporal::kTicksPerSecond /
+                       m_clock.duration->denominator;
+  if (ticks >= INT64_MAX) return std::nullopt;
+  return static_cast<std::int64_t>(ticks);
+}
+
+std::optional<FrameRate> MediaDocument::FirstTrackRate() const { return XMPComposition(m_meta).FirstTrackRate(); }
+
+TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPComposition(m_meta)); }
+
+TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
+  TimeTextRates rates;
+  rates.trackRate = composition.FirstTrackRate();
+  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
+    rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  return rates;
+}
+
+void MediaDocument::CheckOutput(const std::string& out) const {
+  using qelmedia::MediaFormat;
+  if (out == "-") return;
+  const MediaFormat named = qelmedia::FormatForExtension(out);
+  if (named == MediaFormat::kUnknown || named == MediaFormat::kXmpSidecar) return;
+  if (IsWritableMedia() && qelmedia::SameFormatFamily(named, m_format)) return;
+  throw ArgumentError(out + " names " + Describe(named) + ", but " + m_displayName + " is " + Describe(m_format) +
+                      (IsWritableMedia() ? "; write the same format, or a sidecar with -o OUT.xmp"
+                                         : "; write a sidecar with -o OUT.xmp"));
+}
+
+std::string MediaDocument::OutputPath(const OutputChoice& choice) const {
+  if (choice.inPlace) {
+    if (!choice.path.empty()) throw ArgumentError("give either -o OUT or --in-place, not both");
+    if (m_path == "-") throw ArgumentError("--in-place needs a file, not standard input");
+    if (!IsFile()) throw ArgumentError(m_displayName + ": --in-place needs a regular file");
+    if (!IsSidecar() && !IsWritableMedia())
+      throw ArgumentError(m_displayName +
+                          ": --in-place works on XMP sidecars and media files of a known format only; write a "
+                          "sidecar with -o OUT.xmp");
+    return m_path;
+  }
+  if (choice.path.empty()) throw ArgumentError("an output is needed: -o OUT (or --in-place)");
+  if (IsFile() && IsSameFile(choice.path, m_path))
+    throw ArgumentError("refusing to write over the input " + m_displayName + " (use --in-place)");
+  CheckOutput(choice.path);
+  return choice.path;
+}
+
+std::string MediaDocument::SidecarText() const {
+  std::string text;
+  try {
+    m_meta.SerializeToBuffer(&text, 0, 0);
+  } catch (const XMP_Error& e) {
+    throw InputError(m_displayName + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")", 0,
+                     e.GetID());
+  }
+  return text;
+}
+
+void MediaDocument::Save(const std::string& out) const {
+  CheckOutput(out);
+  const std::string packet = SidecarText();
+  const bool writesMedia =
+      out != "-" && IsWritableMedia() && qelmedia::FormatForExtension(out) != qelmedia::MediaFormat::kXmpSidecar;
+  if (!writesMedia) return WriteOutputText(out, packet);
+  try {
+    if (!IsFile())
+      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet));
+    else
+      qelmedia::WriteXmpPacket(m_path, packet, out);
+  } catch (const qelmedia::MediaError& e) {
+    throw OutputError(e.what());
+  }
+}
+
+void WriteOutputText(const std::string& path, std::string_view content) {
+  if (path != "-") {
+    try {
+      return qelmedia::WriteFileAtomically(path, content);
+    } catch (const qelmedia::MediaError& e) {
+      throw OutputError(e.what());
+    }
+  }
+  std::fwrite(content.data(), 1, content.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw OutputError("cannot write to standard output");
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) { return qelmedia::IsSameFile(a, b); }
+
+}  // namespace qelchrono
