@@ -111,6 +111,11 @@ class QELCHRONO_API ArchiveIndex {
   static std::vector<std::string> ArchiveFiles(const std::vector<std::string>& paths,
                                                std::vector<IndexFailure>* failures = nullptr);
 
+  // True for the file names a directory search picks up (index, and the
+  // tool's commands over directories): .xmp sidecars, the media containers
+  // qelmedia reads, and the formats whose packet is found by a scan.
+  static bool IsArchiveFileName(const std::string& path);
+
   // The csv header line of the hits (with "file" first, no line break).
   static std::string CsvHeader(bool collected);
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/MarkerList.h>
 
 #include "index/ArchiveWalk.h"
 #include "index/FileReader.h"
@@ -254,7 +255,11 @@ std::vector<SearchHit> ArchiveIndex::Search(const SearchRequest& request) {
 }
 
 std::string ArchiveIndex::CsvHeader(bool collected) {
-  if (!collected) return "file," + index::MarkerCSVHeader();
+  if (!collected) {
+    std::string header = MarkersCsvHeader(true);
+    while (!header.empty() && header.back() == '\n') header.pop_back();
+    return header;
+  }
   std::string out;
   for (const std::string& key : CollectedRecordJSON::Keys(true)) {
     if (!out.empty()) out += ',';

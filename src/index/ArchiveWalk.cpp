@@ -45,11 +45,11 @@ void WalkDirectory(const fs::path& root, ArchiveWalk& walk) {
         // A link to a directory is not followed; a link that cannot be
         // resolved (a loop) is indexed as a failed file when it looks like one.
         if (fs::is_directory(target)) continue;
-        if ((fs::is_regular_file(target) || statError) && IsArchiveFileName(name)) found.push_back(path.string());
+        if ((fs::is_regular_file(target) || statError) && ArchiveIndex::IsArchiveFileName(name)) found.push_back(path.string());
         continue;
       }
       if (fs::is_directory(own)) pending.push_back(path);
-      else if (fs::is_regular_file(own) && IsArchiveFileName(name)) found.push_back(path.string());
+      else if (fs::is_regular_file(own) && ArchiveIndex::IsArchiveFileName(name)) found.push_back(path.string());
     }
     if (error) unreadable();
   }
@@ -58,17 +58,6 @@ void WalkDirectory(const fs::path& root, ArchiveWalk& walk) {
 }
 
 }  // namespace
-
-bool IsArchiveFileName(const std::string& path) {
-  if (qelmedia::FormatForExtension(path) != qelmedia::MediaFormat::kUnknown) return true;
-  static const char* const kScannedExtensions[] = {".mxf", ".mkv", ".webm", ".mpg", ".mpeg", ".mts", ".m2ts",
-                                                   ".flv", ".aif", ".aiff", ".tif", ".tiff", ".psd", ".dng",
-                                                   ".heic", ".pdf", ".svg"};
-  const std::string extension = Lower(fs::path(path).extension().string());
-  for (const char* known : kScannedExtensions)
-    if (extension == known) return true;
-  return false;
-}
 
 std::string AbsolutePath(const std::string& path) {
   std::error_code error;
@@ -104,3 +93,18 @@ ArchiveWalk WalkArchive(const std::vector<std::string>& paths) {
 }
 
 }  // namespace qelchrono::index
+
+namespace qelchrono {
+
+bool ArchiveIndex::IsArchiveFileName(const std::string& path) {
+  if (qelmedia::FormatForExtension(path) != qelmedia::MediaFormat::kUnknown) return true;
+  static const char* const kScannedExtensions[] = {".mxf", ".mkv", ".webm", ".mpg", ".mpeg", ".mts", ".m2ts",
+                                                   ".flv", ".aif", ".aiff", ".tif", ".tiff", ".psd", ".dng",
+                                                   ".heic", ".pdf", ".svg"};
+  const std::string extension = index::Lower(std::filesystem::path(path).extension().string());
+  for (const char* known : kScannedExtensions)
+    if (extension == known) return true;
+  return false;
+}
+
+}  // namespace qelchrono

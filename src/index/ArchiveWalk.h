@@ -18,10 +18,6 @@ struct ArchiveWalk {
   std::vector<IndexFailure> failures;
 };
 
-// The file names a directory search picks up: .xmp sidecars, the media
-// containers qelmedia reads, and the formats whose packet is found by a scan.
-bool IsArchiveFileName(const std::string& path);
-
 // Directories are searched recursively: hidden entries are passed over, and
 // symbolic links to directories are not followed (no loops); a symbolic
 // link to a file counts as the file. ArchiveIndexError for a path that does

@@ -9,7 +9,10 @@
 #include <boost/shared_ptr.hpp>
 
 #include <qelchrono/CollectedRecordJSON.h>
+#include <qelchrono/MarkerFields.h>
 #include <qelchrono/MarkerIO.h>
+#include <qelchrono/MarkerList.h>
+#include <qelchrono/MediaDocument.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
@@ -17,58 +20,34 @@
 #include <qelcore/UTF.h>
 #include <qelmedia/MediaFile.h>
 
-#include "index/RecordText.h"
 
 namespace qelchrono::index {
 namespace {
 
 using qelcore::utility::UTF16to8;
 
-// The toolkit refuses packets above 1 GiB.
-constexpr std::size_t kMaxPacketBytes = std::size_t{1} << 30;
-
-struct TrackOfMarker {
-  int position = -1;
-  std::string name, type, rate;
-  std::int64_t rateNumerator = 0, rateDenominator = 0;
-};
-
-// Each marker's track, in the order ReadAllMarkers lists the markers (track
-// by track); empty when the counts disagree.
-std::vector<TrackOfMarker> TracksOfMarkers(SXMPMeta& meta, std::size_t markerCount) {
-  std::vector<TrackOfMarker> tracks;
-  XMPDocOpsTemporal document;
-  document.OpenXMP(&meta, "", 0);
-  int position = 0;
-  for (auto it = document.TrackListIteratorBegin(); it != document.TrackListIteratorEnd(); ++it, ++position) {
-    TrackOfMarker track;
-    track.position = position;
-    it->GetTrackName(&track.name);
-    it->GetTrackType(&track.type);
-    const std::int64_t num = it->GetFrameRateNumerator(), den = it->GetFrameRateDenominator();
-    if (num > 0 && den > 0) {
-      track.rateNumerator = num;
-      track.rateDenominator = den;
-      track.rate = den == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(den);
-    }
-    tracks.insert(tracks.end(), it->GetMarkers().size(), track);
-  }
-  if (tracks.size() != markerCount) tracks.clear();
-  return tracks;
-}
-
 void ReadMarkers(SXMPMeta& meta, FileRows& rows) {
   std::vector<boost::shared_ptr<Marker>> markers;
   ReadAllMarkers(meta, markers);
-  const std::vector<TrackOfMarker> tracks = TracksOfMarkers(meta, markers.size());
-  static const TrackOfMarker kNoTrack;
+  const std::vector<MarkerTrack> tracks = TracksOfMarkers(meta, markers.size());
+  // Each track's position in the document, as the markers list them.
+  std::vector<int> trackPositions;
+  {
+    XMPDocOpsTemporal document;
+    document.OpenXMP(&meta, "", 0);
+    int position = 0;
+    for (auto it = document.TrackListIteratorBegin(); it != document.TrackListIteratorEnd(); ++it, ++position)
+      trackPositions.insert(trackPositions.end(), it->GetMarkers().size(), position);
+  }
+  std::vector<boost::shared_ptr<Marker>> one(1);
+  std::vector<MarkerTrack> oneTrack;
+  std::vector<std::pair<std::string, std::string>> cues;
   for (std::size_t i = 0; i < markers.size(); ++i) {
     if (!markers[i]) continue;
     const Marker& marker = *markers[i];
-    const TrackOfMarker& track = i < tracks.size() ? tracks[i] : kNoTrack;
     MarkerRow row;
     row.position = static_cast<int>(rows.markers.size());
-    row.track = track.position;
+    row.track = i < tracks.size() && i < trackPositions.size() ? trackPositions[i] : -1;
     row.markerID = marker.GetMarkerIDRef();
     row.name = UTF16to8(marker.GetNameRef());
     row.comment = UTF16to8(marker.GetCommentRef());
@@ -80,16 +59,26 @@ void ReadMarkers(SXMPMeta& meta, FileRows& rows) {
     row.cuePointType = UTF16to8(marker.GetCuePointTypeRef());
     row.speaker = UTF16to8(marker.GetSpeakerRef());
     row.probability = UTF16to8(marker.GetProbabilityRef());
-    std::vector<std::pair<std::string, std::string>> cues;
+    cues.clear();
     for (const auto& cue : marker.GetCuePointList()) cues.emplace_back(UTF16to8(cue.GetKey()), UTF16to8(cue.GetValue()));
-    row.cuePoints = CuePointsJSON(cues);
-    row.trackName = track.name;
-    row.trackType = track.type;
-    row.trackRate = track.rate;
-    row.rateNumerator = track.rateNumerator;
-    row.rateDenominator = track.rateDenominator;
-    row.json = MarkerJSON(row, !tracks.empty());
-    row.csv = MarkerCSV(row);
+    AppendCuePointsJson(row.cuePoints, cues);
+    if (i < tracks.size()) {
+      const MarkerTrack& track = tracks[i];
+      row.trackName = track.name;
+      row.trackType = track.type;
+      row.trackRate = RateKeyText(track.rate);
+      if (track.rate.IsSet()) {
+        row.rateNumerator = track.rate.numerator;
+        row.rateDenominator = track.rate.denominator;
+      }
+    }
+    // The record texts come from the writers of `markers` itself.
+    one[0] = markers[i];
+    oneTrack.assign(tracks.empty() ? 0 : 1, i < tracks.size() ? tracks[i] : MarkerTrack{});
+    AppendMarkersJson(row.json, one, oneTrack, nullptr);
+    AppendMarkersCsvRows(row.csv, one, oneTrack, nullptr);
+    while (!row.json.empty() && row.json.back() == '\n') row.json.pop_back();
+    while (!row.csv.empty() && row.csv.back() == '\n') row.csv.pop_back();
     rows.markers.push_back(std::move(row));
   }
 }
@@ -197,18 +186,9 @@ std::optional<FileRows> ReadArchiveFile(const std::string& path, const FileStamp
     return failed;
   };
   try {
-    qelmedia::XmpPacketRead read = qelmedia::ReadXmpPacket(path);
-    rows.format = qelmedia::FormatName(read.format);
-    if (!read.found && read.format == qelmedia::MediaFormat::kUnknown) throw std::runtime_error(path + ": no XMP packet found");
-    if (read.packet.size() > kMaxPacketBytes) throw std::runtime_error(path + ": XMP packet is larger than 1 GiB");
-    SXMPMeta meta;
-    if (!read.packet.empty()) {
-      try {
-        meta.ParseFromBuffer(read.packet.data(), static_cast<XMP_StringLen>(read.packet.size()), 0);
-      } catch (const XMP_Error& e) {
-        throw std::runtime_error(path + ": malformed XMP: " + XmpErrorText(e));
-      }
-    }
+    MediaDocument document = MediaDocument::Open(path);
+    rows.format = qelmedia::FormatName(document.Format());
+    SXMPMeta& meta = document.Meta();
     ReadMarkers(meta, rows);
     ReadComposition(meta, rows);
     ReadCollected(meta, rows);
