@@ -4,7 +4,7 @@ binaries (/usr/lib/postgresql/*/bin): its own data folder and unix socket
 inside DIR, no TCP, stopped by `stop`.
 
   pg_server.py start DIR      initdb (first time) and start; prints the URI
-  pg_server.py stop DIR       stop (fast)
+  pg_server.py stop DIR       stop (fast) and remove the data
   pg_server.py kill DIR       stop at once (-m immediate), as a crash would
   pg_server.py createdb DIR NAME   prints the new database's URI
 
@@ -15,8 +15,10 @@ stderr when the binaries are not installed.
 import glob
 import os
 import random
+import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def binaries():
@@ -35,7 +37,21 @@ def as_server_user(cmd):
 
 
 def paths(root):
-    base = os.path.join(os.path.abspath(root), "pg")
+    """The server's folder: ROOT/pg, or as root a folder of its own under
+    the temporary folder (ROOT/pg.path names it), which nobody can reach
+    whatever ROOT's parents allow."""
+    root = os.path.abspath(root)
+    os.makedirs(root, exist_ok=True)
+    base = os.path.join(root, "pg")
+    if os.geteuid() == 0:
+        pointer = os.path.join(root, "pg.path")
+        if not os.path.exists(pointer):
+            made = tempfile.mkdtemp(prefix="qelchrono-pg-")
+            os.chmod(made, 0o755)
+            with open(pointer, "w") as f:
+                f.write(made)
+        with open(pointer) as f:
+            base = os.path.join(f.read().strip(), "pg")
     return base, os.path.join(base, "data"), os.path.join(base, "sock"), os.path.join(base, "port")
 
 
@@ -59,7 +75,6 @@ def start(root):
     if not os.path.exists(data):
         os.makedirs(sock, exist_ok=True)
         if os.geteuid() == 0:
-            os.chmod(os.path.abspath(root), 0o755)
             for path in (base, sock):
                 os.chown(path, 65534, 65534)
         with open(port_file, "w") as f:
@@ -73,10 +88,12 @@ def start(root):
     print(uri(root))
 
 
-def stop(root, mode):
-    _, data, _, _ = paths(root)
+def stop(root, mode, remove=False):
+    base, data, _, _ = paths(root)
     if os.path.exists(os.path.join(data, "postmaster.pid")):
         run([os.path.join(binaries(), "pg_ctl"), "-D", data, "-m", mode, "-w", "stop"])
+    if remove and os.geteuid() == 0:
+        shutil.rmtree(os.path.dirname(base), ignore_errors=True)
 
 
 def createdb(root, name):
@@ -93,7 +110,7 @@ if __name__ == "__main__":
     if command == "start":
         start(root)
     elif command == "stop":
-        stop(root, "fast")
+        stop(root, "fast", remove=True)
     elif command == "kill":
         stop(root, "immediate")
     elif command == "createdb":
