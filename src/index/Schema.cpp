@@ -58,9 +58,11 @@ std::vector<std::string> CreateStatements(Dialect dialect) {
       "CREATE INDEX IF NOT EXISTS markers_type_name ON markers (type, name)",
       "CREATE INDEX IF NOT EXISTS markers_name ON markers (name)",
       "CREATE INDEX IF NOT EXISTS markers_span ON markers (span_start)",
+      "CREATE INDEX IF NOT EXISTS markers_span_end ON markers (span_end)",
       "CREATE INDEX IF NOT EXISTS collected_type_name ON collected (marker_type, name)",
       "CREATE INDEX IF NOT EXISTS collected_name ON collected (name)",
       "CREATE INDEX IF NOT EXISTS collected_span ON collected (span_start)",
+      "CREATE INDEX IF NOT EXISTS collected_span_end ON collected (span_end)",
   };
 }
 
@@ -130,8 +132,12 @@ SearchQuery BuildSearchQuery(const SearchRequest& request, Dialect dialect) {
   std::string& sql = query.sql;
   sql = "SELECT f.path, r.name, r.comment, ";
   sql += collected ? "r.marker_type, r.clipped_start, r.clipped_duration, " : "r.type, r.start_time, r.duration, ";
-  sql += "r.rate_num, r.rate_den, r.record_json, r.record_csv FROM " + table +
-         " r JOIN files f ON f.id = r.file_id WHERE 1 = 1";
+  // With a filter on the records, SQLite reads them through that filter's
+  // index and sorts what it found (CROSS JOIN keeps the records the outer
+  // loop); otherwise it walks the files in path order.
+  const bool recordFilter = request.type || request.name || request.start || request.duration;
+  sql += "r.rate_num, r.rate_den, r.record_json, r.record_csv FROM " + table + " r " +
+         (recordFilter && !pg ? "CROSS JOIN" : "JOIN") + " files f ON f.id = r.file_id WHERE 1 = 1";
   auto parameter = [&](std::string value, bool integer = false) {
     query.parameters.push_back({std::move(value), integer});
     return "$" + std::to_string(query.parameters.size());
@@ -150,12 +156,14 @@ SearchQuery BuildSearchQuery(const SearchRequest& request, Dialect dialect) {
     const std::string s = parameter(std::to_string(from), true);
     if (from == to) {
       // A point: the spans that hold it, and the points on it.
-      sql += " AND r.span_start <= " + s + " AND (r.span_end > " + s + " OR (r.span_start = " + s +
-             " AND r.span_end = " + s + "))";
+      sql += " AND r.span_start <= " + s + " AND r.span_end >= " + s + " AND (r.span_end > " + s +
+             " OR r.span_start = r.span_end)";
     } else {
       const std::string e = parameter(std::to_string(to), true);
-      sql += " AND r.span_start < " + e + " AND (r.span_end > " + s + " OR (r.span_end = r.span_start AND r.span_start >= " +
-             s + "))";
+      // A point (span_end = span_start) inside the window counts too; both
+      // ends are bounded, so either end's index can serve.
+      sql += " AND r.span_start < " + e + " AND r.span_end >= " + s + " AND (r.span_end > " + s +
+             " OR r.span_end = r.span_start)";
     }
   }
   sql += " ORDER BY f.path, r.position";

@@ -1,5 +1,8 @@
 // The index in a SQLite file: WAL journal (readers see the last committed
-// batch while a run writes), foreign keys on (a file's rows go with it).
+// batch while a run writes). The writer replaces a file's rows itself
+// (the child tables by file_id, then the file), so that SQLite's foreign key
+// checks, off by default, cost nothing per row; the tables still declare
+// them, for a user who turns them on.
 
 #include <sqlite3.h>
 
@@ -98,7 +101,6 @@ class SqliteStore : public IndexStore {
       sqlite3_busy_timeout(m_db, static_cast<int>(std::min(lockWaitSeconds, 86400u) * 1000));
       if (write && sqlite3_db_readonly(m_db, "main") == 1)
         throw ArchiveIndexError(path + ": the database is read-only (the file or its folder cannot be written)");
-      Exec("PRAGMA foreign_keys = ON");
       Prepare(write);
     } catch (...) {
       m_statements.clear();
@@ -129,8 +131,7 @@ class SqliteStore : public IndexStore {
   void Write(std::vector<FileRows>& files) override {
     Transaction transaction(*this);
     for (const FileRows& file : files) {
-      Statement& removeFile = *m_statements[0];
-      removeFile.Bind(1, file.path).Run();
+      RemoveFile(file.path);
       Statement& insertFile = *m_statements[1];
       insertFile.Bind(1, file.path).Bind(2, file.stamp.size).Bind(3, file.stamp.mtimeNs).Bind(4, file.stamp.inode);
       insertFile.Bind(5, file.format);
@@ -171,7 +172,7 @@ class SqliteStore : public IndexStore {
 
   void Remove(const std::vector<std::string>& paths) override {
     Transaction transaction(*this);
-    for (const std::string& path : paths) m_statements[0]->Bind(1, path).Run();
+    for (const std::string& path : paths) RemoveFile(path);
     transaction.Commit();
   }
 
@@ -220,6 +221,17 @@ class SqliteStore : public IndexStore {
     SqliteStore& m_store;
     bool m_done = false;
   };
+
+  // Deletes a file's rows and the file, when the index holds it.
+  void RemoveFile(const std::string& path) {
+    Statement& find = *m_statements[0];
+    find.Bind(1, path);
+    const bool found = find.Step();
+    const std::int64_t id = found ? find.Int(0) : 0;
+    sqlite3_reset(find.Raw());
+    if (!found) return;
+    for (std::size_t i = 7; i < m_statements.size(); ++i) m_statements[i]->Bind(1, id).Run();
+  }
 
   void Exec(const std::string& sql) {
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -273,13 +285,18 @@ class SqliteStore : public IndexStore {
       for (std::size_t i = 0; i < count; ++i) sql += i ? ",?" : "?";
       m_statements.push_back(std::make_unique<Statement>(m_db, sql + ")", m_name));
     };
-    m_statements.push_back(std::make_unique<Statement>(m_db, "DELETE FROM files WHERE path = ?", m_name));
+    m_statements.push_back(std::make_unique<Statement>(m_db, "SELECT id FROM files WHERE path = ?", m_name));
     insert("files", kFileColumns);
     insert("documents", kDocumentColumns);
     insert("tracks", kTrackColumns);
     insert("markers", kMarkerColumns);
     insert("ingredients", kIngredientColumns);
     insert("collected", kCollectedColumns);
+    // m_statements[7...]: a file's rows by its id, the file last.
+    for (const char* table : {"documents", "tracks", "markers", "ingredients", "collected", "files"})
+      m_statements.push_back(std::make_unique<Statement>(
+          m_db, std::string("DELETE FROM ") + table + (std::string(table) == "files" ? " WHERE id = ?" : " WHERE file_id = ?"),
+          m_name));
   }
 
   std::string m_name;
