@@ -27,8 +27,9 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
+  // The text is not copied: it must outlive the statement's next Run or Step.
   Statement& Bind(int i, const std::string& text) {
-    Check(sqlite3_bind_text(m_statement, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    Check(sqlite3_bind_text(m_statement, i, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
     return *this;
   }
   Statement& Bind(int i, std::int64_t value) {
@@ -50,7 +51,6 @@ class Statement {
   void Run() {
     Step();
     sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
   }
   std::int64_t Int(int column) const { return sqlite3_column_int64(m_statement, column); }
   bool IsNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
@@ -120,7 +120,8 @@ class SqliteStore : public IndexStore {
     for (const std::string& root : paths) {
       // Below root: the paths from "root/" up to (not including) "root0".
       const std::string base = root == "/" ? "" : root;
-      select.Bind(1, root).Bind(2, base + "/").Bind(3, base + "0");
+      const std::string from = base + "/", to = base + "0";
+      select.Bind(1, root).Bind(2, from).Bind(3, to);
       while (select.Step())
         files[select.Text(0)] = StoredFile{FileStamp{select.Int(1), select.Int(2), select.Int(3)}, select.Int(4) != 0};
       sqlite3_reset(select.Raw());
