@@ -11,6 +11,8 @@
 #include <thread>
 #include <unordered_set>
 
+#include <utf8.h>
+
 #include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/MarkerList.h>
 
@@ -121,6 +123,13 @@ IndexSummary ArchiveIndex::Index(const IndexRequest& request) {
   std::set<std::string> seen;
   for (const std::string& path : walk.files) {
     if (!seen.insert(path).second) continue;
+    // Paths are texts in the index (PostgreSQL refuses other bytes); a name
+    // that is not UTF-8 is reported, and left out of the index.
+    if (!utf8::is_valid(path.begin(), path.end())) {
+      seen.erase(path);
+      failed({path, path + ": the path is not valid UTF-8 (rename the file to index it)"});
+      continue;
+    }
     std::string error;
     const std::optional<FileStamp> stamp = index::StampOf(path, &error);
     if (!stamp) {

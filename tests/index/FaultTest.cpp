@@ -123,11 +123,13 @@ TEST(IndexFaults, LinkLoopsFifosAndMissingRoots) {
   fs::create_directory_symlink("..", root / "sub" / "up");  // a folder loop: not followed
   fs::create_symlink("f0.xmp", root / "link.xmp");           // a link to a file is the file
   ASSERT_EQ(::mkfifo((root / "pipe.xmp").c_str(), 0644), 0);
+  WriteFile(root / "latin1-\xE9t\xE9.xmp", MarkersPacket(3, 1));  // a name that is not UTF-8
   // A FIFO below a folder is passed over (as collect passes it over); one
   // given by name is recorded as failed, never opened.
   const RunResult r = RunTool({"index", root.string(), (root / "pipe.xmp").string(), "--db", db});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(Summary(r), "6 added, 0 changed, 0 unchanged, 0 removed, 3 failed") << r.err;
+  EXPECT_EQ(Summary(r), "6 added, 0 changed, 0 unchanged, 0 removed, 4 failed") << r.err;
+  EXPECT_NE(r.err.find(".xmp: the path is not valid UTF-8"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("loop-a.xmp: cannot read: Too many levels of symbolic links"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("pipe.xmp: not a regular file"), std::string::npos) << r.err;
   EXPECT_EQ(Query(db, "SELECT count(*) FROM files WHERE path LIKE '%/up/%'"), "0\n");
