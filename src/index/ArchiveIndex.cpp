@@ -186,7 +186,8 @@ IndexSummary ArchiveIndex::Index(const IndexRequest& request) {
   if (!jobs.empty()) {
     const unsigned threadCount = static_cast<unsigned>(std::min<std::size_t>(
         jobs.size(), request.jobs > 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency())));
-    ResultQueue queue(4 * kBatchFiles);
+    // A few results a reader ahead of the writer: a file's rows can be large.
+    ResultQueue queue(4 * static_cast<std::size_t>(threadCount));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<unsigned> running{threadCount};

@@ -76,6 +76,8 @@ class PostgresStore : public IndexStore {
       PQfinish(m_connection);
       throw ArchiveIndexError(m_name + ": cannot connect: " + reason);
     }
+    // The server's notices (a shutdown's warning, say) are not ours to print.
+    PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
     try {
       Exec("SET client_min_messages = warning");
       Prepare(write);
@@ -172,11 +174,16 @@ class PostgresStore : public IndexStore {
   }
 
   [[noreturn]] void Fail(PGresult* result, const char* what) {
-    if (PQstatus(m_connection) != CONNECTION_OK)
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // A lost server shows as a broken connection, as an error without a
+    // state of the server's (libpq's own), of class 08 (connection) or a
+    // shutdown's 57P0x.
+    const std::string code = state ? state : "";
+    if (PQstatus(m_connection) != CONNECTION_OK || code.empty() || code.rfind("08", 0) == 0 ||
+        code.rfind("57P0", 0) == 0)
       throw ArchiveIndexError(m_name + ": the connection to the server was lost (" +
                               OneLine(PQerrorMessage(m_connection)) +
                               "); what was committed is kept: run the index again to finish it");
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string reason = OneLine(result ? PQresultErrorMessage(result) : PQerrorMessage(m_connection));
     if (state && (std::string(state) == "40P01" || std::string(state) == "40001"))
       throw RetryableError(m_name + ": " + what + ": " + reason);

@@ -62,8 +62,14 @@ def uri(root, database="postgres"):
     return f"postgresql://postgres@/{database}?host={sock}&port={port}"
 
 
+# The server's programs are not ours: a sanitizer runtime preloaded for the
+# tests' interpreter is kept away from them.
+CLEAN_ENV = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+
+
 def run(cmd):
-    result = subprocess.run(as_server_user(cmd), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    result = subprocess.run(as_server_user(cmd), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            env=CLEAN_ENV)
     if result.returncode != 0:
         print(f"{' '.join(cmd)} failed: {result.stdout[-2000:]}", file=sys.stderr)
         sys.exit(1)
@@ -101,7 +107,7 @@ def createdb(root, name):
     with open(port_file) as f:
         port = f.read().strip()
     subprocess.run(["psql", "-q", "-h", sock, "-p", port, "-U", "postgres", "-d", "postgres", "-c",
-                    f'CREATE DATABASE "{name}"'], check=True, stdout=subprocess.DEVNULL)
+                    f'CREATE DATABASE "{name}"'], check=True, stdout=subprocess.DEVNULL, env=CLEAN_ENV)
     print(uri(root, name))
 
 
