@@ -132,10 +132,11 @@ SearchQuery BuildSearchQuery(const SearchRequest& request, Dialect dialect) {
   std::string& sql = query.sql;
   sql = "SELECT f.path, r.name, r.comment, ";
   sql += collected ? "r.marker_type, r.clipped_start, r.clipped_duration, " : "r.type, r.start_time, r.duration, ";
-  // With a filter on the records, SQLite reads them through that filter's
-  // index and sorts what it found (CROSS JOIN keeps the records the outer
-  // loop); otherwise it walks the files in path order.
-  const bool recordFilter = request.type || request.name || request.start || request.duration;
+  // With a filter on the records alone, SQLite reads them through that
+  // filter's index and sorts what it found (CROSS JOIN keeps the records the
+  // outer loop); otherwise it walks the files in path order (matching
+  // --file first).
+  const bool recordFilter = (request.type || request.name || request.start || request.duration) && !request.file;
   sql += "r.rate_num, r.rate_den, r.record_json, r.record_csv FROM " + table + " r " +
          (recordFilter && !pg ? "CROSS JOIN" : "JOIN") + " files f ON f.id = r.file_id WHERE 1 = 1";
   auto parameter = [&](std::string value, bool integer = false) {
