@@ -61,7 +61,7 @@ setup(
     version=project_version(),
     packages=["qelchrono"],
     package_dir={"qelchrono": "python/qelchrono"},
-    package_data={"qelchrono": ["*.pyi", "py.typed"]},
+    package_data={"qelchrono": ["*.pyi", "py.typed", "plugin_manifest.json"]},
     ext_modules=[CMakeExtension("qelchrono._core")],
     cmdclass={"build_ext": CMakeBuild},
     zip_safe=False,

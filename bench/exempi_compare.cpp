@@ -10,6 +10,9 @@
 //       copy of the bytes into a reused buffer)
 //   exempi_compare serialize memcpy FILE REPS  (a copy of our serialized output
 //       into a reused buffer)
+//   exempi_compare serialize fresh|memcpy-fresh FILE REPS  (ours into a new
+//       string each time, the way most callers serialize; and its floor, a
+//       copy of our output into newly allocated memory; freeing is untimed)
 //   exempi_compare treemem ours|exempi FILE  (resident bytes a parsed tree of
 //       FILE adds to the process: "tree_bytes")
 //   exempi_compare readall|writeall ours|exempi FILE REPS   (items: markers)
@@ -187,7 +190,25 @@ int main(int argc, char** argv) {
   SXMPMeta::Initialize();
   auto nothing = [] {};
 
-  if ((op == "parse" || op == "serialize") && (impl == "expat" || impl == "pugixml" || impl == "libxml2" ||
+  if (op == "serialize" && (impl == "fresh" || impl == "memcpy-fresh")) {
+    const std::string bytes = ReadFile(argv[3]);
+    SXMPMeta meta(bytes.data(), static_cast<XMP_StringLen>(bytes.size()));
+    std::string out;
+    double seconds = 0;
+    if (impl == "fresh") {
+      seconds = Best(reps, [&] { std::string().swap(out); }, [&] { meta.SerializeToBuffer(&out); });
+    } else {
+      meta.SerializeToBuffer(&out);
+      char* copy = nullptr;
+      seconds = Best(reps, [&] { std::free(copy); copy = nullptr; }, [&] {
+        copy = static_cast<char*>(std::malloc(out.size()));
+        if (copy == nullptr) std::abort();
+        std::memcpy(copy, out.data(), out.size());
+      });
+      std::free(copy);
+    }
+    Report(op, impl, seconds, static_cast<long>(out.size()));
+  } else if ((op == "parse" || op == "serialize") && (impl == "expat" || impl == "pugixml" || impl == "libxml2" ||
                                                 impl == "memcpy")) {
     std::string bytes = ReadFile(argv[3]);
     if (op == "serialize") {  // the copy floor of our output

@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <qelchrono/CollectedRecords.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/FrameRate.h>
 #include <xmptoolkit/XMP_Const.h>
 
 namespace qelchrono {
@@ -29,6 +31,9 @@ struct QELCHRONO_API CollectRequest {
   XMP_OptionBits options = 0x0F;
   // Marker types kept; empty keeps every marker.
   std::vector<std::string> markerTypes;
+  // The media's own video frame rate: the rate of the editorial exports'
+  // time line where the document's tracks state none (before their 25).
+  std::optional<FrameRate> mediaRate;
 
   // The request that keeps only the markers of `types`; an empty list keeps
   // no marker at all (the collector is asked for none).

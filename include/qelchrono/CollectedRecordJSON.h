@@ -44,6 +44,19 @@ class QELCHRONO_API CollectedRecordJSON {
   static void AppendCSVRow(std::string& out, std::int64_t key, const XMPTemporalMetadataInfo& info,
                            const std::string& file);
 
+  // The fields of a record, in Keys() order, for other forms of it (the
+  // Python records): texts, integers, the cue points as stored and the
+  // keywords decoded, as the JSON object holds them.
+  class FieldVisitor {
+   public:
+    virtual ~FieldVisitor() = default;
+    virtual void Text(const std::string& key, const std::string& value) = 0;
+    virtual void Number(const std::string& key, std::int64_t value) = 0;
+    virtual void CuePoints(const std::string& key, const std::vector<XMPCuePointParam>& cuePoints) = 0;
+    virtual void Keywords(const std::string& key, const std::vector<XMPKeywordData>& keywords) = 0;
+  };
+  static void VisitFields(std::int64_t key, const XMPTemporalMetadataInfo& info, FieldVisitor& visitor);
+
   // "Marker", "MarkerReportback", "ComponentMetadataReportback" (or the number).
   static std::string FormName(XMPTemporalMetadataInfo::_infoFormEnum form);
 

@@ -7,12 +7,16 @@
 // Every reader takes the whole file text and returns its markers on the
 // top time line, in file order, or raises XMP_Error kXMPErr_BadValue whose
 // message says where ("line 12", "JSON /tracks/children/0/markers/3") and
-// why. A text XMP cannot carry (invalid UTF-8, a control character other
-// than tab and line breaks) is refused there too; a NUL is refused by
-// WriteTracks. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
+// why. A text XMP cannot carry (invalid UTF-8, a NUL, a control character
+// other than tab and line breaks, however the format writes it: "&#0;",
+// "\u0000") is refused there too, never cut. Times keep the file's own
+// count: an EDL's record timecodes and an FCPXML sequence's times as they
+// are (a list starting at 01:00:00:00 puts its first event at 3600 s), as
+// OpenTimelineIO reads them. Input is bounded: at most kMaxInputBytes of text, kMaxDepth levels
 // of nesting and kMaxMarkers markers.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,16 +45,38 @@ class QELCHRONO_API InterchangeImport {
   // 00:00:00:00. The type comes from the colour.
   static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 0,
                                                 std::int64_t rateDenominator = 0);
-  // FCPXML: marker and chapter-marker elements of the sequence's spine and
-  // its connected clips, in sequence time.
+  // FCPXML: marker and chapter-marker elements of the project's sequence
+  // (never a compound clip's in resources), of its spine, its connected
+  // clips and the compound clips its ref-clips show, in sequence time.
   static std::vector<InterchangeMarker> ReadFCPXML(const std::string& text);
+  // FCP 7 XML (xmeml 4 and 5): the first sequence's markers and its clip
+  // items' markers, in sequence frames from its first frame.
+  static std::vector<InterchangeMarker> ReadFCP7XML(const std::string& text);
   // WebVTT: one marker per cue (its text the name, the type "Chapter").
   static std::vector<InterchangeMarker> ReadWebVTT(const std::string& text);
 
   // Chooses the reader by the file name's extension (.otio, .edl, .fcpxml,
-  // .vtt; case-insensitive); false when the extension is none of them.
+  // .fcpxmld, .xml (FCP 7), .vtt; case-insensitive); false when the
+  // extension is none of them.
   static bool IsInterchangeFile(const std::string& fileName);
   static std::vector<InterchangeMarker> Read(const std::string& fileName, const std::string& text);
+  // The file that holds the text of an interchange file: a .fcpxmld bundle
+  // (a folder) keeps it in Info.fcpxml; any other file is its own.
+  static std::string TextFile(const std::string& fileName);
+
+  // How a reader is asked to read, beyond the text. rate 0/0: the format's
+  // own choice (an EDL: 30000/1001 for "FCM: DROP FRAME", else 25).
+  struct ReadOptions {
+    std::int64_t rateNumerator = 0;
+    std::int64_t rateDenominator = 0;
+    // Receives notes about the file that do not stop the read (an EDL
+    // event whose source and record lengths disagree), one line each,
+    // "WHERE: WHAT"; null: dropped.
+    std::vector<std::string>* notes = nullptr;
+  };
+  static std::vector<InterchangeMarker> Read(const std::string& fileName, const std::string& text,
+                                             const ReadOptions& options);
+  static std::vector<InterchangeMarker> ReadEDL(const std::string& text, const ReadOptions& options);
 
   // Replaces the document's tracks by one track per marker type (in order
   // of first appearance, named after it), each at the frame rate most of

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include <qelmediatypes/TickTime.h>
+
 namespace qelchrono {
 
 struct InterchangeMarker {
@@ -20,7 +22,7 @@ struct InterchangeMarker {
   std::int64_t duration = 0;
   // The frame rate it came at (the file's, or its own); a time that is not
   // a whole frame of it is written in ticks (254016000000/1 when none).
-  std::int64_t rateNumerator = 254016000000;
+  std::int64_t rateNumerator = qelmediatypes::TickTime::kTicksPerSecond;
   std::int64_t rateDenominator = 1;
   // Kept from a file this library wrote; empty gives a new identifier.
   std::string markerID;

@@ -43,6 +43,7 @@
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FrameRate.h>
+#include <qelchrono/MediaDocument.h>
 #include <qelchrono/Marker.h>
 #include <qelchrono/TimeText.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
@@ -90,8 +91,10 @@ struct MarkerWriteRates {
 
 // The rate markers without a track of their own are written at when none
 // is named: the rate of the document's first track when every time is a
-// whole frame of it; for a document without tracks the media's rate on the
-// same condition; else ticks (254016000000/1).
+// whole frame of it (else ticks, 254016000000/1); for a document without
+// tracks the media's own rate (its video frame rate, else for audio-only
+// media its sample rate), a time that is no whole frame of it keeping ticks
+// as its own rate; else ticks.
 QELCHRONO_API FrameRate DefaultMarkerRate(const SXMPMeta& meta, const std::vector<XMPTemporalMetadataInfo>& markers,
                                           std::optional<FrameRate> mediaRate = std::nullopt);
 
@@ -103,6 +106,21 @@ QELCHRONO_API FrameRate DefaultMarkerRate(const SXMPMeta& meta, const std::vecto
 // a time; the toolkit's XMP_Error for a text XMP cannot hold. Notes the
 // change and prepares the metadata for saving.
 QELCHRONO_API void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWriteRates& rates = {});
+
+// Replaces every marker of the document with those of the file at `path`
+// ("-": standard input): an editorial interchange file by its extension
+// (.otio, .edl, .fcpxml, .fcpxmld, .xml, .vtt: InterchangeImport, each time
+// keeping its own rate; `rate` is an EDL's timecode rate and refused for the
+// others), else a chapter source (an FFmpeg metadata file or a media file
+// holding chapters, NativeChapters.h: its chapters as the Chapter markers of
+// one track; InputError when it holds none), else a marker list
+// (ReadMarkerList with the document's timecode
+// rates, WriteMarkerList with `rate` and the media's own rate). Returns what
+// the readers passed over, a line each, naming the file. InputError naming
+// the file when it cannot be read or holds a text XMP cannot carry,
+// ArgumentError for a rate that does not apply or would move a time.
+QELCHRONO_API std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::string& path,
+                                                          std::optional<FrameRate> rate = std::nullopt);
 
 // ---- writing marker lists (the form ReadMarkerList reads back)
 

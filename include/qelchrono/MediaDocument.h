@@ -30,8 +30,10 @@
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/Export.h>
 #include <qelchrono/FrameRate.h>
+#include <qelchrono/OTIOExport.h>
 #include <qelchrono/TimeText.h>
 #include <qelchrono/XMPComposition.h>
+#include <qelmedia/Chapters.h>
 #include <qelmedia/MediaClock.h>
 #include <qelmedia/MediaFile.h>
 #include <xmptoolkit/XMP.h>
@@ -72,10 +74,14 @@ class QELCHRONO_API MediaDocument {
   SXMPMeta& Meta() noexcept { return m_meta; }
   const SXMPMeta& Meta() const noexcept { return m_meta; }
 
-  // The media's own clock (empty for a sidecar or a still).
-  const qelmedia::MediaClock& Clock() const noexcept { return m_clock; }
+  // The media's own clock (empty for a sidecar or a still). A file's clock
+  // is read when first asked for, so a run that needs none reads none; a
+  // clock that cannot be read is empty.
+  const qelmedia::MediaClock& Clock() const;
   // The video frame rate, else the audio sample rate; nothing for stills.
   std::optional<FrameRate> MediaRate() const;
+  // The video frame rate alone.
+  std::optional<FrameRate> VideoRate() const;
   // The media's duration in ticks, when the container states it.
   std::optional<std::int64_t> MediaDurationTicks() const;
   // The rate of the document's first track, when it states one.
@@ -84,6 +90,11 @@ class QELCHRONO_API MediaDocument {
   // first track's, else the media's video frame rate.
   TimeTextRates TimecodeRates() const;
   TimeTextRates TimecodeRates(const XMPComposition& composition) const;
+
+  // The OTIO export's view of the media beside the document: the document's
+  // folder (relative ingredient paths are read from it) and the media
+  // length of each ingredient's file, read from its container.
+  OTIOExportOptions OTIOOptions() const;
 
   // The path an edit is written to: choice.path, or the input with
   // choice.inPlace (a sidecar or a media file of a writable format).
@@ -95,11 +106,20 @@ class QELCHRONO_API MediaDocument {
   void CheckOutput(const std::string& path) const;
   // Writes the metadata as the XMP of `path` (see above).
   void Save(const std::string& path) const;
+  // The same, replacing the container's own chapters by `chapters` in the
+  // same write (qelmedia/Chapters.h): `path` must be a media file of a
+  // format that holds chapters (MP3, MP4/M4A/M4B, MOV), else ArgumentError.
+  void Save(const std::string& path, const std::vector<qelmedia::NativeChapter>& chapters) const;
+  // The container's own chapters, read on request (none for a sidecar, an
+  // unknown format, or a stream of a format that cannot be written back).
+  // InputError for a damaged chapter structure.
+  qelmedia::NativeChapterRead NativeChapters() const;
   // The XMP as an xpacket-wrapped RDF/XML sidecar text.
   std::string SidecarText() const;
 
  private:
   MediaDocument() = default;
+  void SaveWith(const std::string& path, const std::vector<qelmedia::NativeChapter>* chapters) const;
 
   std::string m_path;
   std::string m_displayName;
@@ -107,7 +127,7 @@ class QELCHRONO_API MediaDocument {
   bool m_isFile = false;
   SXMPMeta m_meta;
   std::string m_bytes;  // a media document read from a stream or bytes, to write it back
-  qelmedia::MediaClock m_clock;
+  mutable std::optional<qelmedia::MediaClock> m_clock;
 };
 
 // The whole content of a file, or of standard input for "-", bounded by
@@ -115,6 +135,9 @@ class QELCHRONO_API MediaDocument {
 // a file cut short by another process while mapped would kill the process.
 QELCHRONO_API std::string ReadInputBytes(const std::string& path);
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
+
+// The media's length in ticks, when the clock states it.
+QELCHRONO_API std::optional<std::int64_t> ClockDurationTicks(const qelmedia::MediaClock& clock);
 
 // "<stdin>" for "-", else the path.
 QELCHRONO_API std::string InputDisplayName(const std::string& path);

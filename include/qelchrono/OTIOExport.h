@@ -20,6 +20,9 @@
 //
 // Toolkit errors (XMP_Error) pass to the caller.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include <qelchrono/CollectRequest.h>
@@ -28,10 +31,23 @@
 
 namespace qelchrono {
 
+// What the export knows of the media files beside the XMP.
+struct OTIOExportOptions {
+  // The folder an ingredient's relative file path is read from (the
+  // document's own, absolute): its target_url is then an absolute file://
+  // URL. "" keeps relative paths relative.
+  std::string baseFolder;
+  // The length (ticks) of the media an ingredient's file holds, given the
+  // file path as its record stores it; nullopt when unknown. It gives the
+  // clip's media reference its available_range.
+  std::function<std::optional<std::int64_t>(const std::string& filePath)> mediaDuration;
+};
+
 class QELCHRONO_API OTIOExport {
  public:
   // The whole JSON document, indented by four spaces, ending in a line break.
   static std::string Write(const SXMPMeta& document, const CollectRequest& request);
+  static std::string Write(const SXMPMeta& document, const CollectRequest& request, const OTIOExportOptions& options);
 };
 
 }  // namespace qelchrono

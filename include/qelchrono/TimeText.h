@@ -51,13 +51,17 @@ QELCHRONO_API TimeValue ParseTimeArgument(const std::string& text, FrameRate def
 QELCHRONO_API TimeRange ParseTimeRange(const std::string& text);
 
 // Where a timecode without "@rate" takes its rate: the document's first
-// track's rate, else the media's own frame rate; with neither it is refused
-// (TimeSyntaxError with a hint), never read as ticks.
+// track's rate, else the media's own frame rate; a rate that counts no
+// frames (1/1, the tick rate, a sample rate: above 1000 a second) is passed
+// over. With neither it is refused (TimeSyntaxError with a hint), never read
+// as ticks.
 struct TimeTextRates {
   std::optional<FrameRate> trackRate;
   std::optional<FrameRate> mediaRate;
 };
 QELCHRONO_API TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates);
+// ParseTimeRange with both times read as ParseTimeText reads them.
+QELCHRONO_API TimeRange ParseTimeRange(const std::string& text, const TimeTextRates& rates);
 
 // "25", "30000/1001", "29.97", "59.94", "23.976", "24000/1001" ... Refuses
 // zero, negative and non-numeric rates.

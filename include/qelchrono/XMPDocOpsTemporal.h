@@ -12,6 +12,7 @@
 #include <qelchrono/Export.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
+#include <qelmediatypes/TickTime.h>
 #include <qelchrono/XMPTrack.h>
 #include <qelchrono/XMP_internalIngredient.h>
 #include <qelchrono/XMP_internalPantryEntry.h>
@@ -53,7 +54,7 @@ class QELCHRONO_API XMPDocOpsTemporal {
   // ==========================================================================
 
   // Ticks in one second.
-  static constexpr std::int64_t kTicksPerSecond = 254016000000;
+  static constexpr std::int64_t kTicksPerSecond = qelmediatypes::TickTime::kTicksPerSecond;
   // The unspecified time ("maximum" in text), also an open-ended duration.
   static constexpr std::int64_t kTimeUnspecified = kTickUnspecified;
 

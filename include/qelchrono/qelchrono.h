@@ -26,8 +26,10 @@
 #include <qelchrono/CustomMarkerParam.h>
 #include <qelchrono/DMO_MarkerInfo.h>
 #include <qelchrono/DocumentError.h>
+#include <qelchrono/DocumentJson.h>
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/Export.h>
+#include <qelchrono/FCP7XMLExport.h>
 #include <qelchrono/FCPXMLExport.h>
 #include <qelchrono/FrameRate.h>
 #include <qelchrono/InterchangeImport.h>
@@ -38,6 +40,7 @@
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
+#include <qelchrono/NativeChapters.h>
 #include <qelchrono/OTIOExport.h>
 #include <qelchrono/Placement.h>
 #include <qelchrono/SaturatingTicks.h>
@@ -55,5 +58,6 @@
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 #include <qelchrono/XMPTemporalMetadataInfo.h>
 #include <qelchrono/XMPTrack.h>
+#include <qelchrono/XmlText.h>
 
 #endif

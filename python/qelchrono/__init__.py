@@ -45,7 +45,7 @@ from . import _core
 
 __all__ = [
     "TICKS_PER_SECOND", "TIME_UNSPECIFIED", "XMPError", "Time", "Range", "Marker", "Track", "Ingredient",
-    "Record", "Collection", "Document", "open", "parse_collect_options",
+    "Record", "Collection", "Document", "MediaClock", "Chapter", "open", "parse_collect_options",
     "COLLECT_BASE_DOCUMENT_REPORT", "COLLECT_COMPONENT_REPORTS", "COLLECT_BASE_DOCUMENT_MARKERS",
     "COLLECT_NESTED_MARKERS", "COLLECT_IGNORE_MASK_MARKERS", "COLLECT_NORMALIZE_REVERSED", "COLLECT_DAG",
     "COLLECT_DEFAULT_OPTIONS",
@@ -542,7 +542,7 @@ class Record:
     def _decoded(self) -> Dict[str, Any]:
         fields = self._fields
         if fields is None:
-            fields = _json.loads(self._json())
+            fields = self._core.fields()
             _set_record_fields(self, fields)
         return fields
 
@@ -562,7 +562,7 @@ class Record:
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return _json.loads(self._json())
+        return self._core.fields()
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""
@@ -638,6 +638,31 @@ def _modify_date(path: str) -> str:
     return _datetime.datetime.fromtimestamp(int(seconds), _datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
+class MediaClock(NamedTuple):
+    """The media's own clock: ``frame_rate`` (frames a second, exact),
+    ``drop_frame`` (its timecode counts drop-frame), ``duration`` and
+    ``start_time`` (seconds, exact), ``start_timecode`` ("HH:MM:SS:FF") and
+    ``sample_rate`` (audio samples a second); None where the file states
+    none."""
+
+    frame_rate: Optional[Fraction]
+    drop_frame: bool
+    duration: Optional[Fraction]
+    start_timecode: Optional[str]
+    start_time: Optional[Fraction]
+    sample_rate: Optional[int]
+
+
+class Chapter(NamedTuple):
+    """One of the container's own chapters (ID3 CHAP, MP4/MOV chapter track
+    or chpl, Matroska Chapters): start and end in seconds, exact at the
+    container's time scale, and its title."""
+
+    start: Fraction
+    end: Fraction
+    title: str
+
+
 class Document:
     """The XMP of one document. Get one with :func:`qelchrono.open`.
 
@@ -664,6 +689,14 @@ class Document:
         """The kind of file read: "xmp" (a sidecar), "mp4", "mov", "riff",
         "mp3", "jpeg", "png", or "unknown" (a packet found by scanning)."""
         return self._core.format
+
+    @property
+    def media_clock(self) -> "MediaClock":
+        """The media's own clock as its container states it (every field
+        None for a sidecar, a still or an unknown format)."""
+        rate, drop_frame, duration, start_timecode, start_time, sample_rate = self._core.media_clock
+        ratio = lambda pair: None if pair is None else Fraction(*pair)  # noqa: E731
+        return MediaClock(ratio(rate), drop_frame, ratio(duration), start_timecode, ratio(start_time), sample_rate)
 
     @property
     def title(self) -> Optional[str]:
@@ -720,17 +753,32 @@ class Document:
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
         return Collection(map(Record, self._core.collect(*query)), self._core, query)
 
-    def set_markers(self, markers: Iterable[Union[Marker, Dict[str, Any]]], rate: Any = None) -> None:
+    @property
+    def chapters(self) -> List[Chapter]:
+        """The container's own chapters, sorted by start (empty for a
+        sidecar or a file without any). ValueError when they are damaged."""
+        return [Chapter(Fraction(sn, sd), Fraction(en, ed), title)
+                for sn, sd, en, ed, title in self._core.native_chapters()]
+
+    def set_markers(self, markers: Iterable[Union[Marker, Dict[str, Any]]], rate: Any = None,
+                    native_chapters: bool = False) -> None:
         """Replaces every marker of the document with ``markers`` (Marker
         objects or dicts of their fields): one track per marker type, at
         ``rate``. Without a rate: the first track's rate when every time is
-        a whole number of its frames, else ticks, so no time is rounded."""
+        a whole number of its frames, else ticks, so no time is rounded; a
+        media file without tracks takes the media's own rate (its frame
+        rate, else its sample rate), a time that is no whole frame of it
+        keeping ticks as its own rate.
+        With ``native_chapters``, :meth:`save` also writes the Chapter
+        markers (all markers when there are none) as the container's own
+        chapters, as ``markers set --native-chapters`` does: sequential, the
+        last ending at the media's end; MP3, MP4, M4A, M4B and MOV only."""
         if isinstance(markers, (str, bytes)) or not isinstance(markers, Iterable):
             raise TypeError("markers must be a list of Marker objects or dicts")
         records = [_marker(item)._to_json() for item in markers]
         # 0/0 asks the library side for the tool's default rate.
         numerator, denominator = (0, 0) if rate is None else _rate("rate", rate)
-        self._core.set_markers(records, numerator, denominator)
+        self._core.set_markers(records, numerator, denominator, _bool("native_chapters", native_chapters))
 
     def add_ingredient(self, child: Union["Document", str, bytes, "_os.PathLike[str]"], to: Any,
                        from_: Any = 0, reversed: bool = False, mask: bool = False,

@@ -1,5 +1,7 @@
 #include "DocumentCore.h"
 
+#include <qelchrono/NativeChapters.h>
+
 #include <algorithm>
 #include <mutex>
 #include <stdexcept>
@@ -134,7 +136,7 @@ std::vector<CollectedRecord> DocumentCore::Collect(const CollectRequest& request
 std::string DocumentCore::OtioJson(const CollectRequest& request) const {
 #ifdef QELCHRONO_PYTHON_HAVE_OTIO
   ReadLock lock(m_lock);
-  return OTIOExport::Write(m_document.Meta(), request);
+  return OTIOExport::Write(m_document.Meta(), request, m_document.OTIOOptions());
 #else
   (void)request;
   throw std::logic_error("this build of qelchrono has no OpenTimelineIO export");
@@ -151,12 +153,18 @@ SXMPMeta DocumentCore::Snapshot() const {
   return m_document.Meta().Clone(0);
 }
 
-void DocumentCore::SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate) {
+void DocumentCore::SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate, bool nativeChapters) {
   WriteLock lock(m_lock);
   MarkerWriteRates rates;
   rates.rate = rate;
   rates.mediaRate = m_document.MediaRate();
   WriteMarkerList(m_document.Meta(), markers, rates);
+  m_writeNativeChapters = nativeChapters;
+}
+
+std::vector<qelmedia::NativeChapter> DocumentCore::NativeChapters() const {
+  ReadLock lock(m_lock);
+  return m_document.NativeChapters().chapters;
 }
 
 void DocumentCore::AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement) {
@@ -196,6 +204,8 @@ void DocumentCore::Save(const std::string& path) {
                                                       "(a sidecar)");
     target = m_document.Path();
   }
+  if (m_writeNativeChapters)
+    return m_document.Save(target, DocumentChapters(m_document.Meta(), m_document.MediaDurationTicks()));
   m_document.Save(target);
 }
 

@@ -78,7 +78,8 @@ PartTimes ParsePartWithRates(const std::string& part);
 
 class DocumentCore {
  public:
-  explicit DocumentCore(MediaDocument document) : m_document(std::move(document)) {}
+  // The media's clock is read here, once: afterwards every thread only reads it.
+  explicit DocumentCore(MediaDocument document) : m_document(std::move(document)) { m_document.Clock(); }
 
   const std::string& Path() const { return m_document.Path(); }
   bool IsSidecar() const { return m_document.IsSidecar() && m_document.IsFile(); }
@@ -104,7 +105,11 @@ class DocumentCore {
 
   // Replaces every marker by those of the list (one track per marker type),
   // written at `rate` (unset: the document's default, DefaultMarkerRate).
-  void SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate);
+  // With `nativeChapters` later saves also write the document's chapter
+  // list as the container's own chapters (NativeChapters.h).
+  void SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate, bool nativeChapters = false);
+  // The container's own chapters (none for a sidecar).
+  std::vector<qelmedia::NativeChapter> NativeChapters() const;
   void AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement);
   // Index from 0 in list order; false when out of range.
   bool RemoveIngredient(std::size_t index, std::size_t* count);
@@ -115,6 +120,7 @@ class DocumentCore {
  private:
   mutable std::shared_mutex m_lock;
   MediaDocument m_document;
+  bool m_writeNativeChapters = false;
 };
 
 }  // namespace qelchrono::python

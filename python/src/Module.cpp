@@ -110,6 +110,37 @@ struct MarkerDictWriter {
   }
 };
 
+// A collected record as a dict of its JSON object's fields.
+struct RecordDictWriter : CollectedRecordJSON::FieldVisitor {
+  py::dict out;
+  void Text(const std::string& key, const std::string& value) override { out[python::Text(key)] = python::Text(value); }
+  void Number(const std::string& key, std::int64_t value) override { out[python::Text(key)] = value; }
+  void CuePoints(const std::string& key, const std::vector<XMPCuePointParam>& cuePoints) override {
+    py::list list;
+    for (const XMPCuePointParam& cue : cuePoints) {
+      py::list pair;
+      pair.append(python::Text(*cue.GetKeyPtr()));
+      pair.append(python::Text(*cue.GetValuePtr()));
+      list.append(pair);
+    }
+    out[python::Text(key)] = list;
+  }
+  void Keywords(const std::string& key, const std::vector<XMPKeywordData>& keywords) override {
+    py::list list;
+    for (const XMPKeywordData& keyword : keywords) {
+      py::dict entry;
+      const auto& tag = keyword.m_Extension.m_TagDescription;
+      entry["name"] = python::Text(keyword.m_Name);
+      entry["payload"] = python::Text(tag.m_Payload);
+      entry["color"] = static_cast<std::uint32_t>(tag.m_ARGBColor);
+      entry["index"] = static_cast<std::uint32_t>(tag.m_Index);
+      entry["id"] = python::Text(keyword.m_ID);
+      list.append(entry);
+    }
+    out[python::Text(key)] = list;
+  }
+};
+
 py::list MarkerDicts(const std::vector<boost::shared_ptr<Marker>>& markers) {
   py::list result;
   MarkerScratch scratch;
@@ -154,6 +185,12 @@ RatedTime Rated(const py::tuple& value) {
 void BindDocument(py::module_& module) {
   py::class_<CollectedRecord>(module, "CollectedRecord", "One collected record (see qelchrono.Record).")
       .def_readonly("key", &CollectedRecord::key)
+      .def("fields",
+           [](const CollectedRecord& record) {
+             RecordDictWriter writer;
+             CollectedRecordJSON::VisitFields(record.key, record.info, writer);
+             return writer.out;
+           })
       .def("to_json", [](const CollectedRecord& record) {
         std::string text;
         CollectedRecordJSON::AppendObject(text, record.key, record.info);
@@ -245,7 +282,8 @@ void BindDocument(py::module_& module) {
            [](const DocumentCore& core) { return Text(WithoutGil([&] { return core.SidecarText(); })); })
       .def(
           "set_markers",
-          [](DocumentCore& core, const py::list& markers, std::int64_t numerator, std::int64_t denominator) {
+          [](DocumentCore& core, const py::list& markers, std::int64_t numerator, std::int64_t denominator,
+             bool nativeChapters) {
             // 0/0: no rate named, the document's default (DefaultMarkerRate).
             const bool defaultRate = numerator == 0 && denominator == 0;
             if (!defaultRate && (numerator <= 0 || denominator <= 0))
@@ -254,11 +292,21 @@ void BindDocument(py::module_& module) {
             const std::optional<FrameRate> rate =
                 defaultRate ? std::nullopt : std::optional<FrameRate>(FrameRate{numerator, denominator});
             WithoutGil([&] {
-              core.SetMarkers(list, rate);
+              core.SetMarkers(list, rate, nativeChapters);
               return 0;
             });
           },
-          py::arg("markers"), py::arg("rate_numerator"), py::arg("rate_denominator"))
+          py::arg("markers"), py::arg("rate_numerator"), py::arg("rate_denominator"),
+          py::arg("native_chapters") = false)
+      .def("native_chapters",
+           [](const DocumentCore& core) {
+             std::vector<qelmedia::NativeChapter> chapters = WithoutGil([&] { return core.NativeChapters(); });
+             py::list result;
+             for (const auto& c : chapters)
+               result.append(py::make_tuple(c.start.numerator, c.start.denominator, c.end.numerator,
+                                            c.end.denominator, Text(c.title)));
+             return result;
+           })
       .def(
           "add_ingredient",
           [](DocumentCore& core, const DocumentCore& child, const py::tuple& to, const py::tuple& toDuration,

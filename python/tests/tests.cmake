@@ -25,13 +25,48 @@ if(pytest_missing)
   return()
 endif()
 
+# The real OpenTimelineIO and its adapters, for the tests of the editorial
+# exports, imports and the package's adapter (test_otio_*): built once from
+# ../shared/otio (build.sh caches per prefix), its environment given to
+# those tests; without it they skip, naming it.
+set(QELCHRONO_OTIO_DIR "${PROJECT_SOURCE_DIR}/../shared/otio" CACHE PATH
+    "Folder of the OpenTimelineIO sources and build.sh the OpenTimelineIO tests use")
+set(otio_test_environment)
+if(EXISTS ${QELCHRONO_OTIO_DIR}/build.sh)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env JOBS=4 ${QELCHRONO_OTIO_DIR}/build.sh
+                  OUTPUT_VARIABLE otio_env_file RESULT_VARIABLE otio_failed ERROR_VARIABLE otio_errors
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(otio_failed OR NOT EXISTS "${otio_env_file}")
+    message(STATUS "OpenTimelineIO tests skip: ${QELCHRONO_OTIO_DIR}/build.sh failed")
+  else()
+    file(STRINGS "${otio_env_file}" otio_exports REGEX "^export ")
+    foreach(line IN LISTS otio_exports)
+      string(REGEX REPLACE "^export ([A-Za-z_]+)=(.*)$" "\\1" name "${line}")
+      string(REGEX REPLACE "^export ([A-Za-z_]+)=(.*)$" "\\2" value "${line}")
+      string(REGEX REPLACE "\\$\\{[A-Za-z_]+:\\+:\\$[A-Za-z_]+\\}" "" value "${value}")
+      if(name STREQUAL "PYTHONPATH")
+        set(value "${CMAKE_CURRENT_BINARY_DIR}:${value}")
+      endif()
+      list(APPEND otio_test_environment "${name}=${value}")
+    endforeach()
+    message(STATUS "OpenTimelineIO for the tests: ${otio_env_file}")
+  endif()
+else()
+  message(STATUS "OpenTimelineIO tests skip: no ${QELCHRONO_OTIO_DIR}/build.sh")
+endif()
+
 file(GLOB python_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.py)
 foreach(test_file IN LISTS python_tests)
   get_filename_component(test_name ${test_file} NAME_WE)
   add_test(NAME python.${test_name}
     COMMAND ${Python_EXECUTABLE} -m pytest -q -rs -p no:cacheprovider ${test_file}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(python.${test_name} PROPERTIES ENVIRONMENT "${python_test_environment}" TIMEOUT 300)
+  set(environment ${python_test_environment})
+  if(test_name MATCHES "^test_otio_" AND otio_test_environment)
+    list(FILTER environment EXCLUDE REGEX "^PYTHONPATH=")
+    list(APPEND environment ${otio_test_environment})
+  endif()
+  set_tests_properties(python.${test_name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
 endforeach()
 
 add_test(NAME python.install

@@ -1,7 +1,5 @@
 #include <qelchrono/FrameRate.h>
 
-#include <limits>
-
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 namespace qelchrono {
@@ -10,8 +8,7 @@ __extension__ typedef __int128 Int128;
 }  // namespace
 
 bool IsWholeFrames(std::int64_t ticks, FrameRate rate) {
-  if (ticks == std::numeric_limits<std::int64_t>::max()) return true;
-  if (!rate.IsSet()) return ticks == 0;
+  if (!rate.IsSet()) return false;
   return static_cast<Int128>(ticks) * rate.numerator %
              (static_cast<Int128>(rate.denominator) * XMPDocOpsTemporal::kTicksPerSecond) ==
          0;

@@ -9,7 +9,7 @@
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
-#include <utf8.h>
+#include "app/XmpText.h"
 
 namespace qelchrono {
 namespace {
@@ -74,10 +74,11 @@ std::string CanonicalKey(const std::string& key) {
 }
 
 // Texts are taken whole or refused here, where the file and record are
-// known: invalid UTF-8, or a NUL ("\u0000" in JSON), which XMP cannot hold.
+// known: invalid UTF-8, a NUL ("\u0000" in JSON) or another control
+// character XMP cannot hold.
 void CheckText(const std::string& text, const std::string& key) {
-  if (!utf8::is_valid(text.begin(), text.end())) throw RecordError("'" + key + "' is not valid UTF-8");
-  if (text.find('\0') != std::string::npos) throw RecordError("'" + key + "' holds a NUL character");
+  const XmpTextFault fault = FirstXmpTextFault(text);
+  if (fault != XmpTextFault::kNone) throw RecordError("'" + key + "' " + XmpTextFaultText(fault));
 }
 
 std::string Checked(std::string text, const std::string& key) {

@@ -17,9 +17,14 @@ namespace {
 
 constexpr FrameRate kTickRate{XMPDocOpsTemporal::kTicksPerSecond, 1};
 
+// An open duration (unspecified) fits every rate.
+bool WholeOrOpen(std::int64_t ticks, FrameRate rate) {
+  return ticks == XMPDocOpsTemporal::kTimeUnspecified || IsWholeFrames(ticks, rate);
+}
+
 bool AllWholeFrames(const std::vector<XMPTemporalMetadataInfo>& markers, FrameRate rate) {
   for (const XMPTemporalMetadataInfo& marker : markers)
-    if (!IsWholeFrames(marker.GetStartTime(), rate) || !IsWholeFrames(marker.GetDuration(), rate)) return false;
+    if (!WholeOrOpen(marker.GetStartTime(), rate) || !WholeOrOpen(marker.GetDuration(), rate)) return false;
   return true;
 }
 
@@ -32,7 +37,7 @@ std::string MarkerLabel(const XMPTemporalMetadataInfo& marker) {
 void CheckWholeFrames(const std::vector<XMPTemporalMetadataInfo>& markers, FrameRate rate) {
   for (const XMPTemporalMetadataInfo& marker : markers)
     for (std::int64_t ticks : {marker.GetStartTime(), marker.GetDuration()})
-      if (!IsWholeFrames(ticks, rate))
+      if (!WholeOrOpen(ticks, rate))
         throw ArgumentError("--rate " + RateKeyText(rate) + ": marker " + MarkerLabel(marker) + " has a time (" +
                             FormatSeconds(ticks) +
                             " s) that is not a whole frame at that rate and would move; leave out --rate to keep "
@@ -43,11 +48,13 @@ void CheckWholeFrames(const std::vector<XMPTemporalMetadataInfo>& markers, Frame
 
 FrameRate DefaultMarkerRate(const SXMPMeta& meta, const std::vector<XMPTemporalMetadataInfo>& markers,
                             std::optional<FrameRate> mediaRate) {
-  std::optional<FrameRate> rate = XMPComposition(meta).FirstTrackRate();
-  // The media's clock fills only what the XMP leaves open.
-  if (!rate && mediaRate && mediaRate->IsSet()) rate = mediaRate;
-  if (!rate || !rate->IsSet() || !AllWholeFrames(markers, *rate)) return kTickRate;
-  return *rate;
+  const std::optional<FrameRate> rate = XMPComposition(meta).FirstTrackRate();
+  if (rate) return rate->IsSet() && AllWholeFrames(markers, *rate) ? *rate : kTickRate;
+  // The media's clock fills only what the XMP leaves open: its rate is the
+  // tracks' rate, and a time that is no whole frame of it keeps the tick
+  // rate as its own.
+  if (mediaRate && mediaRate->IsSet()) return *mediaRate;
+  return kTickRate;
 }
 
 void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWriteRates& rates) {
@@ -82,7 +89,7 @@ void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWr
     XMPTemporalMetadataInfo marker = list.markers[i];
     // A time that is not a whole frame of its track keeps a rate of its own
     // (ticks), so it is stored exactly instead of rounded to a frame.
-    if (!IsWholeFrames(marker.GetStartTime(), trackRate) || !IsWholeFrames(marker.GetDuration(), trackRate))
+    if (!WholeOrOpen(marker.GetStartTime(), trackRate) || !WholeOrOpen(marker.GetDuration(), trackRate))
       marker.SetFrameRates(kTickRate.numerator, kTickRate.denominator, kTickRate.numerator, kTickRate.denominator);
     track.AddMarker(std::move(marker));
   }

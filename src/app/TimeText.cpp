@@ -8,6 +8,8 @@
 
 #include <qelchrono/XMPDocOpsTemporal.h>
 
+#include "interchange/Timecode.h"
+
 namespace qelchrono {
 namespace {
 
@@ -111,14 +113,7 @@ TimeValue ParseFrames(const std::string& text) {
   return TimeValue{FramesToTicks(frames, rate), rate};
 }
 
-// Whole frames per second, rounded up; 30 for each 30000/1001 of a
-// drop-frame rate (rounding up 2997000/1001 would give 2998, not 3000). A
-// rate read from a file may lie anywhere up to INT64_MAX/1, so no sum of
-// numerator and denominator is formed.
-std::int64_t NominalFramesPerSecond(FrameRate rate) {
-  if (IsDropFrameRate(rate)) return rate.numerator / 30000 * 30;
-  return rate.numerator / rate.denominator + (rate.numerator % rate.denominator != 0 ? 1 : 0);
-}
+using interchange::NominalFramesPerSecond;
 
 // "HH:MM:SS:FF@RATE" or "HH:MM:SS;FF@RATE" (no sign).
 TimeValue ParseTimecode(const std::string& text) {
@@ -141,22 +136,25 @@ TimeValue ParseTimecode(const std::string& text) {
     }
   }
   if (n != 3) throw TimeSyntaxError("timecode needs HH:MM:SS:FF");
-  std::int64_t h = ReadCount(fields[0], 1000000, "hours");
-  std::int64_t m = ReadCount(fields[1], 59, "minutes");
-  std::int64_t s = ReadCount(fields[2], 59, "seconds");
-  std::int64_t nominal = NominalFramesPerSecond(rate);
-  std::int64_t f = ReadCount(fields[3], kMax, "frames");
-  if (f >= nominal) throw TimeSyntaxError("frame number " + fields[3] + " is not below the frame rate");
-  Int128 frames = (static_cast<Int128>(h) * 3600 + m * 60 + s) * nominal + f;
-  if (dropFrame) {
-    if (!IsDropFrameRate(rate)) throw TimeSyntaxError("drop-frame timecode needs a rate of 30000/1001 or a multiple");
-    std::int64_t drop = nominal / 15;
-    if (s == 0 && f < drop && m % 10 != 0) throw TimeSyntaxError("that frame does not exist in drop-frame timecode");
-    Int128 minutes = static_cast<Int128>(h) * 60 + m;
-    frames -= drop * (minutes - minutes / 10);
+  interchange::TimecodeFields label;
+  label.hours = ReadCount(fields[0], 1000000, "hours");
+  label.minutes = ReadCount(fields[1], 59, "minutes");
+  label.seconds = ReadCount(fields[2], 59, "seconds");
+  label.frames = ReadCount(fields[3], kMax, "frames");
+  label.dropFrame = dropFrame;
+  std::int64_t frames = 0;
+  switch (interchange::FramesOfTimecode(label, rate, &frames)) {
+    case interchange::TimecodeFault::kNone: break;
+    case interchange::TimecodeFault::kFrameOutOfRange:
+      throw TimeSyntaxError("frame number " + fields[3] + " is not below the frame rate");
+    case interchange::TimecodeFault::kNotDropFrameRate:
+      throw TimeSyntaxError("drop-frame timecode needs a rate of 30000/1001 or a multiple");
+    case interchange::TimecodeFault::kDroppedLabel:
+      throw TimeSyntaxError("that frame does not exist in drop-frame timecode");
+    case interchange::TimecodeFault::kFieldOutOfRange:
+    case interchange::TimecodeFault::kTooLarge: throw TimeSyntaxError("timecode is out of range");
   }
-  if (frames > kMax) throw TimeSyntaxError("timecode is out of range");
-  return TimeValue{FramesToTicks(static_cast<std::int64_t>(frames), rate), rate};
+  return TimeValue{FramesToTicks(frames, rate), rate};
 }
 
 // "MM:SS" or "HH:MM:SS", the seconds with an optional exact decimal part.
@@ -220,9 +218,15 @@ TimeValue ParseTimeArgument(const std::string& text, FrameRate defaultRate) {
 }
 
 TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates) {
+  // Only a frame rate counts frames: tracks at the tick rate (or at a sample
+  // rate) leave a timecode to the media's own rate.
+  auto countsFrames = [](const std::optional<FrameRate>& rate) {
+    return rate && rate->IsSet() && !(rate->numerator == 1 && rate->denominator == 1) &&
+           NominalFramesPerSecond(*rate) <= 1000;
+  };
   FrameRate rate;
-  if (rates.trackRate && rates.trackRate->IsSet()) rate = *rates.trackRate;
-  else if (rates.mediaRate && rates.mediaRate->IsSet()) rate = *rates.mediaRate;
+  if (countsFrames(rates.trackRate)) rate = *rates.trackRate;
+  else if (countsFrames(rates.mediaRate)) rate = *rates.mediaRate;
   try {
     return ParseTimeArgument(text, rate);
   } catch (const TimeSyntaxError& e) {
@@ -231,11 +235,13 @@ TimeValue ParseTimeText(const std::string& text, const TimeTextRates& rates) {
   }
 }
 
-TimeRange ParseTimeRange(const std::string& text) {
+TimeRange ParseTimeRange(const std::string& text) { return ParseTimeRange(text, TimeTextRates{}); }
+
+TimeRange ParseTimeRange(const std::string& text, const TimeTextRates& rates) {
   TimeRange range;
   std::size_t plus = text.find('+', 1);
-  range.start = ParseTimeArgument(text.substr(0, plus));
-  if (plus != std::string::npos) range.duration = ParseTimeArgument(text.substr(plus + 1));
+  range.start = ParseTimeText(text.substr(0, plus), rates);
+  if (plus != std::string::npos) range.duration = ParseTimeText(text.substr(plus + 1), rates);
   if (range.start.ticks == kMax) throw TimeSyntaxError("a start cannot be \"max\"");
   return range;
 }
@@ -287,25 +293,11 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
                   static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
     return buf;
   }
-  Int128 frames = RoundDiv(magnitude * rate.numerator, static_cast<Int128>(rate.denominator) * kTicksPerSecond);
-  std::int64_t nominal = NominalFramesPerSecond(rate);
-  bool drop = IsDropFrameRate(rate);
-  if (drop) {
-    // Turn the real frame count into the label count by skipping the
-    // dropped labels (the first `d` of every minute but each tenth).
-    std::int64_t d = nominal / 15;
-    std::int64_t perMinute = nominal * 60 - d;
-    std::int64_t perTenMinutes = nominal * 600 - d * 9;
-    Int128 tens = frames / perTenMinutes, rest = frames % perTenMinutes;
-    frames += d * 9 * tens;
-    if (rest > d) frames += d * ((rest - d) / perMinute);
-  }
-  Int128 totalSeconds = frames / nominal;
-  // The frame field is below the nominal rate, which a file may set far
-  // above what an int holds.
-  std::snprintf(buf, sizeof buf, "%s%02lld:%02d:%02d%c%02lld", negative ? "-" : "",
-                static_cast<long long>(totalSeconds / 3600), static_cast<int>(totalSeconds / 60 % 60),
-                static_cast<int>(totalSeconds % 60), drop ? ';' : ':', static_cast<long long>(frames % nominal));
+  const Int128 frames = RoundDiv(magnitude * rate.numerator, static_cast<Int128>(rate.denominator) * kTicksPerSecond);
+  const interchange::TimecodeFields label = interchange::TimecodeOfFrames(static_cast<std::int64_t>(frames), rate);
+  std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld%c%02lld", negative ? "-" : "",
+                static_cast<long long>(label.hours), static_cast<long long>(label.minutes),
+                static_cast<long long>(label.seconds), label.dropFrame ? ';' : ':', static_cast<long long>(label.frames));
   return buf;
 }
 

@@ -247,24 +247,24 @@ void WriteKeyword(Cursor& out, const XMPKeywordData& keyword) {
 // The record's own keywords, then those its cue points carry (how the
 // collector hands a marker's keywords on); a cue point that does not decode
 // is not a keyword and stays only in "cuePoints".
-void WriteKeywords(Cursor& out, const Info& info) {
-  out.Put('[');
-  bool first = true;
-  auto separate = [&] {
-    if (!first) out.Put(',');
-    first = false;
-  };
-  for (const auto& keyword : info.GetKeywords()) {
-    separate();
-    WriteKeyword(out, keyword);
-  }
+template <class Use>
+void ForEachKeyword(const Info& info, Use&& use) {
+  for (const auto& keyword : info.GetKeywords()) use(keyword);
   for (const auto& cue : info.GetCuePointParamList()) {
     if (!KeywordCodec::IsKeywordKey(*cue.GetKeyPtr())) continue;
     const std::optional<XMPKeywordData> keyword = KeywordCodec::TryDecode(cue);
-    if (!keyword) continue;
-    separate();
-    WriteKeyword(out, *keyword);
+    if (keyword) use(*keyword);
   }
+}
+
+void WriteKeywords(Cursor& out, const Info& info) {
+  out.Put('[');
+  bool first = true;
+  ForEachKeyword(info, [&](const XMPKeywordData& keyword) {
+    if (!first) out.Put(',');
+    first = false;
+    WriteKeyword(out, keyword);
+  });
   out.Put(']');
 }
 
@@ -356,6 +356,28 @@ struct KeyCollector {
   template <class WriteList>
   void List(const char* quotedKey, std::size_t length, WriteList&&) {
     Add(quotedKey, length);
+  }
+};
+
+// The fields handed to a caller's visitor, keys without their quotes.
+struct VisitorWriter {
+  CollectedRecordJSON::FieldVisitor& visitor;
+  const Info& info;
+  static std::string Key(const char* quotedKey, std::size_t length) { return std::string(quotedKey + 1, length - 3); }
+  void Text(const char* quotedKey, std::size_t length, const std::string& value) {
+    visitor.Text(Key(quotedKey, length), value);
+  }
+  template <class Integer>
+  void Number(const char* quotedKey, std::size_t length, Integer value) {
+    visitor.Number(Key(quotedKey, length), static_cast<std::int64_t>(value));
+  }
+  template <class WriteList>
+  void List(const char* quotedKey, std::size_t length, WriteList&&) {
+    const std::string key = Key(quotedKey, length);
+    if (key == "cuePoints") return visitor.CuePoints(key, info.GetCuePointParamList());
+    std::vector<XMPKeywordData> keywords;
+    ForEachKeyword(info, [&](const XMPKeywordData& keyword) { keywords.push_back(keyword); });
+    visitor.Keywords(key, keywords);
   }
 };
 
@@ -455,6 +477,11 @@ void CollectedRecordJSON::AppendCSVRow(std::string& out, std::int64_t key, const
 }
 
 std::string CollectedRecordJSON::FormName(Info::_infoFormEnum form) { return FormText(form); }
+
+void CollectedRecordJSON::VisitFields(std::int64_t key, const Info& info, FieldVisitor& visitor) {
+  VisitorWriter writer{visitor, info};
+  WriteRecord(writer, key, info);
+}
 
 void CollectedRecordJSON::AppendJSONString(std::string& out, const std::string& text) {
   char* const begin = ListScratch().Room(6 * text.size() + 2);

@@ -59,6 +59,10 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     const auto& track = facts.Top().tracks.front();
     if (track.rateNumerator > 0 && track.rateDenominator > 0 && !(track.rateNumerator == 1 && track.rateDenominator == 1))
       composition.rate = FrameRate{track.rateNumerator, track.rateDenominator};
+    else if (request.mediaRate && request.mediaRate->IsSet())
+      composition.rate = *request.mediaRate;
+  } else if (request.mediaRate && request.mediaRate->IsSet()) {
+    composition.rate = *request.mediaRate;
   }
 
   XMPTemporalMetadataCollector collector(static_cast<unsigned char>(request.options & 0x7F), document,

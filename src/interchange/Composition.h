@@ -38,7 +38,7 @@ struct CollectedMarker {
   std::int64_t clippedDuration = 0;  // negative: runs backwards
   std::int64_t spanStart = 0;        // the earlier end of the marker
   std::int64_t spanLength = 0;       // >= 0; 0 for an open duration
-  FrameRate rate;                    // its start rate (ticks when it has none)
+  FrameRate rate = kTickRate;        // its start rate (ticks when it has none)
   std::string name;
   std::string comment;
   std::string type;                  // markerType, else the track's type
@@ -49,7 +49,7 @@ struct CollectedMarker {
 struct Composition {
   std::string title;
   std::string instanceID;
-  FrameRate rate{25, 1};             // the first track's rate, 25 when none
+  FrameRate rate{25, 1};             // the first track's rate, else the media's, else 25
   std::vector<PlacedClip> clips;     // in collection order
   std::vector<CollectedMarker> markers;  // in collection order
   std::int64_t end = 0;              // the last finite end of anything collected

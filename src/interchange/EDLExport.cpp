@@ -1,6 +1,7 @@
 #include <qelchrono/EDLExport.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <qelchrono/SaturatingTicks.h>
@@ -19,9 +20,11 @@ struct Event {
   std::string reel;
   std::string clipName;
   std::string url;
-  std::int64_t sourceIn = 0;  // frames
-  std::int64_t recordIn = 0;  // frames on the top line, before the timecode start
+  std::int64_t sourceIn = 0;      // frames
+  std::int64_t sourceLength = 0;  // source frames it plays
+  std::int64_t recordIn = 0;      // frames on the top line, before the timecode start
   std::int64_t recordOut = 0;
+  double speed = 1.0;             // source seconds per record second, negative backwards
   std::vector<const interchange::CollectedMarker*> markers;
 };
 
@@ -36,21 +39,19 @@ std::string ReelName(const std::string& filePath) {
   return reel.empty() ? "AX" : reel;
 }
 
-}  // namespace
-
-std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& request, const EDLOptions& options) {
-  const interchange::Composition composition = interchange::GatherComposition(document, request);
-  FrameRate rate = composition.rate;
+FrameRate ListRate(const interchange::Composition& composition, const EDLOptions& options) {
   if (options.rateNumerator != 0 || options.rateDenominator != 0) {
     if (options.rateNumerator <= 0 || options.rateDenominator <= 0)
       throw XMP_Error(kXMPErr_BadParam, "EDL rate must be positive");
-    rate = FrameRate{options.rateNumerator, options.rateDenominator};
+    return FrameRate{options.rateNumerator, options.rateDenominator};
   }
-  if (options.timecodeStart < 0 || options.timecodeStart == CollectRequest::kTimeUnspecified)
-    throw XMP_Error(kXMPErr_BadParam, "EDL timecode start must be a time from 0");
-  const std::int64_t recordOffset = interchange::FramesFloor(options.timecodeStart, rate);
+  return composition.rate;
+}
 
-  std::vector<Event> events;
+// The events of the top document's clips, each with its track (from 0):
+// in order of record in, each on the first track free there.
+std::vector<std::pair<Event, int>> Events(const interchange::Composition& composition, FrameRate rate) {
+  std::vector<std::pair<Event, int>> events;
   for (const auto& clip : composition.clips) {
     if (clip.depth != 1) continue;
     Event event;
@@ -60,9 +61,54 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
     event.sourceIn = interchange::FramesFloor(clip.fromStart, rate);
     event.recordIn = interchange::FramesFloor(clip.place, rate);
     event.recordOut = interchange::FramesFloor(ticks::SaturatingAdd(clip.place, clip.length), rate);
-    if (event.recordOut > event.recordIn) events.push_back(std::move(event));
+    event.speed = clip.reversed ? -clip.speed : clip.speed;
+    const double played = static_cast<double>(event.recordOut - event.recordIn) * std::fabs(clip.speed);
+    event.sourceLength = static_cast<std::int64_t>(std::llround(std::min(played, 1e15)));
+    if (event.recordOut > event.recordIn) events.emplace_back(std::move(event), 0);
   }
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.recordIn < b.recordIn; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const auto& a, const auto& b) { return a.first.recordIn < b.first.recordIn; });
+  std::vector<std::int64_t> trackEnds;
+  for (auto& [event, track] : events) {
+    std::size_t free = 0;
+    while (free < trackEnds.size() && trackEnds[free] > event.recordIn) ++free;
+    if (free == trackEnds.size()) trackEnds.push_back(0);
+    trackEnds[free] = event.recordOut;
+    track = static_cast<int>(free);
+  }
+  return events;
+}
+
+int Tracks(const std::vector<std::pair<Event, int>>& events) {
+  int count = 1;
+  for (const auto& [event, track] : events) count = std::max(count, track + 1);
+  return count;
+}
+
+}  // namespace
+
+int EDLExport::TrackCount(const SXMPMeta& document, const CollectRequest& request) {
+  const interchange::Composition composition = interchange::GatherComposition(document, request);
+  return Tracks(Events(composition, composition.rate));
+}
+
+std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& request, const EDLOptions& options) {
+  const interchange::Composition composition = interchange::GatherComposition(document, request);
+  const FrameRate rate = ListRate(composition, options);
+  if (options.timecodeStart < 0 || options.timecodeStart == CollectRequest::kTimeUnspecified)
+    throw XMP_Error(kXMPErr_BadParam, "EDL timecode start must be a time from 0");
+  const std::int64_t recordOffset = interchange::FramesFloor(options.timecodeStart, rate);
+
+  const std::vector<std::pair<Event, int>> all = Events(composition, rate);
+  const int trackCount = Tracks(all);
+  if (options.track < 1 || options.track > trackCount) {
+    const std::string message = "EDL track " + std::to_string(options.track) + " does not exist: the clips need " +
+                                std::to_string(trackCount) + (trackCount == 1 ? " track" : " tracks");
+    throw XMP_Error(kXMPErr_BadParam, message.c_str());
+  }
+  std::vector<Event> events;
+  for (const auto& [event, track] : all)
+    if (track == options.track - 1) events.push_back(event);
 
   // Each marker goes under the first event covering its frame; the others
   // under filler events that fill the gap around them.
@@ -89,6 +135,7 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
         if (e.recordOut <= frame) gap.recordIn = std::max(gap.recordIn, e.recordOut);
         if (e.recordIn > frame) gap.recordOut = std::min(gap.recordOut, e.recordIn);
       }
+      gap.sourceLength = gap.recordOut - gap.recordIn;
       fillers.push_back(gap);
       filler = fillers.end() - 1;
     }
@@ -101,20 +148,25 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
   out += interchange::IsDropFrame(rate) ? "FCM: DROP FRAME\n" : "FCM: NON-DROP FRAME\n";
   int number = 0;
   for (const Event& event : events) {
-    const std::int64_t length = event.recordOut - event.recordIn;
     char line[512];
     std::snprintf(line, sizeof line, "\n%03d  %-8s V     C        %s %s %s %s\n", ++number % 1000, event.reel.c_str(),
                   interchange::FormatTimecode(event.sourceIn, rate).c_str(),
-                  interchange::FormatTimecode(event.sourceIn + length, rate).c_str(),
+                  interchange::FormatTimecode(event.sourceIn + event.sourceLength, rate).c_str(),
                   interchange::FormatTimecode(recordOffset + event.recordIn, rate).c_str(),
                   interchange::FormatTimecode(recordOffset + event.recordOut, rate).c_str());
     out += line;
+    if (event.speed != 1.0) {
+      // Source frames per second, as CMX 3600 writes a motion effect.
+      std::snprintf(line, sizeof line, "M2   %-8s  %05.1f                %s\n", event.reel.c_str(),
+                    event.speed * rate.AsDouble(), interchange::FormatFrameCount(event.sourceIn, rate).c_str());
+      out += line;
+    }
     if (!event.clipName.empty()) out += "* FROM CLIP NAME:  " + interchange::OneLine(event.clipName) + "\n";
     if (!event.url.empty()) out += "* FROM CLIP: " + event.url + "\n";
     for (const auto* marker : event.markers) {
       const std::int64_t frame = interchange::FramesFloor(marker->spanStart, rate);
       std::snprintf(line, sizeof line, "* LOC: %s %-7s ",
-                    interchange::FormatTimecode(event.sourceIn + frame - event.recordIn, rate).c_str(),
+                    interchange::FormatFrameCount(event.sourceIn + frame - event.recordIn, rate).c_str(),
                     interchange::MarkerColor(marker->type));
       out += line + interchange::OneLine(marker->name) + "\n";
     }

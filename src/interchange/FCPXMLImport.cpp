@@ -1,18 +1,21 @@
 // FCPXML markers in sequence time. An element with an offset places its
 // own time in its parent's: local time t lies at offset + (t - start) (start
-// 0 when absent); a primary spine adds nothing; the sequence's tcStart is
-// the top time line's 0.
+// 0 when absent); a primary spine adds nothing. Times keep the sequence's
+// own count, as OpenTimelineIO reads them: a sequence whose tcStart is one
+// hour has its first frame at 3600 s (as an EDL's record timecodes). A
+// ref-clip shows its compound clip's sequence (resources/media) in its own
+// time. The sequence read is the first project's (or the first one outside
+// resources); a .fcpxmld bundle is read through its Info.fcpxml.
 
 #include <qelchrono/InterchangeImport.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include <pugixml.hpp>
-
 #include "interchange/Composition.h"
 #include "interchange/ImportError.h"
 #include "interchange/ImportedList.h"
+#include "interchange/XmlInput.h"
 #include "time/TickArithmetic.h"
 
 namespace qelchrono {
@@ -20,25 +23,25 @@ namespace {
 
 using interchange::FrameRate;
 
+// Elements visited, compound clips expanded: a bound on the work a small
+// file of nested ref-clips can ask for.
+constexpr std::size_t kMaxVisits = 10000000;
+
+bool Named(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
 class Reader {
  public:
-  explicit Reader(const std::string& text) : m_text(text) {}
+  explicit Reader(const interchange::XmlInput& input) : m_input(input) {}
   std::vector<InterchangeMarker> markers;
-  FrameRate rate = interchange::kTickRate;
 
-  void Document(const pugi::xml_document& document) {
-    const pugi::xml_node root = document.child("fcpxml");
+  void Document() {
+    const pugi::xml_node root = m_input.Document().child("fcpxml");
     if (!root) interchange::ImportError("line 1", "no fcpxml element");
-    const pugi::xml_node sequence = FindSequence(root, 0);
-    if (!sequence) interchange::ImportError(Where(root), "no sequence in the fcpxml");
-    const std::string formatID = sequence.attribute("format").value();
-    for (pugi::xml_node format : root.child("resources").children("format"))
-      if (formatID == format.attribute("id").value() && format.attribute("frameDuration")) {
-        const Fraction frame = ParseFraction(format, "frameDuration");
-        if (frame.numerator > 0 && frame.denominator > 0) rate = FrameRate{frame.denominator, frame.numerator};
-      }
-    const ticks::Wide tcStart = sequence.attribute("tcStart") ? Time(sequence, "tcStart") : 0;
-    Children(sequence, -tcStart, 1);
+    m_resources = root.child("resources");
+    const pugi::xml_node sequence = FindSequence(root);
+    if (!sequence) interchange::ImportError(m_input.Where(root), "no sequence in the fcpxml");
+    rate = FormatRate(sequence, interchange::kTickRate);
+    Children(sequence, 0, 1);
   }
 
  private:
@@ -47,27 +50,50 @@ class Reader {
     std::int64_t denominator = 1;
   };
 
-  const std::string& m_text;
+  const interchange::XmlInput& m_input;
+  pugi::xml_node m_resources;
+  FrameRate rate = interchange::kTickRate;
+  std::vector<std::string> m_compoundPath;  // media ids being expanded
+  std::size_t m_visits = 0;
 
-  std::string Where(const pugi::xml_node& node) const {
-    const std::ptrdiff_t offset = node.offset_debug();
-    if (offset < 0) return "line ?";
-    const auto end = m_text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(m_text.size()));
-    return interchange::LineWhere(1 + static_cast<std::size_t>(std::count(m_text.begin(), end, '\n')));
+  // The project's sequence (the first project's, as OpenTimelineIO reads a
+  // library), else the first sequence outside resources; a compound clip's
+  // sequence inside resources is never the one read.
+  pugi::xml_node FindSequence(const pugi::xml_node& root) const {
+    pugi::xml_node firstOutside;
+    std::vector<std::pair<pugi::xml_node, std::size_t>> stack{{root, 0}};
+    while (!stack.empty()) {
+      auto [node, depth] = stack.back();
+      stack.pop_back();
+      if (depth > InterchangeImport::kMaxDepth) interchange::ImportError(m_input.Where(node), "nested deeper than 64 levels");
+      std::vector<pugi::xml_node> children;
+      for (pugi::xml_node child : node.children()) {
+        if (child.type() != pugi::node_element || Named(child, "resources")) continue;
+        if (Named(child, "sequence")) {
+          if (Named(node, "project")) return child;
+          if (!firstOutside) firstOutside = child;
+          continue;
+        }
+        children.push_back(child);
+      }
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack.emplace_back(*it, depth + 1);
+    }
+    return firstOutside;
   }
 
-  pugi::xml_node FindSequence(const pugi::xml_node& node, std::size_t depth) const {
-    if (depth > InterchangeImport::kMaxDepth) interchange::ImportError(Where(node), "nested deeper than 64 levels");
-    for (pugi::xml_node child : node.children()) {
-      if (std::strcmp(child.name(), "sequence") == 0) return child;
-      if (pugi::xml_node found = FindSequence(child, depth + 1)) return found;
-    }
-    return pugi::xml_node();
+  FrameRate FormatRate(const pugi::xml_node& sequence, FrameRate fallback) const {
+    const std::string formatID = m_input.Attribute(sequence, "format");
+    for (pugi::xml_node format : m_resources.children("format"))
+      if (formatID == m_input.Attribute(format, "id") && format.attribute("frameDuration")) {
+        const Fraction frame = ParseFraction(format, "frameDuration");
+        if (frame.numerator > 0 && frame.denominator > 0) return FrameRate{frame.denominator, frame.numerator};
+      }
+    return fallback;
   }
 
   // "N/Ds", "Ns" (a leading '-' allowed).
   Fraction ParseFraction(const pugi::xml_node& node, const char* name) const {
-    const std::string text = node.attribute(name).value();
+    const std::string text = m_input.Attribute(node, name);
     Fraction fraction;
     std::size_t pos = 0;
     const bool negative = !text.empty() && text[0] == '-';
@@ -85,7 +111,7 @@ class Reader {
       good = number(&fraction.denominator) && fraction.denominator > 0;
     }
     if (!good || pos + 1 != text.size() || text[pos] != 's')
-      interchange::ImportError(Where(node), std::string("bad time ") + name + "=" + interchange::Quote(text));
+      interchange::ImportError(m_input.Where(node), std::string("bad time ") + name + "=" + interchange::Quote(text));
     if (negative) fraction.numerator = -fraction.numerator;
     return fraction;
   }
@@ -99,41 +125,62 @@ class Reader {
 
   // Where() counts lines up to the node: only worth it for an error.
   std::int64_t Checked(ticks::Wide value, const pugi::xml_node& node) const {
-    if (value > ticks::kInt64Max - 1 || value < -ticks::kInt64Max) interchange::ImportError(Where(node), "time out of range");
+    if (value > ticks::kInt64Max - 1 || value < -ticks::kInt64Max)
+      interchange::ImportError(m_input.Where(node), "time out of range");
     return static_cast<std::int64_t>(value);
+  }
+
+  pugi::xml_node CompoundSequence(const pugi::xml_node& refClip) const {
+    const std::string id = m_input.Attribute(refClip, "ref");
+    for (pugi::xml_node media : m_resources.children("media"))
+      if (m_input.Attribute(media, "id") == id) return media.child("sequence");
+    return pugi::xml_node();
   }
 
   // The children of `node`, whose own time t lies at t + shift on top.
   void Children(const pugi::xml_node& node, ticks::Wide shift, std::size_t depth) {
-    if (depth > InterchangeImport::kMaxDepth) interchange::ImportError(Where(node), "nested deeper than 64 levels");
+    if (depth > InterchangeImport::kMaxDepth)
+      interchange::ImportError(m_input.Where(node), "nested deeper than 64 levels");
     for (pugi::xml_node child : node.children()) {
       if (child.type() != pugi::node_element) continue;
-      const char* name = child.name();
-      if (std::strcmp(name, "marker") == 0 || std::strcmp(name, "chapter-marker") == 0) {
-        Marker(child, shift, std::strcmp(name, "chapter-marker") == 0);
+      if (++m_visits > kMaxVisits)
+        interchange::ImportError(m_input.Where(child), "compound clips expand to more than 10000000 elements");
+      const bool chapter = Named(child, "chapter-marker");
+      if (chapter || Named(child, "marker")) {
+        Marker(child, shift, chapter);
         continue;
       }
       ticks::Wide childShift = shift;
       if (child.attribute("offset")) childShift = shift + Time(child, "offset") - Time(child, "start");
       Checked(childShift, child);
       Children(child, childShift, depth + 1);
+      if (Named(child, "ref-clip")) {
+        const pugi::xml_node sequence = CompoundSequence(child);
+        if (!sequence) interchange::ImportError(m_input.Where(child), "ref-clip of no compound clip in resources");
+        const std::string id = m_input.Attribute(child, "ref");
+        if (std::find(m_compoundPath.begin(), m_compoundPath.end(), id) != m_compoundPath.end())
+          interchange::ImportError(m_input.Where(child), "compound clip " + interchange::Quote(id) + " holds itself");
+        m_compoundPath.push_back(id);
+        Children(sequence, childShift, depth + 1);
+        m_compoundPath.pop_back();
+      }
     }
   }
 
   void Marker(const pugi::xml_node& node, ticks::Wide shift, bool chapter) {
-    if (!node.attribute("start")) interchange::ImportError(Where(node), "marker without a start");
+    if (!node.attribute("start")) interchange::ImportError(m_input.Where(node), "marker without a start");
     InterchangeMarker marker;
-    marker.name = node.attribute("value").value();
-    marker.comment = node.attribute("note").value();
+    marker.name = m_input.Attribute(node, "value");
+    marker.comment = m_input.Attribute(node, "note");
     marker.start = Checked(shift + Time(node, "start"), node);
     marker.duration = Checked(Time(node, "duration"), node);
-    const std::string completed = node.attribute("completed").value();
+    const std::string completed = m_input.Attribute(node, "completed");
     // The README's table: chapter-markers are chapters, completed to-dos
     // cues, open to-dos chapters (red), plain markers comments.
     marker.type = chapter || completed == "0" ? "Chapter" : completed == "1" ? "Cue" : "Comment";
     marker.rateNumerator = rate.numerator;
     marker.rateDenominator = rate.denominator;
-    interchange::AppendMarker(markers, std::move(marker), [&] { return Where(node); });
+    interchange::AppendMarker(markers, std::move(marker), [&] { return m_input.Where(node); });
   }
 };
 
@@ -141,17 +188,9 @@ class Reader {
 
 std::vector<InterchangeMarker> InterchangeImport::ReadFCPXML(const std::string& text) {
   if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
-  pugi::xml_document document;
-  // No DOCTYPE processing: pugixml knows no entity declarations, so a
-  // document cannot expand into more than its own text.
-  const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size(), pugi::parse_default);
-  if (!result) {
-    const auto end = text.begin() + std::min<std::ptrdiff_t>(result.offset, static_cast<std::ptrdiff_t>(text.size()));
-    interchange::ImportError(interchange::LineWhere(1 + static_cast<std::size_t>(std::count(text.begin(), end, '\n'))),
-                             std::string("malformed XML: ") + result.description());
-  }
-  Reader reader(text);
-  reader.Document(document);
+  const interchange::XmlInput input(text);
+  Reader reader(input);
+  reader.Document();
   return std::move(reader.markers);
 }
 

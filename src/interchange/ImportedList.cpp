@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include <utf8.h>
+#include "app/XmpText.h"
 
 #include <qelchrono/InterchangeImport.h>
 
@@ -16,15 +16,11 @@ namespace {
 
 // Texts are taken whole or refused, never cut or patched: bytes that are not
 // UTF-8 and control characters XML 1.0 cannot carry are refused here, where
-// the place in the file is known. A NUL is left for the track writer, which
-// refuses it before any track changes.
+// the place in the file is known. A NUL (a "&#0;", a "\u0000") is refused
+// here too: the one text rule holds for every reader, whatever its syntax.
 void CheckXmpText(const std::string& text, const char* field, const std::function<std::string()>& where) {
-  if (!utf8::is_valid(text.begin(), text.end())) ImportError(where(), std::string("the ") + field + " is not valid UTF-8");
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte != 0 && byte < 0x20 && c != '\t' && c != '\n' && c != '\r')
-      ImportError(where(), std::string("the ") + field + " holds a control character XMP cannot carry");
-  }
+  const XmpTextFault fault = FirstXmpTextFault(text);
+  if (fault != XmpTextFault::kNone) ImportError(where(), std::string("the ") + field + " " + XmpTextFaultText(fault));
 }
 
 }  // namespace
@@ -36,6 +32,11 @@ void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& m
 void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& marker,
                   const std::function<std::string()>& where) {
   if (markers.size() >= InterchangeImport::kMaxMarkers) ImportError(where(), "more than 1000000 markers");
+  CheckMarker(marker, where);
+  markers.push_back(std::move(marker));
+}
+
+void CheckMarker(InterchangeMarker& marker, const std::function<std::string()>& where) {
   if (marker.duration < 0) {
     // Both ends lie in the tick range, so the span's start does too.
     if (marker.start < -INT64_MAX - marker.duration) ImportError(where(), "time out of range");
@@ -47,7 +48,6 @@ void AppendMarker(std::vector<InterchangeMarker>& markers, InterchangeMarker&& m
   CheckXmpText(marker.comment, "comment", where);
   CheckXmpText(marker.type, "type", where);
   CheckXmpText(marker.markerID, "marker ID", where);
-  markers.push_back(std::move(marker));
 }
 
 }  // namespace interchange

@@ -1,6 +1,7 @@
 #include <qelchrono/InterchangeImport.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -38,16 +39,37 @@ bool ReadsBackExactly(std::int64_t ticks, interchange::FrameRate rate) {
 
 bool InterchangeImport::IsInterchangeFile(const std::string& fileName) {
   const std::string extension = Extension(fileName);
-  return extension == "otio" || extension == "edl" || extension == "fcpxml" || extension == "vtt";
+  return extension == "otio" || extension == "edl" || extension == "fcpxml" || extension == "fcpxmld" ||
+         extension == "xml" || extension == "vtt";
+}
+
+std::string InterchangeImport::TextFile(const std::string& fileName) {
+  std::string name = fileName;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  if (Extension(name) != "fcpxmld") return fileName;
+  std::error_code error;
+  if (!std::filesystem::is_directory(name, error)) return fileName;
+  return name + "/Info.fcpxml";
 }
 
 std::vector<InterchangeMarker> InterchangeImport::Read(const std::string& fileName, const std::string& text) {
-  const std::string extension = Extension(fileName);
+  return Read(fileName, text, ReadOptions());
+}
+
+std::vector<InterchangeMarker> InterchangeImport::Read(const std::string& fileName, const std::string& text,
+                                                       const ReadOptions& options) {
+  std::string name = fileName;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::string extension = Extension(name);
+  const bool rateGiven = options.rateNumerator != 0 || options.rateDenominator != 0;
+  if (rateGiven && extension != "edl" && IsInterchangeFile(name))
+    throw XMP_Error(kXMPErr_BadParam, "a rate applies to an EDL only: the other formats carry their own");
   if (extension == "otio") return ReadOTIO(text);
-  if (extension == "edl") return ReadEDL(text, 0, 0);
-  if (extension == "fcpxml") return ReadFCPXML(text);
+  if (extension == "edl") return ReadEDL(text, options);
+  if (extension == "fcpxml" || extension == "fcpxmld") return ReadFCPXML(text);
+  if (extension == "xml") return ReadFCP7XML(text);
   if (extension == "vtt") return ReadWebVTT(text);
-  const std::string message = "not an interchange file (.otio, .edl, .fcpxml, .vtt): " + fileName;
+  const std::string message = "not an interchange file (.otio, .edl, .fcpxml, .fcpxmld, .xml, .vtt): " + fileName;
   throw XMP_Error(kXMPErr_BadParam, message.c_str());
 }
 

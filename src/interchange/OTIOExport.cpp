@@ -1,5 +1,7 @@
 #include <qelchrono/OTIOExport.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include <qelchrono/SaturatingTicks.h>
@@ -18,9 +20,20 @@ using interchange::otio::Item;
 using interchange::otio::RationalTime;
 using interchange::otio::TimeRange;
 
-ordered_json MediaReference(const interchange::PlacedClip& clip) { return interchange::otio::MediaReference(clip.filePath); }
+// The file an ingredient's path names, absolute when the base folder is known.
+std::string ResolvedPath(const std::string& path, const OTIOExportOptions& options) {
+  if (path.empty() || path[0] == '/' || options.baseFolder.empty()) return path;
+  return (std::filesystem::path(options.baseFolder) / path).lexically_normal().string();
+}
 
-ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
+ordered_json MediaReference(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
+  std::optional<std::int64_t> available;
+  if (!clip.filePath.empty() && options.mediaDuration) available = options.mediaDuration(clip.filePath);
+  return interchange::otio::MediaReference(clip.filePath.empty() ? "" : ResolvedPath(clip.filePath, options),
+                                           available ? TimeRange(0, *available, rate) : ordered_json(nullptr));
+}
+
+ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
   ordered_json own;
   own["instanceID"] = clip.instanceID;
   own["parentInstanceID"] = clip.parentInstanceID;
@@ -42,7 +55,7 @@ ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate) {
     warp["time_scalar"] = clip.reversed ? -clip.speed : clip.speed;
     item["effects"].push_back(std::move(warp));
   }
-  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip);
+  item["media_references"]["DEFAULT_MEDIA"] = MediaReference(clip, rate, options);
   item["active_media_reference_key"] = "DEFAULT_MEDIA";
   return item;
 }
@@ -74,6 +87,11 @@ void AppendMarker(std::string& out, const interchange::CollectedMarker& marker) 
 }  // namespace
 
 std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request) {
+  return Write(document, request, OTIOExportOptions{});
+}
+
+std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& request,
+                              const OTIOExportOptions& options) {
   const interchange::Composition composition = interchange::GatherComposition(document, request);
 
   ordered_json stack = Item("Stack.1", "tracks", ordered_json::object(), nullptr);
@@ -88,7 +106,7 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
     std::int64_t cursor = 0;
     for (const auto* clip : clips) {
       if (clip->place > cursor) track["children"].push_back(Gap(ticks::SaturatingSubtract(clip->place, cursor), composition.rate));
-      track["children"].push_back(Clip(*clip, composition.rate));
+      track["children"].push_back(Clip(*clip, composition.rate, options));
       cursor = ticks::SaturatingAdd(clip->place, clip->length);
     }
     track["kind"] = "Video";

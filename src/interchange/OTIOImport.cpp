@@ -3,12 +3,22 @@
 // parent's through its range_in_parent: in a Track the durations of the
 // items before it (transitions take no time), in a Stack 0, less the start
 // of its trimmed range (source_range, else its media's available range).
+//
+// The text is read as a stream of JSON events (rapidjson's SAX reader, which
+// takes Inf, -Infinity and NaN as OpenTimelineIO writes them), never built
+// as a tree: a first pass counts the markers, so a file holding too many is
+// refused before any is built, and the second builds exactly that many.
+// Keys may come in any order: an item's markers are kept in its own time
+// until the item closes, then moved into its parent's.
 
 #include <qelchrono/InterchangeImport.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 
 #include "interchange/Composition.h"
 #include "interchange/ImportError.h"
@@ -18,216 +28,553 @@
 namespace qelchrono {
 namespace {
 
-using nlohmann::json;
 using interchange::FrameRate;
+using ticks::Wide;
 
-struct Time {
-  std::int64_t ticks = 0;
-  FrameRate rate;
+constexpr unsigned kParseFlags =
+    rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+
+// An infinite length or place: far outside the tick range, so anything it
+// places is refused as out of range, while what lies before it is kept.
+constexpr Wide kInfinite = static_cast<Wide>(1) << 100;
+
+bool IsItem(std::string_view schema) {
+  return schema == "Clip" || schema == "Gap" || schema == "Track" || schema == "Stack";
+}
+
+// "Clip" of "Clip.2".
+std::string_view SchemaName(std::string_view text) { return text.substr(0, text.find('.')); }
+
+// A RationalTime as read: its two numbers, not yet checked.
+struct RawTime {
+  bool hasRate = false, hasValue = false;
+  double rate = 0, value = 0;
 };
 
-class Reader {
- public:
-  std::vector<InterchangeMarker> markers;
+struct RawRange {
+  bool present = false;
+  bool hasStart = false, hasDuration = false;
+  RawTime start, duration;
+};
 
-  void Timeline(const json& root) {
-    if (!root.is_object()) interchange::ImportError("JSON /", "not an object");
-    const std::string schema = Schema(root, "");
-    if (schema == "Timeline") {
-      const json* tracks = Find(root, "tracks");
-      if (!tracks || !tracks->is_object()) interchange::ImportError("JSON /tracks", "timeline without a tracks stack");
-      Item(*tracks, "/tracks", 0, 0);
-      return;
-    }
-    if (schema == "Stack" || schema == "Track" || schema == "Clip" || schema == "Gap") {
-      Item(root, "", 0, 0);
-      return;
-    }
-    interchange::ImportError("JSON /OTIO_SCHEMA", "not a timeline: " + interchange::Quote(schema));
+// A child of a Track or Stack once it has closed.
+struct Child {
+  bool item = false;
+  Wide duration = 0;
+  std::size_t markerBegin = 0, markerEnd = 0;
+};
+
+// What a marker keeps besides its InterchangeMarker until its place on the
+// top line is known.
+struct Pending {
+  Wide start = 0;             // in the time of the item being read, then the top line's
+  FrameRate rates[3];         // its own rate (metadata), its start's, its duration's
+  std::size_t offset = 0;     // where it is in the text, for an error after the whole read
+};
+
+enum class Kind { Root, Item, Marker, Range, Time, References, Reference, Metadata, Own, Children, Markers, Skip };
+
+struct Frame {
+  Kind kind = Kind::Skip;
+  bool array = false;
+  std::string segment;  // "/key" or "/N": this frame's part of the path
+  std::string key;      // objects: the key whose value comes next
+  std::size_t index = 0;
+
+  // Item and Marker
+  std::string schema;
+  bool hasSchema = false;
+  RawRange source;                                  // source_range, marked_range
+  std::vector<std::pair<std::string, RawRange>> references;  // media references' available ranges
+  RawRange oldReference;                            // media_reference (Clip.1)
+  std::string activeKey = "DEFAULT_MEDIA";
+  std::vector<Child> children;
+  std::size_t markerBegin = 0;
+
+  // Marker
+  InterchangeMarker marker;
+  FrameRate ownRate{0, 0};
+  std::int64_t ownNumerator = 0, ownDenominator = 0;
+  std::string ownMarkerType, ownTrackType;
+
+  // Range / Time / Reference: where the result goes
+  RawRange range;
+  RawTime time;
+};
+
+// Counts the objects of schema Marker anywhere in the text.
+class MarkerCounter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MarkerCounter> {
+ public:
+  std::size_t count = 0;
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    m_schemaKey = std::string_view(text, length) == "OTIO_SCHEMA";
+    return true;
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    if (m_schemaKey && SchemaName(std::string_view(text, length)) == "Marker") ++count;
+    m_schemaKey = false;
+    return true;
+  }
+  bool Default() {
+    m_schemaKey = false;
+    return true;
   }
 
  private:
-  static const json* Find(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it == object.end() || it->is_null() ? nullptr : &*it;
+  bool m_schemaKey = false;
+};
+
+class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader> {
+ public:
+  Reader(const rapidjson::StringStream& stream, const char* begin, std::size_t expected)
+      : m_stream(stream), m_begin(begin) {
+    markers.reserve(expected);
+    m_pending.reserve(expected);
+    Frame root;
+    root.kind = Kind::Root;
+    m_frames.push_back(std::move(root));
   }
 
-  // "Clip" of "Clip.2".
-  static std::string Schema(const json& object, const std::string& path) {
-    const json* schema = Find(object, "OTIO_SCHEMA");
-    if (!schema || !schema->is_string()) interchange::ImportError("JSON " + path + "/OTIO_SCHEMA", "missing or not a text");
-    const std::string text = schema->get<std::string>();
-    return text.substr(0, text.find('.'));
-  }
+  std::vector<InterchangeMarker> markers;
 
-  static double Number(const json& object, const char* key, const std::string& path) {
-    const json* value = Find(object, key);
-    if (!value || !value->is_number()) interchange::ImportError("JSON " + path + "/" + key, "missing or not a number");
-    return value->get<double>();
-  }
-
-  static std::string Text(const json& object, const char* key, const std::string& path) {
-    const json* value = Find(object, key);
-    if (!value) return "";
-    if (!value->is_string()) interchange::ImportError("JSON " + path + "/" + key, "not a text");
-    return value->get<std::string>();
-  }
-
-  static Time RationalTime(const json& object, const std::string& path) {
-    if (!object.is_object()) interchange::ImportError("JSON " + path, "not a RationalTime object");
-    Time time;
-    const double rate = Number(object, "rate", path);
-    if (!interchange::RateFromDouble(rate, &time.rate)) interchange::ImportError("JSON " + path + "/rate", "not a positive rate");
-    const double value = Number(object, "value", path);
-    if (!interchange::TicksFromRationalTime(value, time.rate, &time.ticks))
-      interchange::ImportError("JSON " + path + "/value", "time out of range");
-    return time;
-  }
-
-  // A TimeRange: start and duration.
-  static std::pair<Time, Time> Range(const json& object, const std::string& path) {
-    if (!object.is_object()) interchange::ImportError("JSON " + path, "not a TimeRange object");
-    const json* start = Find(object, "start_time");
-    const json* duration = Find(object, "duration");
-    if (!start || !duration) interchange::ImportError("JSON " + path, "TimeRange without start_time and duration");
-    return {RationalTime(*start, path + "/start_time"), RationalTime(*duration, path + "/duration")};
-  }
-
-  // The range an item shows of its own time: source_range, else (clips)
-  // the active media reference's available range; null when neither.
-  static const json* TrimmedRange(const json& item, const std::string& schema) {
-    if (const json* range = Find(item, "source_range")) return range;
-    if (schema != "Clip") return nullptr;
-    const json* reference = Find(item, "media_reference");
-    if (const json* references = Find(item, "media_references")) {
-      const std::string key = item.contains("active_media_reference_key") &&
-                                      item["active_media_reference_key"].is_string()
-                                  ? item["active_media_reference_key"].get<std::string>()
-                                  : "DEFAULT_MEDIA";
-      reference = references->is_object() ? Find(*references, key.c_str()) : nullptr;
+  // After the whole text: each marker's place on the top line, in range.
+  void Finish() {
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+      const Pending& pending = m_pending[i];
+      if (pending.start > ticks::kInt64Max - 1 || pending.start < -ticks::kInt64Max)
+        interchange::ImportError("JSON byte " + std::to_string(pending.offset) + " (marker " + std::to_string(i + 1) + ")",
+                                 "time out of range");
+      InterchangeMarker& out = markers[i];
+      out.start = static_cast<std::int64_t>(pending.start);
+      // The first of the marker's rates both times are whole frames of,
+      // else its first frame rate (the writer then keeps its times in ticks).
+      FrameRate chosen = interchange::kTickRate;
+      bool whole = false;
+      for (const FrameRate& candidate : pending.rates) {
+        if (candidate.numerator <= 0 || candidate == interchange::kTickRate) continue;
+        const bool fits =
+            interchange::IsWholeFrames(out.start, candidate) && interchange::IsWholeFrames(out.duration, candidate);
+        if (fits && !whole) {
+          chosen = candidate;
+          whole = true;
+        } else if (!whole && chosen == interchange::kTickRate) {
+          chosen = candidate;
+        }
+      }
+      out.rateNumerator = chosen.numerator;
+      out.rateDenominator = chosen.denominator;
+      interchange::CheckMarker(out, [&] {
+        return "JSON byte " + std::to_string(pending.offset) + " (marker " + std::to_string(i + 1) + ")";
+      });
     }
-    if (!reference || !reference->is_object()) return nullptr;
-    return Find(*reference, "available_range");
+    m_pending = std::vector<Pending>();
   }
 
-  // How long an item lasts in its parent, in ticks.
-  std::int64_t Duration(const json& item, const std::string& path, std::size_t depth) {
-    const std::string schema = Schema(item, path);
-    if (const json* range = TrimmedRange(item, schema)) return Range(*range, path + "/source_range").second.ticks;
-    if (schema != "Track" && schema != "Stack") return 0;
-    const json* children = Find(item, "children");
-    if (!children) return 0;
-    if (!children->is_array()) interchange::ImportError("JSON " + path + "/children", "not an array");
-    if (depth > InterchangeImport::kMaxDepth) interchange::ImportError("JSON " + path, "nested too deeply");
-    ticks::Wide total = 0;
-    for (std::size_t i = 0; i < children->size(); ++i) {
-      const json& child = (*children)[i];
-      const std::string childPath = path + "/children/" + std::to_string(i);
-      if (!child.is_object()) interchange::ImportError("JSON " + childPath, "not an object");
-      const std::string childSchema = Schema(child, childPath);
-      if (childSchema == "Transition" || !IsItem(childSchema)) continue;
-      const std::int64_t length = Duration(child, childPath, depth + 1);
-      total = schema == "Track" ? total + length : std::max<ticks::Wide>(total, length);
-    }
-    return ticks::Clamped(total);
+  // --- JSON events ---
+  bool Null() {
+    Value(ValueKind::Null);
+    return true;
+  }
+  bool Bool(bool) {
+    Value(ValueKind::Other);
+    return true;
+  }
+  bool Int(int value) { return Number(value, true, value); }
+  bool Uint(unsigned value) { return Number(value, true, value); }
+  bool Int64(std::int64_t value) { return Number(static_cast<double>(value), true, value); }
+  bool Uint64(std::uint64_t value) {
+    return Number(static_cast<double>(value), value <= static_cast<std::uint64_t>(ticks::kInt64Max),
+                  static_cast<std::int64_t>(value));
+  }
+  bool Double(double value) { return Number(value, false, 0); }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    m_text.assign(text, length);
+    Value(ValueKind::String);
+    return true;
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    m_frames.back().key.assign(text, length);
+    return true;
+  }
+  bool StartObject() {
+    Open(false);
+    return true;
+  }
+  bool EndObject(rapidjson::SizeType) {
+    Close();
+    return true;
+  }
+  bool StartArray() {
+    Open(true);
+    return true;
+  }
+  bool EndArray(rapidjson::SizeType) {
+    Close();
+    return true;
   }
 
-  static bool IsItem(const std::string& schema) {
-    return schema == "Clip" || schema == "Gap" || schema == "Track" || schema == "Stack";
+ private:
+  enum class ValueKind { Null, Number, String, Other };
+
+  const rapidjson::StringStream& m_stream;
+  const char* m_begin;
+  std::vector<Frame> m_frames;
+  std::vector<Pending> m_pending;
+  std::string m_text;
+  double m_number = 0;
+  bool m_integer = false;
+  std::int64_t m_integerValue = 0;
+
+  std::size_t Offset() const { return static_cast<std::size_t>(m_stream.src_ - m_begin); }
+
+  // The path of the value about to be read in the innermost frame.
+  std::string Path() const {
+    std::string path;
+    for (const Frame& frame : m_frames) path += frame.segment;
+    const Frame& top = m_frames.back();
+    if (top.kind == Kind::Root) return path;
+    path += top.array ? "/" + std::to_string(top.index) : "/" + top.key;
+    return path;
+  }
+  std::string FramePath() const {
+    std::string path;
+    for (const Frame& frame : m_frames) path += frame.segment;
+    return path.empty() ? "/" : path;
+  }
+  [[noreturn]] void Fail(const std::string& path, const std::string& why) const {
+    interchange::ImportError("JSON " + (path.empty() ? std::string("/") : path), why);
   }
 
-  // `placed` is where the item starts on the top time line; its markers sit
-  // at placed + (their time - the start of its trimmed range).
-  void Item(const json& item, const std::string& path, std::int64_t placed, std::size_t depth) {
-    if (depth > InterchangeImport::kMaxDepth) interchange::ImportError("JSON " + path, "nested too deeply");
-    const std::string schema = Schema(item, path);
-    std::int64_t trimmedStart = 0;
-    if (const json* range = TrimmedRange(item, schema)) trimmedStart = Range(*range, path + "/source_range").first.ticks;
-    const ticks::Wide shift = static_cast<ticks::Wide>(placed) - trimmedStart;
+  bool Number(double value, bool integer, std::int64_t integerValue) {
+    m_number = value;
+    m_integer = integer;
+    m_integerValue = integerValue;
+    Value(ValueKind::Number);
+    return true;
+  }
 
-    if (const json* list = Find(item, "markers")) {
-      if (!list->is_array()) interchange::ImportError("JSON " + path + "/markers", "not an array");
-      for (std::size_t i = 0; i < list->size(); ++i) Marker((*list)[i], path + "/markers/" + std::to_string(i), shift);
-    }
-    if (schema != "Track" && schema != "Stack") return;
-    const json* children = Find(item, "children");
-    if (!children) return;
-    if (!children->is_array()) interchange::ImportError("JSON " + path + "/children", "not an array");
-    ticks::Wide cursor = 0;
-    for (std::size_t i = 0; i < children->size(); ++i) {
-      const json& child = (*children)[i];
-      const std::string childPath = path + "/children/" + std::to_string(i);
-      if (!child.is_object()) interchange::ImportError("JSON " + childPath, "not an object");
-      const std::string childSchema = Schema(child, childPath);
-      if (!IsItem(childSchema)) continue;
-      const std::int64_t childStart = ticks::Clamped(shift + (schema == "Track" ? cursor : 0));
-      Item(child, childPath, childStart, depth + 1);
-      if (schema == "Track") cursor += Duration(child, childPath, depth + 1);
+  // The kind of frame a container value opens in the innermost frame.
+  Kind ChildKind(bool array) const {
+    const Frame& top = m_frames.back();
+    const std::string& key = top.key;
+    switch (top.kind) {
+      case Kind::Root:
+        if (array) Fail("", "not an object");
+        return Kind::Item;
+      case Kind::Item:
+        if (key == "source_range") {
+          if (array) Fail(Path(), "not a TimeRange object");
+          return Kind::Range;
+        }
+        if (key == "markers") {
+          if (!array) Fail(Path(), "not an array");
+          return Kind::Markers;
+        }
+        if (key == "children") {
+          if (!array) Fail(Path(), "not an array");
+          return Kind::Children;
+        }
+        if (key == "tracks" && top.hasSchema && top.schema == "Timeline") {
+          if (array) Fail(Path(), "timeline without a tracks stack");
+          return Kind::Item;
+        }
+        if (key == "media_reference") return array ? Kind::Skip : Kind::Reference;
+        if (key == "media_references") return array ? Kind::Skip : Kind::References;
+        return Kind::Skip;
+      case Kind::Markers:
+      case Kind::Children:
+        if (array) Fail(Path(), "not an object");
+        return top.kind == Kind::Markers ? Kind::Marker : Kind::Item;
+      case Kind::Marker:
+        if (key == "marked_range") {
+          if (array) Fail(Path(), "not a TimeRange object");
+          return Kind::Range;
+        }
+        if (key == "metadata" && !array) return Kind::Metadata;
+        return Kind::Skip;
+      case Kind::Range:
+        if (key == "start_time" || key == "duration") {
+          if (array) Fail(Path(), "not a RationalTime object");
+          return Kind::Time;
+        }
+        return Kind::Skip;
+      case Kind::References:
+        return array ? Kind::Skip : Kind::Reference;
+      case Kind::Reference:
+        return key == "available_range" && !array ? Kind::Range : Kind::Skip;
+      case Kind::Metadata:
+        return key == "qelchrono" && !array ? Kind::Own : Kind::Skip;
+      default:
+        return Kind::Skip;
     }
   }
 
-  void Marker(const json& marker, const std::string& path, ticks::Wide shift) {
-    if (!marker.is_object()) interchange::ImportError("JSON " + path, "not an object");
-    if (Schema(marker, path) != "Marker") interchange::ImportError("JSON " + path + "/OTIO_SCHEMA", "not a Marker");
-    const json* range = Find(marker, "marked_range");
-    if (!range) interchange::ImportError("JSON " + path + "/marked_range", "missing");
-    const auto [start, duration] = Range(*range, path + "/marked_range");
-    InterchangeMarker out;
-    out.name = Text(marker, "name", path);
-    out.comment = Text(marker, "comment", path);
-    const ticks::Wide top = shift + start.ticks;
-    if (top > ticks::kInt64Max - 1 || top < -ticks::kInt64Max)
-      interchange::ImportError("JSON " + path + "/marked_range", "time out of range");
-    out.start = static_cast<std::int64_t>(top);
-    out.duration = duration.ticks;
-    out.type = interchange::MarkerTypeOfColor(Text(marker, "color", path));
+  void Open(bool array) {
+    const Kind kind = ChildKind(array);
+    Frame frame;
+    frame.kind = kind;
+    frame.array = array;
+    const Frame& top = m_frames.back();
+    if (top.kind != Kind::Root) frame.segment = top.array ? "/" + std::to_string(top.index) : "/" + top.key;
+    if (kind == Kind::Item || kind == Kind::Marker) frame.markerBegin = markers.size();
+    m_frames.push_back(std::move(frame));
+  }
 
-    // What this library wrote beside the marker: its identity, type and rate.
-    const json* metadata = Find(marker, "metadata");
-    const json* own = metadata && metadata->is_object() ? Find(*metadata, "qelchrono") : nullptr;
-    FrameRate ownRate{0, 0};
-    if (own && own->is_object()) {
-      auto text = [&](const char* key) {
-        const json* value = Find(*own, key);
-        return value && value->is_string() ? value->get<std::string>() : std::string();
-      };
-      auto integer = [&](const char* key, std::int64_t* value) {
-        const json* field = Find(*own, key);
-        if (!field || !field->is_number_integer()) return false;
-        *value = field->get<std::int64_t>();
-        return true;
-      };
-      out.markerID = text("markerID");
-      const std::string type = !text("markerType").empty() ? text("markerType") : text("trackType");
-      if (!type.empty()) out.type = type;
-      std::int64_t numerator = 0, denominator = 0;
-      if (integer("startRateNum", &numerator) && integer("startRateDen", &denominator) && numerator > 0 &&
-          denominator > 0)
-        ownRate = FrameRate{numerator, denominator};
+  void Value(ValueKind kind) {
+    Frame& top = m_frames.back();
+    const std::string& key = top.key;
+    switch (top.kind) {
+      case Kind::Root:
+        Fail("", "not an object");
+      case Kind::Item:
+        if (key == "OTIO_SCHEMA") {
+          if (kind != ValueKind::String) Fail(Path(), "missing or not a text");
+          top.schema = std::string(SchemaName(m_text));
+          top.hasSchema = true;
+        } else if (key == "markers" || key == "children") {
+          if (kind != ValueKind::Null) Fail(Path(), "not an array");
+        } else if (key == "source_range") {
+          if (kind != ValueKind::Null) Fail(Path(), "not a TimeRange object");
+        } else if (key == "active_media_reference_key" && kind == ValueKind::String) {
+          top.activeKey = m_text;
+        } else if (key == "tracks" && top.hasSchema && top.schema == "Timeline") {
+          Fail(Path(), "timeline without a tracks stack");
+        }
+        break;
+      case Kind::Markers:
+      case Kind::Children:
+        Fail(Path(), "not an object");
+      case Kind::Marker:
+        if (key == "OTIO_SCHEMA") {
+          if (kind != ValueKind::String) Fail(Path(), "missing or not a text");
+          top.schema = std::string(SchemaName(m_text));
+          top.hasSchema = true;
+        } else if (key == "name" || key == "comment" || key == "color") {
+          if (kind == ValueKind::Null) break;
+          if (kind != ValueKind::String) Fail(Path(), "not a text");
+          if (key == "name") top.marker.name = m_text;
+          else if (key == "comment") top.marker.comment = m_text;
+          else top.marker.type = interchange::MarkerTypeOfColor(m_text);
+        } else if (key == "marked_range" && kind != ValueKind::Null) {
+          Fail(Path(), "not a TimeRange object");
+        }
+        break;
+      case Kind::Time:
+        if (key == "rate" || key == "value") {
+          if (kind == ValueKind::Null) break;
+          if (kind != ValueKind::Number) Fail(Path(), "missing or not a number");
+          if (key == "rate") {
+            top.time.rate = m_number;
+            top.time.hasRate = true;
+          } else {
+            top.time.value = m_number;
+            top.time.hasValue = true;
+          }
+        }
+        break;
+      case Kind::Range:
+        if ((key == "start_time" || key == "duration") && kind != ValueKind::Null)
+          Fail(Path(), "not a RationalTime object");
+        break;
+      case Kind::Own:
+        if (kind == ValueKind::String) {
+          if (key == "markerID") m_frames[m_frames.size() - 3].marker.markerID = m_text;
+          else if (key == "markerType") m_frames[m_frames.size() - 3].ownMarkerType = m_text;
+          else if (key == "trackType") m_frames[m_frames.size() - 3].ownTrackType = m_text;
+        } else if (kind == ValueKind::Number && m_integer) {
+          if (key == "startRateNum") m_frames[m_frames.size() - 3].ownNumerator = m_integerValue;
+          else if (key == "startRateDen") m_frames[m_frames.size() - 3].ownDenominator = m_integerValue;
+        }
+        break;
+      default:
+        break;
     }
-    // The first of the marker's rates both times are whole frames of, else
-    // its first frame rate (the writer then keeps its times in ticks).
-    FrameRate chosen = interchange::kTickRate;
-    bool whole = false;
-    for (const FrameRate& candidate : {ownRate, start.rate, duration.rate}) {
-      if (candidate.numerator <= 0 || candidate == interchange::kTickRate) continue;
-      const bool fits = interchange::IsWholeFrames(out.start, candidate) &&
-                        interchange::IsWholeFrames(out.duration, candidate);
-      if (fits && !whole) {
-        chosen = candidate;
-        whole = true;
-      } else if (!whole && chosen == interchange::kTickRate) {
-        chosen = candidate;
+    if (top.array) ++top.index;
+  }
+
+  void Close() {
+    Frame frame = std::move(m_frames.back());
+    m_frames.pop_back();
+    switch (frame.kind) {
+      case Kind::Item:
+        CloseItem(frame);
+        break;
+      case Kind::Marker:
+        CloseMarker(frame);
+        break;
+      case Kind::Time:
+        m_frames.back().range.present = true;
+        if (m_frames.back().key == "start_time") {
+          m_frames.back().range.start = frame.time;
+          m_frames.back().range.hasStart = true;
+        } else {
+          m_frames.back().range.duration = frame.time;
+          m_frames.back().range.hasDuration = true;
+        }
+        if (!frame.time.hasRate) Fail(FramePath() + frame.segment + "/rate", "missing or not a number");
+        if (!frame.time.hasValue) Fail(FramePath() + frame.segment + "/value", "missing or not a number");
+        break;
+      case Kind::Range: {
+        if (!frame.range.hasStart || !frame.range.hasDuration)
+          Fail(FramePath() + frame.segment, "TimeRange without start_time and duration");
+        frame.range.present = true;
+        Frame& owner = m_frames.back();
+        if (owner.kind == Kind::Reference) owner.range = frame.range;
+        else owner.source = frame.range;
+        // Checked now, where the path is known; used when the owner closes.
+        Ticks(frame.range.start, FramePath() + frame.segment + "/start_time", false);
+        Ticks(frame.range.duration, FramePath() + frame.segment + "/duration", owner.kind == Kind::Marker);
+        break;
+      }
+      case Kind::Reference: {
+        Frame& owner = m_frames.back();
+        if (owner.kind == Kind::References) {
+          // media_references -> the item holding them
+          Frame& item = m_frames[m_frames.size() - 2];
+          if (frame.range.present) item.references.emplace_back(frame.segment.substr(1), frame.range);
+        } else if (owner.kind == Kind::Item && frame.range.present) {
+          owner.oldReference = frame.range;
+        }
+        break;
+      }
+      case Kind::Own:
+        break;
+      default:
+        break;
+    }
+    if (!m_frames.empty()) {
+      Frame& parent = m_frames.back();
+      if (parent.array) ++parent.index;
+    }
+  }
+
+  // A RationalTime in ticks at its rate. An infinite value is kInfinite
+  // (a marker's duration: open, 0); NaN is refused.
+  struct TickTime {
+    Wide ticks = 0;
+    FrameRate rate = interchange::kTickRate;
+  };
+  TickTime Ticks(const RawTime& time, const std::string& path, bool markerDuration) const {
+    TickTime out;
+    if (!interchange::RateFromDouble(time.rate, &out.rate)) Fail(path + "/rate", "not a positive rate");
+    if (std::isnan(time.value)) {
+      if (markerDuration) return out;
+      Fail(path + "/value", "not a number (NaN)");
+    }
+    if (std::isinf(time.value)) {
+      if (!markerDuration) out.ticks = time.value > 0 ? kInfinite : -kInfinite;
+      return out;
+    }
+    std::int64_t ticks = 0;
+    if (!interchange::TicksFromRationalTime(time.value, out.rate, &ticks)) Fail(path + "/value", "time out of range");
+    out.ticks = ticks;
+    return out;
+  }
+
+  // Adds `shift` to the places of markers [begin, end).
+  void Shift(std::size_t begin, std::size_t end, Wide shift) {
+    if (shift == 0) return;
+    for (std::size_t i = begin; i < end; ++i) {
+      Wide& start = m_pending[i].start;
+      start += shift;
+      // Kept far from the int128 limits: every step adds less than 2^101.
+      if (start > 8 * kInfinite) start = 8 * kInfinite;
+      if (start < -8 * kInfinite) start = -8 * kInfinite;
+    }
+  }
+
+  void CloseItem(Frame& item) {
+    const std::string path = FramePath() + item.segment;
+    if (!item.hasSchema) Fail(path + "/OTIO_SCHEMA", "missing or not a text");
+    const bool root = m_frames.size() == 1;
+    if (root) {
+      if (item.schema == "Timeline") {
+        if (item.children.empty()) Fail("/tracks", "timeline without a tracks stack");
+        return;  // the tracks stack's markers are on the timeline's time line already
+      }
+      if (!IsItem(item.schema)) Fail("/OTIO_SCHEMA", "not a timeline: " + interchange::Quote(item.schema));
+    }
+    Child self;
+    self.markerBegin = item.markerBegin;
+    self.item = IsItem(item.schema);
+    if (!self.item) {
+      // A transition, an effect or a schema of no item: no time, no markers.
+      markers.resize(item.markerBegin);
+      m_pending.resize(item.markerBegin);
+      self.markerEnd = item.markerBegin;
+      ReportToParent(self);
+      return;
+    }
+    // The trimmed range: source_range, else a clip's active media's.
+    const RawRange* trimmed = item.source.present ? &item.source : nullptr;
+    if (!trimmed && item.schema == "Clip") {
+      for (const auto& [key, range] : item.references)
+        if (key == item.activeKey) trimmed = &range;
+      if (!trimmed && item.oldReference.present) trimmed = &item.oldReference;
+    }
+    Wide trimmedStart = 0, duration = 0;
+    if (trimmed) {
+      trimmedStart = Ticks(trimmed->start, path + "/source_range/start_time", false).ticks;
+      duration = Ticks(trimmed->duration, path + "/source_range/duration", false).ticks;
+    }
+    const bool track = item.schema == "Track", stack = item.schema == "Stack";
+    Wide cursor = 0, longest = 0;
+    for (const Child& child : item.children) {
+      if (!child.item) continue;
+      if (track) {
+        Shift(child.markerBegin, child.markerEnd, cursor);
+        cursor += child.duration;
+        if (cursor > 8 * kInfinite) cursor = 8 * kInfinite;
+      } else if (stack) {
+        longest = std::max(longest, child.duration);
       }
     }
-    out.rateNumerator = chosen.numerator;
-    out.rateDenominator = chosen.denominator;
-    interchange::AppendMarker(markers, std::move(out), "JSON " + path);
+    if (!trimmed) duration = track ? cursor : stack ? longest : 0;
+    self.duration = duration;
+    self.markerEnd = markers.size();
+    Shift(item.markerBegin, self.markerEnd, -trimmedStart);
+    ReportToParent(self);
+  }
+
+  void ReportToParent(const Child& child) {
+    Frame& parent = m_frames.back();
+    if (parent.kind == Kind::Children) {
+      m_frames[m_frames.size() - 2].children.push_back(child);
+    } else if (parent.kind == Kind::Item) {  // a Timeline's tracks
+      parent.children.push_back(child);
+    }
+  }
+
+  void CloseMarker(Frame& frame) {
+    const std::string path = FramePath() + frame.segment;
+    if (!frame.hasSchema) Fail(path + "/OTIO_SCHEMA", "missing or not a text");
+    if (frame.schema != "Marker") Fail(path + "/OTIO_SCHEMA", "not a Marker");
+    if (!frame.source.present) Fail(path + "/marked_range", "missing");
+    const TickTime start = Ticks(frame.source.start, path + "/marked_range/start_time", false);
+    const TickTime duration = Ticks(frame.source.duration, path + "/marked_range/duration", true);
+    if (start.ticks >= kInfinite || start.ticks <= -kInfinite)
+      Fail(path + "/marked_range/start_time/value", "time out of range");
+    InterchangeMarker out = std::move(frame.marker);
+    out.duration = static_cast<std::int64_t>(duration.ticks);
+    const std::string& type = !frame.ownMarkerType.empty() ? frame.ownMarkerType : frame.ownTrackType;
+    if (!type.empty()) out.type = type;
+    if (out.type.empty()) out.type = interchange::MarkerTypeOfColor("");
+    Pending pending;
+    pending.start = start.ticks;
+    pending.rates[0] = frame.ownNumerator > 0 && frame.ownDenominator > 0
+                           ? FrameRate{frame.ownNumerator, frame.ownDenominator}
+                           : FrameRate{0, 0};
+    pending.rates[1] = start.rate;
+    pending.rates[2] = duration.rate;
+    pending.offset = Offset();
+    if (markers.size() >= InterchangeImport::kMaxMarkers) Fail(path, "more than 1000000 markers");
+    markers.push_back(std::move(out));
+    m_pending.push_back(pending);
   }
 };
 
 // The deepest nesting of arrays and objects in a JSON text (strings
-// skipped), so that a deep document is refused before it is built.
+// skipped), so that a deep document is refused before it is read.
 std::size_t NestingDepth(const std::string& text) {
   std::size_t depth = 0, deepest = 0;
   bool inString = false;
@@ -247,30 +594,37 @@ std::size_t NestingDepth(const std::string& text) {
   return deepest;
 }
 
+template <typename Handler>
+void Parse(Handler& handler, rapidjson::StringStream& stream) {
+  rapidjson::Reader reader;
+  const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
+  if (result.IsError())
+    interchange::ImportError("JSON byte " + std::to_string(result.Offset()),
+                             std::string("parse error: ") + rapidjson::GetParseError_En(result.Code()));
+}
+
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadOTIO(const std::string& text) {
   if (text.size() > kMaxInputBytes) interchange::ImportError("JSON /", "file larger than 256 MiB");
   if (NestingDepth(text) > kMaxDepth) interchange::ImportError("JSON /", "nested deeper than 64 levels");
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error& error) {
-    std::string what = error.what();
-    const std::size_t at = what.find("parse error");
-    interchange::ImportError("JSON byte " + std::to_string(error.byte), what.substr(at == std::string::npos ? 0 : at));
-  } catch (const json::exception& error) {
-    // Numbers beyond a double, and the like.
-    std::string what = error.what();
-    const std::size_t at = what.find("] ");
-    interchange::ImportError("JSON /", what.substr(at == std::string::npos ? 0 : at + 2));
+  // rapidjson reads up to a NUL: a NUL outside a string is a syntax error
+  // at its byte, not the end of the text.
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    // Inside a string a raw control character is refused by JSON too.
+    interchange::ImportError("JSON byte " + std::to_string(nul), "parse error: a NUL byte in the text");
   }
-  Reader reader;
-  try {
-    reader.Timeline(root);
-  } catch (const json::exception& error) {
-    interchange::ImportError("JSON /", error.what());
+  MarkerCounter counter;
+  {
+    rapidjson::StringStream stream(text.c_str());
+    Parse(counter, stream);
   }
+  if (counter.count > kMaxMarkers) interchange::ImportError("JSON /", "more than 1000000 markers");
+  rapidjson::StringStream stream(text.c_str());
+  Reader reader(stream, text.c_str(), counter.count);
+  Parse(reader, stream);
+  reader.Finish();
   return std::move(reader.markers);
 }
 

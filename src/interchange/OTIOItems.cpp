@@ -8,7 +8,7 @@ ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
   ordered_json time;
   time["OTIO_SCHEMA"] = "RationalTime.1";
   if (!IsWholeFrames(ticks, rate)) rate = kTickRate;
-  time["rate"] = rate.AsDouble();
+  time["rate"] = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
   time["value"] = static_cast<double>(rate == kTickRate ? ticks : FramesFloor(ticks, rate));
   return time;
 }
@@ -37,12 +37,12 @@ ordered_json Gap(std::int64_t duration, FrameRate rate) {
   return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
 }
 
-ordered_json MediaReference(const std::string& filePath) {
+ordered_json MediaReference(const std::string& filePath, ordered_json availableRange) {
   ordered_json reference;
   reference["OTIO_SCHEMA"] = filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
   reference["metadata"] = ordered_json::object();
   reference["name"] = "";
-  reference["available_range"] = nullptr;
+  reference["available_range"] = std::move(availableRange);
   reference["available_image_bounds"] = nullptr;
   if (!filePath.empty()) reference["target_url"] = FileUrl(filePath);
   return reference;

@@ -26,8 +26,8 @@ ordered_json Item(const char* schema, const std::string& name, ordered_json meta
 ordered_json Gap(std::int64_t duration, FrameRate rate);
 
 // An ExternalReference to a file (its file:// URL), or a MissingReference
-// for an empty path.
-ordered_json MediaReference(const std::string& filePath);
+// for an empty path; `availableRange` a TimeRange, or null when not known.
+ordered_json MediaReference(const std::string& filePath, ordered_json availableRange = nullptr);
 
 }  // namespace qelchrono::interchange::otio
 

@@ -10,9 +10,6 @@ namespace interchange {
 
 using ticks::Wide;
 
-bool IsWholeFrames(std::int64_t ticks, FrameRate rate) {
-  return static_cast<Wide>(ticks) * rate.numerator % (static_cast<Wide>(rate.denominator) * kTicksPerSecond) == 0;
-}
 
 std::int64_t FramesFloor(std::int64_t ticks, FrameRate rate) {
   const Wide scaled = static_cast<Wide>(ticks) * rate.numerator;

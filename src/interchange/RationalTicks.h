@@ -7,24 +7,20 @@
 #include <cstdint>
 #include <string>
 
+#include <qelchrono/FrameRate.h>
+#include <qelmediatypes/TickTime.h>
+
 namespace qelchrono {
 namespace interchange {
 
-constexpr std::int64_t kTicksPerSecond = 254016000000;
+constexpr std::int64_t kTicksPerSecond = qelmediatypes::TickTime::kTicksPerSecond;
 
-struct FrameRate {
-  std::int64_t numerator = kTicksPerSecond;
-  std::int64_t denominator = 1;
-  double AsDouble() const { return static_cast<double>(numerator) / static_cast<double>(denominator); }
-  bool operator==(const FrameRate& other) const {
-    return numerator == other.numerator && denominator == other.denominator;
-  }
-};
+using qelchrono::FrameRate;
 
 constexpr FrameRate kTickRate{kTicksPerSecond, 1};
 
 // True when `ticks` is a whole number of frames of `rate`.
-bool IsWholeFrames(std::int64_t ticks, FrameRate rate);
+using qelchrono::IsWholeFrames;
 // Frames of `rate` in `ticks`, rounded toward negative infinity.
 std::int64_t FramesFloor(std::int64_t ticks, FrameRate rate);
 // Ticks of `frames` frames, rounded to the nearest tick; exact when the

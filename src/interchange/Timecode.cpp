@@ -1,48 +1,89 @@
 #include "interchange/Timecode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 namespace qelchrono {
 namespace interchange {
+namespace {
 
-bool IsDropFrame(FrameRate rate) {
-  return rate.denominator == 1001 && rate.numerator % 30000 == 0 && rate.numerator > 0;
-}
+__extension__ typedef __int128 Int128;
+
+// Frames dropped at each minute not divisible by ten.
+std::int64_t DroppedPerMinute(FrameRate rate) { return IsDropFrame(rate) ? NominalFramesPerSecond(rate) / 15 : 0; }
+
+}  // namespace
+
+bool IsDropFrame(FrameRate rate) { return IsDropFrameRate(rate); }
 
 std::int64_t NominalFramesPerSecond(FrameRate rate) {
-  const std::int64_t frames = (rate.numerator + rate.denominator / 2) / rate.denominator;
+  if (!rate.IsSet()) return 1;
+  if (IsDropFrame(rate)) return rate.numerator / 30000 * 30;
+  // A rate read from a file may lie anywhere up to INT64_MAX/1, so no sum of
+  // numerator and denominator is formed.
+  const std::int64_t frames = rate.numerator / rate.denominator + (rate.numerator % rate.denominator != 0 ? 1 : 0);
   return std::max<std::int64_t>(frames, 1);
 }
 
-namespace {
-// Frames dropped at each minute not divisible by ten.
-std::int64_t DroppedPerMinute(FrameRate rate) { return IsDropFrame(rate) ? NominalFramesPerSecond(rate) / 15 : 0; }
-}  // namespace
+TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate) {
+  return TimecodeOfFrames(frames, rate, IsDropFrame(rate));
+}
 
-std::string FormatTimecode(std::int64_t frames, FrameRate rate) {
+TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate, bool dropFrame) {
   const std::int64_t fps = NominalFramesPerSecond(rate);
-  const std::int64_t drop = DroppedPerMinute(rate);
-  const std::int64_t perMinute = fps * 60 - drop;
-  const std::int64_t perTenMinutes = fps * 600 - drop * 9;
-  const std::int64_t hours100 = 100 * 6 * perTenMinutes;
-  frames = std::clamp<std::int64_t>(frames, 0, hours100 - 1);
+  const std::int64_t drop = dropFrame ? DroppedPerMinute(rate) : 0;
+  Int128 label = std::max<std::int64_t>(frames, 0);
   if (drop > 0) {
-    const std::int64_t tens = frames / perTenMinutes;
-    const std::int64_t rest = frames % perTenMinutes;
-    frames += drop * 9 * tens + (rest > drop ? drop * ((rest - drop) / perMinute) : 0);
+    // Turn the real frame count into the label count by skipping the
+    // dropped labels (the first `drop` of every minute but each tenth).
+    const std::int64_t perMinute = fps * 60 - drop;
+    const std::int64_t perTenMinutes = fps * 600 - drop * 9;
+    const Int128 tens = label / perTenMinutes, rest = label % perTenMinutes;
+    label += drop * 9 * tens + (rest > drop ? drop * ((rest - drop) / perMinute) : 0);
   }
-  const std::int64_t ff = frames % fps;
-  const std::int64_t seconds = frames / fps;
+  const Int128 seconds = label / fps;
+  TimecodeFields fields;
+  fields.hours = static_cast<std::int64_t>(seconds / 3600);
+  fields.minutes = static_cast<std::int64_t>(seconds / 60 % 60);
+  fields.seconds = static_cast<std::int64_t>(seconds % 60);
+  fields.frames = static_cast<std::int64_t>(label % fps);
+  fields.dropFrame = drop > 0;
+  return fields;
+}
+
+TimecodeFault FramesOfTimecode(const TimecodeFields& fields, FrameRate rate, std::int64_t* frames) {
+  if (fields.minutes < 0 || fields.minutes > 59 || fields.seconds < 0 || fields.seconds > 59 || fields.hours < 0)
+    return TimecodeFault::kFieldOutOfRange;
+  const std::int64_t fps = NominalFramesPerSecond(rate);
+  if (fields.frames < 0 || fields.frames >= fps) return TimecodeFault::kFrameOutOfRange;
+  Int128 count = (static_cast<Int128>(fields.hours) * 3600 + fields.minutes * 60 + fields.seconds) * fps + fields.frames;
+  if (fields.dropFrame) {
+    if (!IsDropFrame(rate)) return TimecodeFault::kNotDropFrameRate;
+    const std::int64_t drop = DroppedPerMinute(rate);
+    if (fields.seconds == 0 && fields.frames < drop && fields.minutes % 10 != 0) return TimecodeFault::kDroppedLabel;
+    const Int128 minutes = static_cast<Int128>(fields.hours) * 60 + fields.minutes;
+    count -= drop * (minutes - minutes / 10);
+  }
+  if (count > INT64_MAX) return TimecodeFault::kTooLarge;
+  *frames = static_cast<std::int64_t>(count);
+  return TimecodeFault::kNone;
+}
+
+namespace {
+
+std::string Format(std::int64_t frames, FrameRate rate, bool dropFrame) {
+  const std::int64_t fps = NominalFramesPerSecond(rate);
+  const std::int64_t drop = dropFrame ? DroppedPerMinute(rate) : 0;
+  const std::int64_t hours100 = 100 * 6 * (fps * 600 - drop * 9);
+  const TimecodeFields fields = TimecodeOfFrames(std::clamp<std::int64_t>(frames, 0, hours100 - 1), rate, dropFrame);
   char text[96];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld", static_cast<long long>(seconds / 3600),
-                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
-                drop > 0 ? ';' : ':', static_cast<long long>(ff));
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld", static_cast<long long>(fields.hours),
+                static_cast<long long>(fields.minutes), static_cast<long long>(fields.seconds),
+                fields.dropFrame ? ';' : ':', static_cast<long long>(fields.frames));
   return text;
 }
 
-bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames) {
+bool Parse(const std::string& text, FrameRate rate, std::int64_t* frames, bool asWritten) {
   if (text.size() != 11) return false;
   std::int64_t field[4];
   for (int i = 0; i < 4; ++i) {
@@ -54,13 +95,22 @@ bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames
       if (!(separator == ':' || (i == 2 && (separator == ';' || separator == '.')))) return false;
     }
   }
-  const std::int64_t fps = NominalFramesPerSecond(rate);
-  if (field[1] > 59 || field[2] > 59 || field[3] >= fps) return false;
-  const std::int64_t drop = DroppedPerMinute(rate);
-  const std::int64_t minutes = field[0] * 60 + field[1];
-  if (drop > 0 && field[2] == 0 && field[3] < drop && field[1] % 10 != 0) return false;
-  *frames = ((field[0] * 3600 + field[1] * 60 + field[2]) * fps + field[3]) - drop * (minutes - minutes / 10);
-  return true;
+  // The EDL's own rate decides drop-frame counting, whichever separator;
+  // as written, ':' before the frames counts straight.
+  const bool dropFrame = IsDropFrame(rate) && !(asWritten && text[8] == ':');
+  TimecodeFields fields{field[0], field[1], field[2], field[3], dropFrame};
+  return FramesOfTimecode(fields, rate, frames) == TimecodeFault::kNone;
+}
+
+}  // namespace
+
+std::string FormatTimecode(std::int64_t frames, FrameRate rate) { return Format(frames, rate, IsDropFrame(rate)); }
+std::string FormatFrameCount(std::int64_t frames, FrameRate rate) { return Format(frames, rate, false); }
+bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames) {
+  return Parse(text, rate, frames, false);
+}
+bool ParseTimecodeAsWritten(const std::string& text, FrameRate rate, std::int64_t* frames) {
+  return Parse(text, rate, frames, true);
 }
 
 }  // namespace interchange

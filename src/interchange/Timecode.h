@@ -1,8 +1,10 @@
 #ifndef QELCHRONO_INTERCHANGE_TIMECODE_H
 #define QELCHRONO_INTERCHANGE_TIMECODE_H
 
-// SMPTE timecode of frame counts, as CMX 3600 lists write it: HH:MM:SS:FF,
-// drop-frame ("HH:MM:SS;FF") for the rates N*30000/1001.
+// SMPTE timecode of frame counts: HH:MM:SS:FF, drop-frame ("HH:MM:SS;FF")
+// for the rates N*30000/1001. The one place timecode labels are counted,
+// for the interchange formats (CMX 3600 lists) and for the library's time
+// texts (TimeText.h).
 
 #include <cstdint>
 #include <string>
@@ -13,13 +15,49 @@ namespace qelchrono {
 namespace interchange {
 
 bool IsDropFrame(FrameRate rate);
-// Frames per timecode second: the rate rounded to a whole number (>= 1).
+// Frames per timecode second: the rate rounded up to a whole number (>= 1);
+// 30 for each 30000/1001 of a drop-frame rate.
 std::int64_t NominalFramesPerSecond(FrameRate rate);
-// Frames from 0 (clamped to 0 .. the last frame of 99:59:59).
+
+// A timecode label's fields.
+struct TimecodeFields {
+  std::int64_t hours = 0;
+  std::int64_t minutes = 0;
+  std::int64_t seconds = 0;
+  std::int64_t frames = 0;
+  bool dropFrame = false;  // counted drop-frame (written with ';')
+};
+
+// The label of frame number `frames` (>= 0) from 00:00:00:00, with the
+// dropped labels skipped at a drop-frame rate.
+TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate);
+// The same counted drop-frame only when `dropFrame` (and the rate is one).
+TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate, bool dropFrame);
+
+enum class TimecodeFault {
+  kNone,
+  kFieldOutOfRange,   // minutes or seconds above 59
+  kFrameOutOfRange,   // a frame field not below the nominal rate
+  kNotDropFrameRate,  // drop-frame counting at a rate that is not N*30000/1001
+  kDroppedLabel,      // a label drop-frame counting skips
+  kTooLarge,          // beyond the frame counts int64 holds
+};
+// The frame number of a label (fields.dropFrame: counted drop-frame).
+TimecodeFault FramesOfTimecode(const TimecodeFields& fields, FrameRate rate, std::int64_t* frames);
+
+// Frames from 0 (clamped to 0 .. the last frame of 99:59:59) as
+// "HH:MM:SS:FF" (";" before the frames at a drop-frame rate).
 std::string FormatTimecode(std::int64_t frames, FrameRate rate);
-// "HH:MM:SS:FF" or with ';' or '.' before the frames; false when the text
-// is no timecode or a field is out of range for the rate.
+// "HH:MM:SS:FF" or with ';' or '.' before the frames (two digits a field);
+// false when the text is no timecode or a field is out of range for the rate.
 bool ParseTimecode(const std::string& text, FrameRate rate, std::int64_t* frames);
+// Frames from 0 counted straight (no frames dropped, ':' throughout) even at
+// a drop-frame rate: the form of an EDL's locator and M2 timecodes, which
+// OpenTimelineIO's CMX 3600 reader takes only with ':'.
+std::string FormatFrameCount(std::int64_t frames, FrameRate rate);
+// A timecode as its separator says: ';' or '.' before the frames counts
+// drop-frame at a drop-frame rate, ':' counts straight.
+bool ParseTimecodeAsWritten(const std::string& text, FrameRate rate, std::int64_t* frames);
 
 }  // namespace interchange
 }  // namespace qelchrono

@@ -3,6 +3,8 @@
 
 #include <qelchrono/InterchangeImport.h>
 
+#include <string_view>
+
 #include "interchange/ImportError.h"
 #include "interchange/ImportedList.h"
 #include "interchange/RationalTicks.h"
@@ -13,7 +15,7 @@ namespace {
 constexpr std::int64_t kTicksPerMillisecond = interchange::kTicksPerSecond / 1000;
 
 // [hh:]mm:ss.ttt from `pos`; false when the text is no timestamp.
-bool ParseTimestamp(const std::string& text, std::size_t& pos, std::int64_t* ticks) {
+bool ParseTimestamp(std::string_view text, std::size_t& pos, std::int64_t* ticks) {
   std::int64_t fields[3] = {0, 0, 0};
   int count = 0;
   std::size_t digits = 0;
@@ -76,21 +78,28 @@ std::string CueText(const std::string& text) {
 
 std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& text) {
   if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
-  std::vector<std::string> lines;
-  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-  while (start <= text.size()) {
-    std::size_t stop = text.find('\n', start);
-    if (stop == std::string::npos) stop = text.size();
-    std::string line = text.substr(start, stop - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+  // Lines end at CR LF, LF or a lone CR, as WebVTT allows; each is a view
+  // into the text (no copy), and every line that could time a cue is
+  // counted before any marker is built.
+  std::vector<std::string_view> lines;
+  const std::string_view all(text);
+  std::size_t cues = 0;
+  std::size_t start = all.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (start <= all.size()) {
+    std::size_t stop = all.find_first_of("\r\n", start);
+    if (stop == std::string_view::npos) stop = all.size();
+    lines.push_back(all.substr(start, stop - start));
+    if (lines.back().find("-->") != std::string_view::npos && ++cues > kMaxMarkers)
+      interchange::ImportError(interchange::LineWhere(lines.size()), "more than 1000000 markers");
     start = stop + 1;
+    if (stop < all.size() && all[stop] == '\r' && start < all.size() && all[start] == '\n') ++start;
   }
   if (lines.empty() || lines[0].compare(0, 6, "WEBVTT") != 0 ||
       (lines[0].size() > 6 && lines[0][6] != ' ' && lines[0][6] != '\t'))
     interchange::ImportError("line 1", "no WEBVTT header");
 
   std::vector<InterchangeMarker> markers;
+  markers.reserve(cues);
   std::size_t i = 1;
   while (i < lines.size()) {
     if (lines[i].empty()) {
@@ -108,15 +117,17 @@ std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& 
       continue;
     }
     const std::string where = interchange::LineWhere(timing + 1);
-    const std::string& line = lines[timing];
+    const std::string_view line = lines[timing];
     std::size_t pos = 0;
     std::int64_t begin = 0, end = 0;
-    if (!ParseTimestamp(line, pos, &begin)) interchange::ImportError(where, "bad cue start " + interchange::Quote(line));
+    if (!ParseTimestamp(line, pos, &begin))
+      interchange::ImportError(where, "bad cue start " + interchange::Quote(std::string(line)));
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (line.compare(pos, 3, "-->") != 0) interchange::ImportError(where, "no '-->' after the cue start");
     pos += 3;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    if (!ParseTimestamp(line, pos, &end)) interchange::ImportError(where, "bad cue end " + interchange::Quote(line));
+    if (!ParseTimestamp(line, pos, &end))
+      interchange::ImportError(where, "bad cue end " + interchange::Quote(std::string(line)));
     if (end < begin) interchange::ImportError(where, "cue ends before it starts");
     InterchangeMarker marker;
     marker.type = "Chapter";
@@ -128,7 +139,8 @@ std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& 
     for (i = timing + 1; i < lines.size() && !lines[i].empty(); ++i) {
       if (lines[i].find("-->") != std::string::npos)
         interchange::ImportError(interchange::LineWhere(i + 1), "'-->' in cue text");
-      name += (name.empty() ? "" : " ") + lines[i];
+      if (!name.empty()) name += ' ';
+      name += lines[i];
     }
     marker.name = CueText(name);
     interchange::AppendMarker(markers, std::move(marker), where);

@@ -1,5 +1,7 @@
 #include "interchange/XmlEscape.h"
 
+#include <qelchrono/XmlText.h>
+
 #include <iterator>
 
 #include <utf8.h>
@@ -23,9 +25,19 @@ std::string XmlAttribute(const std::string& text) {
       case '\r': out += "&#13;"; break;
       default: out += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
     }
+    // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are no XML characters.
+    if (out.size() >= 3 && static_cast<unsigned char>(out.back()) >= 0xBE &&
+        out.compare(out.size() - 3, 2, "\xEF\xBF") == 0)
+      out.replace(out.size() - 3, 3, "\xEF\xBF\xBD");
   }
   return out;
 }
+
+}  // namespace interchange
+
+std::string XmlText(const std::string& text) { return interchange::XmlAttribute(text); }
+
+namespace interchange {
 
 }  // namespace interchange
 }  // namespace qelchrono

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <cstdio>
+#include <filesystem>
 
 #include <qelmedia/AtomicFile.h>
 
@@ -166,7 +167,7 @@ MediaDocument MediaDocument::Open(const std::string& path) {
   document.m_format = parts.format;
   document.m_isFile = true;
   Parse(document.m_meta, document.m_displayName, parts.packet);
-  document.m_clock = ReadClock(parts.format, [&] { return qelmedia::ReadMediaClock(path); });
+  // The clock is read from the file when first asked for (Clock()).
   return document;
 }
 
@@ -181,20 +182,56 @@ MediaDocument MediaDocument::FromBytes(std::string_view bytes, const std::string
   return document;
 }
 
-std::optional<FrameRate> MediaDocument::MediaRate() const {
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    return FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
-  if (m_clock.sampleRate && *m_clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*m_clock.sampleRate), 1};
+const qelmedia::MediaClock& MediaDocument::Clock() const {
+  if (!m_clock) m_clock = ReadClock(m_format, [&] { return qelmedia::ReadMediaClock(m_path); });
+  return *m_clock;
+}
+
+std::optional<FrameRate> MediaDocument::VideoRate() const {
+  const qelmedia::MediaClock& clock = Clock();
+  if (clock.frameRate && clock.frameRate->numerator > 0 && clock.frameRate->denominator > 0)
+    return FrameRate{clock.frameRate->numerator, clock.frameRate->denominator};
   return std::nullopt;
 }
 
-std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const {
-  if (!m_clock.duration || m_clock.duration->denominator <= 0 || m_clock.duration->numerator < 0) return std::nullopt;
+std::optional<FrameRate> MediaDocument::MediaRate() const {
+  if (std::optional<FrameRate> video = VideoRate()) return video;
+  const qelmedia::MediaClock& clock = Clock();
+  if (clock.sampleRate && *clock.sampleRate > 0) return FrameRate{static_cast<std::int64_t>(*clock.sampleRate), 1};
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> MediaDocument::MediaDurationTicks() const { return ClockDurationTicks(Clock()); }
+
+std::optional<std::int64_t> ClockDurationTicks(const qelmedia::MediaClock& clock) {
+  if (!clock.duration || clock.duration->denominator <= 0 || clock.duration->numerator < 0) return std::nullopt;
   __extension__ typedef __int128 Int128;
-  const Int128 ticks = static_cast<Int128>(m_clock.duration->numerator) * XMPDocOpsTemporal::kTicksPerSecond /
-                       m_clock.duration->denominator;
+  // Rounded to the nearest tick.
+  const Int128 scaled = static_cast<Int128>(clock.duration->numerator) * XMPDocOpsTemporal::kTicksPerSecond;
+  const Int128 ticks = (scaled + clock.duration->denominator / 2) / clock.duration->denominator;
   if (ticks >= INT64_MAX) return std::nullopt;
   return static_cast<std::int64_t>(ticks);
+}
+
+OTIOExportOptions MediaDocument::OTIOOptions() const {
+  OTIOExportOptions options;
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::absolute(IsFile() ? std::filesystem::path(m_path) : "x", error);
+  if (!error) options.baseFolder = here.parent_path().string();
+  const std::string base = options.baseFolder;
+  options.mediaDuration = [base](const std::string& filePath) -> std::optional<std::int64_t> {
+    std::filesystem::path path(filePath);
+    if (path.is_relative() && !base.empty()) path = std::filesystem::path(base) / path;
+    struct stat st {};
+    // Only regular files are read: a FIFO or device named by a record is not opened.
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    try {
+      return ClockDurationTicks(qelmedia::ReadMediaClock(path.string()));
+    } catch (const qelmedia::MediaError&) {
+      return std::nullopt;
+    }
+  };
+  return options;
 }
 
 std::optional<FrameRate> MediaDocument::FirstTrackRate() const { return XMPComposition(m_meta).FirstTrackRate(); }
@@ -204,8 +241,7 @@ TimeTextRates MediaDocument::TimecodeRates() const { return TimecodeRates(XMPCom
 TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) const {
   TimeTextRates rates;
   rates.trackRate = composition.FirstTrackRate();
-  if (m_clock.frameRate && m_clock.frameRate->numerator > 0 && m_clock.frameRate->denominator > 0)
-    rates.mediaRate = FrameRate{m_clock.frameRate->numerator, m_clock.frameRate->denominator};
+  rates.mediaRate = VideoRate();
   return rates;
 }
 
@@ -249,17 +285,39 @@ std::string MediaDocument::SidecarText() const {
   return text;
 }
 
-void MediaDocument::Save(const std::string& out) const {
+void MediaDocument::Save(const std::string& out) const { SaveWith(out, nullptr); }
+
+void MediaDocument::Save(const std::string& out, const std::vector<qelmedia::NativeChapter>& chapters) const {
+  SaveWith(out, &chapters);
+}
+
+qelmedia::NativeChapterRead MediaDocument::NativeChapters() const {
+  try {
+    if (IsFile() && m_format != qelmedia::MediaFormat::kXmpSidecar) return qelmedia::ReadNativeChapters(m_path);
+    if (!m_bytes.empty()) return qelmedia::ReadNativeChaptersFromBytes(m_bytes, m_displayName);
+  } catch (const qelmedia::MediaError& e) {
+    throw InputError(e.what(), 0, 0, m_path);
+  }
+  return {};
+}
+
+void MediaDocument::SaveWith(const std::string& out, const std::vector<qelmedia::NativeChapter>* chapters) const {
   CheckOutput(out);
   const std::string packet = SidecarText();
   const bool writesMedia =
       out != "-" && IsWritableMedia() && qelmedia::FormatForExtension(out) != qelmedia::MediaFormat::kXmpSidecar;
+  if (chapters && (!writesMedia || !qelmedia::CanWriteChapters(m_format)))
+    throw ArgumentError(std::string("native chapters go into a media file of a format that holds them (MP3, MP4, "
+                                    "M4A, M4B, MOV), not ") +
+                        (writesMedia ? std::string("a ") + qelmedia::FormatName(m_format) + " file" : "a sidecar"));
   if (!writesMedia) return WriteOutputText(out, packet);
+  qelmedia::WriteOptions options;
+  if (chapters) options.chapters = *chapters;
   try {
     if (!IsFile())
-      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet));
+      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet, options));
     else
-      qelmedia::WriteXmpPacket(m_path, packet, out);
+      qelmedia::WriteXmpPacket(m_path, packet, out, options);
   } catch (const qelmedia::MediaError& e) {
     throw OutputError(e.what());
   }

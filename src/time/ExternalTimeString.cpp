@@ -195,7 +195,7 @@ void AppendTimeText(std::string* out, std::int64_t ticks, std::int64_t numerator
 }  // namespace ticks
 
 double XMPDocOpsTemporal::ConvertTicksToSeconds(std::int64_t ticks) {
-  return static_cast<double>(ticks) / 254016000000.0;
+  return static_cast<double>(ticks) / static_cast<double>(qelmediatypes::TickTime::kTicksPerSecond);
 }
 
 std::int64_t XMPDocOpsTemporal::ConvertExternalTimeStringToTicks(const char* text,

@@ -1,6 +1,8 @@
 // Time texts of the command line: every accepted form gives the exact tick
 // count, and garbage is refused.
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <qelchrono/TimeText.h>
@@ -85,6 +87,39 @@ TEST(TimeArgument, TimecodeWithoutRateReadsAtTheDefault) {
   } catch (const TimeSyntaxError& e) {
     EXPECT_NE(std::string(e.what()).find("00:00:01:00@25"), std::string::npos) << e.what();  // the hint
   }
+}
+
+// A timecode without "@rate" counts frames of the first track, else of the
+// media; a track at the tick rate counts none, and with no frame rate at all
+// the text is refused, never read as ticks.
+TEST(TimeArgument, TimecodeTakesTheFirstRateThatCountsFrames) {
+  using qelchrono::ParseTimeText;
+  using qelchrono::TimeTextRates;
+  const FrameRate tickRate{kTps, 1}, pal{25, 1}, ntsc{30000, 1001};
+  struct Case {
+    std::optional<FrameRate> track, media;
+    std::int64_t ticks;  // -1: refused
+  } cases[] = {
+      {pal, ntsc, 87 * kTps / 25},           // the track's rate first
+      {std::nullopt, pal, 87 * kTps / 25},   // no tracks: the media's rate
+      {tickRate, pal, 87 * kTps / 25},       // tracks in ticks count no frames
+      {FrameRate{1, 1}, pal, 87 * kTps / 25},
+      {FrameRate{48000, 1}, std::nullopt, -1},  // a sample rate is no frame rate
+      {tickRate, std::nullopt, -1},
+      {std::nullopt, std::nullopt, -1},
+  };
+  for (const Case& c : cases) {
+    TimeTextRates rates;
+    rates.trackRate = c.track;
+    rates.mediaRate = c.media;
+    if (c.ticks < 0) {
+      EXPECT_THROW(ParseTimeText("00:00:03:12", rates), TimeSyntaxError);
+    } else {
+      EXPECT_EQ(ParseTimeText("00:00:03:12", rates).ticks, c.ticks);
+    }
+  }
+  TimeTextRates none;
+  EXPECT_EQ(ParseTimeText("3.48", none).ticks, 348 * kTps / 100);  // seconds need no rate
 }
 
 TEST(TimeArgument, RangesAndRates) {

@@ -38,7 +38,7 @@ TEST(ToolInputFault, MarkerFilesWithTextsXmpCannotHoldAreRefused) {
        "csv record 1: 'markerID' is not valid UTF-8"},
       {"lone surrogate escape in JSON", "m.jsonl", "{\"name\":\"\\ud800\"}\n", "line 1: bad JSON"},
       {"NUL in a WebVTT cue", "m.vtt", std::string("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\na\0b\n", 42),
-       "interchange marker 1: the name holds a NUL character"},
+       "line 3: the name holds a NUL character"},
       {"tick count above INT64_MAX", "m.jsonl", "{\"startTime\":9223372036854775808}\n",
        "line 1: 'startTime': 9223372036854775808 ticks is out of range"},
   };

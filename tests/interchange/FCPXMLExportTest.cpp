@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <pugixml.hpp>
@@ -48,7 +49,23 @@ TEST(FCPXMLExport, SampleMarkersMapFromClipTimeToTheirClippedStarts) {
     const auto& expected = SamplePlacements().at(clips++);
     EXPECT_STREQ(clip.attribute("name").value(), expected.title);
     EXPECT_EQ(offset, Seconds(expected.place));
-    EXPECT_EQ(start, Seconds(expected.fromStart));
+    if (expected.speed == 1.0) {
+      EXPECT_EQ(start, Seconds(expected.fromStart));
+      EXPECT_FALSE(clip.child("timeMap"));
+    } else {
+      // Retimed: local 0 .. duration onto the source stretch it plays.
+      EXPECT_EQ(start, 0);
+      const pugi::xml_node first = clip.child("timeMap").child("timept");
+      const pugi::xml_node last = first.next_sibling("timept");
+      ASSERT_TRUE(first && last);
+      const double played = expected.length * std::fabs(expected.speed);
+      const double sourceFirst = expected.speed < 0 ? expected.fromStart + played : expected.fromStart;
+      const double sourceLast = expected.speed < 0 ? expected.fromStart : expected.fromStart + played;
+      EXPECT_EQ(FcpTicks(first.attribute("time").value()), 0);
+      EXPECT_EQ(FcpTicks(first.attribute("value").value()), Seconds(sourceFirst));
+      EXPECT_EQ(FcpTicks(last.attribute("time").value()), Seconds(expected.length));
+      EXPECT_EQ(FcpTicks(last.attribute("value").value()), Seconds(sourceLast));
+    }
     EXPECT_EQ(FcpTicks(clip.attribute("duration").value()), Seconds(expected.length));
     EXPECT_EQ(offset % (kTicks / 25), 0) << "clip off the frame grid";
     addMarkers(clip, offset, start);
@@ -60,7 +77,8 @@ TEST(FCPXMLExport, SampleMarkersMapFromClipTimeToTheirClippedStarts) {
   for (const auto& marker : collected) {
     auto it = std::find_if(found.begin(), found.end(), [&](const Found& f) { return f.name == marker.name; });
     ASSERT_NE(it, found.end()) << marker.name;
-    EXPECT_EQ(it->start, marker.spanStart) << marker.name;
+    // On the frame that holds it, as FCPXML requires.
+    EXPECT_EQ(it->start, marker.spanStart / (kTicks / 25) * (kTicks / 25)) << marker.name;
     EXPECT_EQ(it->chapter, marker.type == "Chapter") << marker.name;
   }
 }

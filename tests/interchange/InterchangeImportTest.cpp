@@ -102,8 +102,9 @@ TEST(InterchangeImport, ExportsRoundTripNamesAndTimes) {
     Precision precision;
     bool durations;
   } kFormats[] = {{"otio", "x.otio", Precision::kExact, true},
-                  {"fcpxml", "x.fcpxml", Precision::kExact, true},
+                  {"fcpxml", "x.fcpxml", Precision::kFrame25, false},  // FCPXML times lie on frames
                   {"edl", "x.edl", Precision::kFrame25, false},
+                  {"fcp7", "x.xml", Precision::kFrame25, false},
                   {"webvtt", "x.vtt", Precision::kMillisecond, false}};
   const auto collected = CollectMarkers(LoadSample());
   for (const auto& format : kFormats) {
@@ -192,6 +193,8 @@ TEST(InterchangeImport, OtioMarkersOfNestedItemsMapAsRangeInParent) {
   }
 }
 
+// Times keep the sequence's own count (tcStart is where it starts, not
+// subtracted), as OpenTimelineIO reads them and as EDL record timecodes are.
 TEST(InterchangeImport, FcpxmlMarkersOfConnectedClipsInSequenceTime) {
   const std::string fcpxml = R"(<?xml version="1.0"?>
 <fcpxml version="1.9"><resources><format id="f" frameDuration="1001/30000s"/></resources>
@@ -205,13 +208,13 @@ TEST(InterchangeImport, FcpxmlMarkersOfConnectedClipsInSequenceTime) {
   const auto markers = InterchangeImport::ReadFCPXML(fcpxml);
   ASSERT_EQ(markers.size(), 3u);
   EXPECT_EQ(markers[0].name, "gap chapter");
-  EXPECT_EQ(markers[0].start, kTicks);
+  EXPECT_EQ(markers[0].start, 3601 * kTicks);
   EXPECT_EQ(markers[0].type, "Chapter");
   EXPECT_EQ(markers[1].name, "connected");
-  EXPECT_EQ(markers[1].start, 16 * kTicks);  // 10 + (105 - 100) + (51 - 50)
+  EXPECT_EQ(markers[1].start, 3616 * kTicks);  // 3610 + (105 - 100) + (51 - 50)
   EXPECT_EQ(markers[1].duration, 8475667200);
   EXPECT_EQ(markers[1].type, "Cue");
-  EXPECT_EQ(markers[2].start, 12 * kTicks);
+  EXPECT_EQ(markers[2].start, 3612 * kTicks);
   EXPECT_EQ(markers[2].comment, "n");
   EXPECT_EQ(markers[2].type, "Comment");
   EXPECT_EQ(markers[2].rateNumerator, 30000);  // the sequence's rate, though 12 s is no whole frame of it

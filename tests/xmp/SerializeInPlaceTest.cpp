@@ -42,6 +42,44 @@ TEST_F(XMPSerializeInPlaceTest, ReusedStringHoldsExactlyTheDocument) {
   EXPECT_EQ(roomy.compare(roomy.size() - 19, 19, "<?xpacket end=\"w\"?>"), 0);
 }
 
+// A new string is first given room for the size the tree expects (from the
+// packet it was parsed from, then from its last output): whether the output
+// stays within that room or outgrows it, it holds the document the call
+// without the room writes.
+TEST_F(XMPSerializeInPlaceTest, NewStringsSizedFromTheTreeHoldTheSameDocument) {
+  // Fields as attributes: written one element per line, more than twice the packet.
+  std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+  for (int i = 0; i < 2000; ++i) packet += " dc:p" + std::to_string(i) + "=\"v\"";
+  packet += "/></rdf:RDF></x:xmpmeta>";
+  SXMPMeta meta(packet.data(), static_cast<XMP_StringLen>(packet.size()));
+  const auto withoutRoom = [&meta] {
+    std::string out;
+    WXMP_Result r{};
+    WXMPMeta_SerializeIntoString_1(meta.GetInternalRef(), &out, &xmptk_client::ResizeClientString<std::string>, 0, 0,
+                                   "", "", 0, &r);
+    EXPECT_EQ(r.errMessage, nullptr);
+    return out;
+  };
+  std::string fresh;
+  meta.SerializeToBuffer(&fresh);
+  EXPECT_GT(fresh.size(), 2 * packet.size());
+  EXPECT_EQ(fresh, withoutRoom());
+  // Grown well past its last output after that.
+  for (int i = 0; i < 300; ++i) {
+    meta.SetProperty(kXMP_NS_DC, ("q" + std::to_string(i)).c_str(), std::string(500, 'a' + i % 26).c_str());
+  }
+  std::string again;
+  meta.SerializeToBuffer(&again, kXMP_OmitAllFormatting);
+  EXPECT_EQ(again.substr(again.size() - 19), "<?xpacket end=\"w\"?>");
+  std::string reused = "stale";
+  meta.SerializeToBuffer(&reused, kXMP_OmitAllFormatting);
+  EXPECT_EQ(again, reused);
+  meta.SerializeToBuffer(&again);
+  EXPECT_EQ(again, withoutRoom());
+}
+
 // Values are escaped in chunks with room made for each: a long value that
 // is mostly references (in element text, in an attribute and as a URI)
 // reads back whole.

@@ -11,9 +11,9 @@ TimeValue ParseTimeOption(const std::string& option, const std::string& text) {
   }
 }
 
-TimeRange ParseRangeOption(const std::string& option, const std::string& text) {
+TimeRange ParseRangeOption(const std::string& option, const std::string& text, const TimeTextRates& rates) {
   try {
-    return ParseTimeRange(text);
+    return ParseTimeRange(text, rates);
   } catch (const TimeSyntaxError& e) {
     throw UsageError(option + ": bad time range '" + text + "': " + e.what());
   }

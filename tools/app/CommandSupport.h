@@ -17,7 +17,7 @@ namespace qelchrono::tool {
 
 // UsageError "OPTION: bad time 'TEXT': reason".
 TimeValue ParseTimeOption(const std::string& option, const std::string& text);
-TimeRange ParseRangeOption(const std::string& option, const std::string& text);
+TimeRange ParseRangeOption(const std::string& option, const std::string& text, const TimeTextRates& rates = {});
 FrameRate ParseRateOption(const std::string& option, const std::string& text);
 
 // Runs a library call on the XMP of `file`; XMP_Error and other library

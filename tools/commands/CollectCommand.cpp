@@ -15,6 +15,7 @@
 #include "format/InterchangeFormats.h"
 #include <qelchrono/CollectRequest.h>
 #include <qelchrono/MediaDocument.h>
+#include <qelchrono/NativeChapters.h>
 
 namespace qelchrono::tool {
 namespace {
@@ -28,8 +29,10 @@ struct CollectOptions {
   std::string types;
   std::string rate;
   std::string timecodeStart = "00:00:00:00";
+  int track = 1;
   std::string out = "-";
   unsigned jobs = 0;
+  bool nativeChapters = false;
 };
 
 bool IsChapterFormat(const std::string& format) {
@@ -59,6 +62,9 @@ void RunCollect(const CollectOptions& o) {
   ReportOutput output(o.out);
   auto work = [&](const std::string& file, TextSink& out) {
     MediaDocument input = MediaDocument::Open(file);
+    // The container's own chapters as one more track, so that every format reports them.
+    if (o.nativeChapters)
+      OnFile(input.DisplayName(), [&] { AddNativeChapterTrack(input.Meta(), input.NativeChapters().chapters); });
     // The library's view of the composition, read once and only when needed.
     std::shared_ptr<const XMPComposition> composition;
     auto facts = [&]() -> std::shared_ptr<const XMPComposition> {
@@ -72,7 +78,7 @@ void RunCollect(const CollectOptions& o) {
     // The editorial exports collect for themselves: one collector run.
     if (IsInterchangeFormat(o.format)) {
       request.markerTypes = types;
-      return out.Append(FormatInterchange(o.format, input, request, rate, o.timecodeStart));
+      return out.Append(FormatInterchange(o.format, input, request, rate, o.timecodeStart, o.track));
     }
     Collection records = OnFile(input.DisplayName(), [&] { return request.Collect(input.Meta()); });
     request.markerTypes = types;
@@ -103,9 +109,15 @@ void RunCollect(const CollectOptions& o) {
       context.timecodeRate = rate;
       context.mediaRate = input.MediaRate();
       context.mediaDuration = input.MediaDurationTicks();
+      context.mediaStartTimecode = input.Clock().startTimecode;
       context.composition = facts();
-      if (!context.timecodeRate.IsSet())
-        if (std::optional<FrameRate> trackRate = context.composition->FirstTrackRate()) context.timecodeRate = *trackRate;
+      // The timecode column counts at --rate, else the first track's rate,
+      // else the media's own frame rate.
+      if (!context.timecodeRate.IsSet()) {
+        const TimeTextRates rates = input.TimecodeRates(*context.composition);
+        if (rates.trackRate) context.timecodeRate = *rates.trackRate;
+        else if (rates.mediaRate) context.timecodeRate = *rates.mediaRate;
+      }
       if (o.format == "svg") return out.Append(FormatSvg(records, context));
       if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
       return out.Append(FormatCollectionTable(records, context));
@@ -140,16 +152,22 @@ void AddCollectCommand(CLI::App& app) {
   cmd->add_option("--format", o->format,
                   "table (default), json (one record a line, times in ticks), csv, webvtt (a chapters track), "
                   "ffmetadata, chapters (a video site's chapter list), svg, or the editorial interchange forms otio "
-                  "(OpenTimelineIO JSON), edl (CMX 3600) and fcpxml")
-      ->check(CLI::IsMember({"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml"}));
+                  "(OpenTimelineIO JSON), edl (CMX 3600), fcpxml and fcp7 (FCP 7 XML)")
+      ->check(CLI::IsMember(
+          {"table", "json", "csv", "webvtt", "ffmetadata", "chapters", "svg", "otio", "edl", "fcpxml", "fcp7"}));
   cmd->add_option("--types", o->types,
                   "Keep only markers of these types, joined by commas (Chapter,Cue,...), or all. Default for "
                   "webvtt, ffmetadata and chapters: the Chapter markers when there are any, else all");
   cmd->add_option("--rate", o->rate,
                   "Frame rate of the table's timecode column and of the edl (default: the rate of the document's first track)");
   cmd->add_option("--timecode-start", o->timecodeStart, "edl: timecode of the record side's start (default 00:00:00:00)");
+  cmd->add_option("--track", o->track,
+                  "edl: the track written (default 1): clips that overlap go on separate tracks, one list each");
   cmd->add_option("-j,--jobs", o->jobs, "Files read at once (default: the number of cores)");
   cmd->add_option("-o,--output", o->out, "Write to this file (atomically) instead of standard output");
+  cmd->add_flag("--native-chapters", o->nativeChapters,
+                "Also report the container's own chapters (ID3 CHAP, MP4/MOV chapter track or chpl) as Chapter "
+                "markers of a track of their own, \"Native chapters\", in every format");
   cmd->callback([o] { RunCollect(*o); });
 }
 

@@ -12,6 +12,7 @@
 #include "commands/ArchiveRun.h"
 #include "commands/ReportOutput.h"
 #include "format/Formats.h"
+#include <qelchrono/DocumentJson.h>
 #include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
@@ -83,8 +84,14 @@ std::string WithoutDebugFrames(const std::string& dump) {
   return out;
 }
 
-void RunTree(const std::string& file) {
-  MediaDocument input = MediaDocument::Open(file);
+struct TreeOptions {
+  std::string file;
+  std::string format = "text";
+};
+
+void RunTree(const TreeOptions& o) {
+  MediaDocument input = MediaDocument::Open(o.file);
+  if (o.format == "json") return WriteOutputText("-", OnFile(input.DisplayName(), [&] { return TreeJson(input); }));
   const std::string dump =
       CapturedOutput([&] { OnFile(input.DisplayName(), [&] { XMPDocOpsTemporal::DumpPantryTree(input.Meta()); }); });
   WriteOutputText("-", WithoutDebugFrames(dump));
@@ -92,6 +99,7 @@ void RunTree(const std::string& file) {
 
 struct TracksOptions {
   std::vector<std::string> files;
+  std::string format = "table";
   unsigned jobs = 0;
 };
 
@@ -100,13 +108,18 @@ void RunTracks(const TracksOptions& o) {
   ReportOutput output("-");
   auto work = [&](const std::string& file, TextSink& out) {
     MediaDocument input = MediaDocument::Open(file);
+    if (o.format == "json") {
+      std::string text;
+      OnFile(input.DisplayName(), [&] { AppendTracksJson(text, input, inputs.many ? &input.DisplayName() : nullptr); });
+      return out.Append(text);
+    }
     std::string text = OnFile(input.DisplayName(), [&] {
       XMPDocOpsTemporal doc;
       doc.OpenXMP(&input.Meta(), "", 0);
       return FormatTracksTable(doc);
     });
     if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
-    out.Append(text);
+    out.Append(text + FormatMediaLine(input.MediaRate(), input.MediaDurationTicks(), input.Clock().startTimecode));
   };
   RunOverFiles(inputs, JobCount(o.jobs), work, [&](std::string_view text) { output.Emit(text); });
   output.Finish();
@@ -123,10 +136,19 @@ void AddFileCommand(CLI::App& app, const char* name, const char* description, vo
 
 void AddDocumentViewCommands(CLI::App& app) {
   AddFileCommand(app, "dump", "Print the temporal document's debug dump (tracks, ingredients, pantry).", RunDump);
-  AddFileCommand(app, "tree", "Print the pantry tree: the document, its ingredients and their pantry entries.", RunTree);
+  auto tree = std::make_shared<TreeOptions>();
+  CLI::App* treeCmd =
+      app.add_subcommand("tree", "Print the pantry tree: the document, its ingredients and their pantry entries.");
+  treeCmd->add_option("FILE", tree->file, "XMP sidecar, file with an embedded packet, or -")->required();
+  treeCmd->add_option("--format", tree->format, "text (default) or json (one object; the records depth first)")
+      ->check(CLI::IsMember({"text", "json"}));
+  treeCmd->callback([tree] { RunTree(*tree); });
   auto tracks = std::make_shared<TracksOptions>();
-  CLI::App* cmd = app.add_subcommand("tracks", "List the tracks with their frame rates and marker counts.");
+  CLI::App* cmd = app.add_subcommand(
+      "tracks", "List the tracks with their frame rates and marker counts, and the media's own rate and length.");
   cmd->add_option("FILE", tracks->files, "XMP sidecars, files with an embedded packet, directories, or -")->required();
+  cmd->add_option("--format", tracks->format, "table (default) or json (one object a track, times in ticks)")
+      ->check(CLI::IsMember({"table", "json"}));
   cmd->add_option("-j,--jobs", tracks->jobs, "Files read at once (default: the number of cores)");
   cmd->callback([tracks] { RunTracks(*tracks); });
 }

@@ -12,6 +12,7 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "format/Formats.h"
+#include <qelchrono/DocumentJson.h>
 #include <qelchrono/MediaDocument.h>
 
 namespace qelchrono::tool {
@@ -24,6 +25,7 @@ struct AddOptions {
 
 struct ListOptions {
   std::string file;
+  std::string format = "table";
 };
 
 struct RemoveOptions {
@@ -49,12 +51,21 @@ std::string ModifyDate(const std::string& path) {
 }
 
 void RunAdd(const AddOptions& o) {
-  TimeRange to = ParseRangeOption("--to", o.to);
-  TimeRange from = ParseRangeOption("--from", o.from);
+  // The syntax is checked before any file is read; timecode without a rate
+  // reads at each document's own rate (--to PARENT's, --from CHILD's).
+  const TimeTextRates anyRate{FrameRate{1000, 1}, std::nullopt};
+  ParseRangeOption("--to", o.to, anyRate);
+  ParseRangeOption("--from", o.from, anyRate);
   if (o.parent == "-" && o.child == "-") throw UsageError("PARENT and CHILD cannot both be standard input");
   MediaDocument parent = MediaDocument::Open(o.parent);
   const std::string outPath = parent.OutputPath({o.out, o.inPlace});
   MediaDocument child = MediaDocument::Open(o.child);
+  const TimeRange to = ParseRangeOption("--to", o.to, OnFile(parent.DisplayName(), [&] { return parent.TimecodeRates(); }));
+  TimeRange from = ParseRangeOption("--from", o.from, OnFile(child.DisplayName(), [&] { return child.TimecodeRates(); }));
+  // An open --from runs to the end of CHILD's media, when its length is known.
+  const std::optional<std::int64_t> childLength = child.MediaDurationTicks();
+  if (from.duration.ticks == INT64_MAX && childLength && *childLength > from.start.ticks)
+    from.duration = TimeValue{*childLength - from.start.ticks, {}};
   const std::string childPath = o.child == "-" ? "" : o.child;
   const std::string modified = ModifyDate(o.child);
 
@@ -79,6 +90,7 @@ void RunAdd(const AddOptions& o) {
 
 void RunList(const ListOptions& o) {
   MediaDocument input = MediaDocument::Open(o.file);
+  if (o.format == "json") return WriteOutputText("-", OnFile(input.DisplayName(), [&] { return IngredientsJson(input); }));
   std::string text = OnFile(input.DisplayName(), [&] {
     XMPDocOpsTemporal doc;
     doc.OpenXMP(&input.Meta(), "", 0);
@@ -130,6 +142,8 @@ void AddIngredientCommand(CLI::App& app) {
   auto l = std::make_shared<ListOptions>();
   CLI::App* list = cmd->add_subcommand("list", "List the ingredients, numbered as 'ingredient remove' counts them.");
   list->add_option("FILE", l->file, "XMP sidecar, file with an embedded packet, or -")->required();
+  list->add_option("--format", l->format, "table (default) or json (one object an ingredient, times in ticks)")
+      ->check(CLI::IsMember({"table", "json"}));
   list->callback([l] { RunList(*l); });
 
   auto r = std::make_shared<RemoveOptions>();

@@ -24,10 +24,6 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-bool WholeFrames(std::int64_t ticks, FrameRate rate) {
-  return static_cast<Int128>(ticks) * rate.numerator % (static_cast<Int128>(rate.denominator) * kTicksPerSecond) == 0;
-}
-
 std::int64_t InUnits(std::int64_t ticks, std::int64_t unitsNum, std::int64_t unitsDen) {
   // ticks * unitsNum / (unitsDen * kTicksPerSecond), rounded to nearest.
   Int128 n = static_cast<Int128>(ticks) * unitsNum;
@@ -44,8 +40,8 @@ std::string FormatFfmetadata(const std::vector<Chapter>& chapters, const std::st
     const std::int64_t start = chapter.start;
     FrameRate rate = chapter.rate;
     bool frameExact = rate.IsSet() && rate.numerator <= std::numeric_limits<std::int32_t>::max() &&
-                      rate.denominator <= std::numeric_limits<std::int32_t>::max() && WholeFrames(start, rate) &&
-                      WholeFrames(chapter.end, rate);
+                      rate.denominator <= std::numeric_limits<std::int32_t>::max() && IsWholeFrames(start, rate) &&
+                      IsWholeFrames(chapter.end, rate);
     // TIMEBASE is the duration of one unit: den/num seconds per frame.
     std::int64_t unitsPerSecondNum = frameExact ? rate.numerator : 1000;
     std::int64_t unitsPerSecondDen = frameExact ? rate.denominator : 1;

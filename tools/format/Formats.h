@@ -7,6 +7,7 @@
 // first csv column), for outputs that span several files.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ std::string FormatMarkersTable(const MarkerList& markers);
 
 // ---- document views
 std::string FormatTracksTable(XMPDocOpsTemporal& document);
+// "media: 25 fps, 10.000 s, starts 01:00:00;00\n" for what the media's clock
+// states (a rate above 1000 a second reads as a sample rate, "48000 Hz");
+// "" when it states nothing.
+std::string FormatMediaLine(std::optional<FrameRate> rate, std::optional<std::int64_t> duration,
+                            const std::optional<std::string>& startTimecode);
 std::string FormatIngredientsTable(XMPDocOpsTemporal& document);
 
 }  // namespace qelchrono::tool

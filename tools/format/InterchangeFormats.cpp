@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <qelchrono/EDLExport.h>
+#include <qelchrono/FCP7XMLExport.h>
 #include <qelchrono/FCPXMLExport.h>
 #include <qelchrono/OTIOExport.h>
 
@@ -11,25 +12,37 @@
 namespace qelchrono::tool {
 
 bool IsInterchangeFormat(const std::string& format) {
-  return format == "otio" || format == "edl" || format == "fcpxml";
+  return format == "otio" || format == "edl" || format == "fcpxml" || format == "fcp7";
 }
 
-std::string FormatInterchange(const std::string& format, const MediaDocument& document, const CollectRequest& request,
-                              FrameRate rate, const std::string& timecodeStart) {
+std::string FormatInterchange(const std::string& format, const MediaDocument& document, CollectRequest request,
+                              FrameRate rate, const std::string& timecodeStart, int edlTrack) {
   const SXMPMeta& meta = document.Meta();
   const std::string& name = document.DisplayName();
-  if (format == "otio") return OnFile(name, [&] { return OTIOExport::Write(meta, request); });
+  // Where the document's tracks state no rate, the exports count at the media's.
+  request.mediaRate = document.VideoRate();
+  if (format == "otio") return OnFile(name, [&] { return OTIOExport::Write(meta, request, document.OTIOOptions()); });
   if (format == "fcpxml") return OnFile(name, [&] { return FCPXMLExport::Write(meta, request); });
+  if (format == "fcp7") return OnFile(name, [&] { return FCP7XMLExport::Write(meta, request); });
 
+  // --rate, else the export's own: the first track's, else the media's, else 25.
   EDLOptions options;
-  if (!rate.IsSet()) {
-    const TimeTextRates rates = OnFile(name, [&] { return document.TimecodeRates(); });
-    rate = rates.trackRate ? *rates.trackRate : rates.mediaRate ? *rates.mediaRate : FrameRate{25, 1};
+  if (rate.IsSet()) {
+    options.rateNumerator = rate.numerator;
+    options.rateDenominator = rate.denominator;
   }
-  options.rateNumerator = rate.numerator;
-  options.rateDenominator = rate.denominator;
+  if (edlTrack < 1) throw UsageError("--track must be a track number from 1");
+  options.track = edlTrack;
   std::string start = timecodeStart;
-  if (start.find('@') == std::string::npos) {
+  const bool zero = start.find('@') == std::string::npos && ParseTimeOption("--timecode-start", start + "@25").ticks == 0;
+  if (!zero && start.find('@') == std::string::npos) {
+    if (!rate.IsSet()) {
+      // The rate the export picks, read here only when a start needs it.
+      const TimeTextRates rates = OnFile(name, [&] { return document.TimecodeRates(); });
+      const bool trackRate = rates.trackRate && rates.trackRate->IsSet() &&
+                             !(rates.trackRate->numerator == 1 && rates.trackRate->denominator == 1);
+      rate = trackRate ? *rates.trackRate : rates.mediaRate ? *rates.mediaRate : FrameRate{25, 1};
+    }
     // The EDL's own timecode: drop-frame at a drop-frame rate, whichever
     // separator was typed (01:00:00:00 there means one hour of the clock).
     const std::size_t last = start.find_last_of(':');
@@ -37,10 +50,20 @@ std::string FormatInterchange(const std::string& format, const MediaDocument& do
       start[last] = ';';
     start += "@" + std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator);
   }
-  options.timecodeStart = ParseTimeOption("--timecode-start", start).ticks;
+  options.timecodeStart = zero ? 0 : ParseTimeOption("--timecode-start", start).ticks;
   if (options.timecodeStart < 0 || options.timecodeStart == INT64_MAX)
     throw UsageError("--timecode-start must be a timecode from 00:00:00:00");
-  return OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
+  try {
+    return OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
+  } catch (const InputError&) {
+    // A track past the last is the command line's fault; the count is
+    // asked for only then, so a run collects once.
+    if (edlTrack == 1) throw;
+    const int tracks = OnFile(name, [&] { return EDLExport::TrackCount(meta, request); });
+    if (edlTrack <= tracks) throw;
+    throw UsageError("--track " + std::to_string(edlTrack) + ": " + name + " has " + std::to_string(tracks) +
+                     (tracks == 1 ? " EDL track" : " EDL tracks") + " (clips that overlap go on separate tracks)");
+  }
 }
 
 }  // namespace qelchrono::tool

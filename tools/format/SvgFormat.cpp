@@ -16,7 +16,7 @@
 #include <qelchrono/SaturatingTicks.h>
 
 #include "format/Formats.h"
-#include "format/XmlText.h"
+#include <qelchrono/XmlText.h>
 #include "model/ShownKeywords.h"
 
 namespace qelchrono::tool {
@@ -24,7 +24,7 @@ namespace {
 
 using Info = XMPTemporalMetadataInfo;
 constexpr std::int64_t kMax = kTickUnspecified;
-constexpr double kTicksPerSecond = 254016000000.0;
+constexpr double kTicksPerSecond = static_cast<double>(XMPDocOpsTemporal::kTicksPerSecond);
 
 // Geometry, in pixels.
 constexpr double kWidth = 1400, kLabelWidth = 260, kRightMargin = 40;
@@ -243,9 +243,9 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
          ".band{fill:#fff;font-size:10px}.mlabel{font-size:10px}</style>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>\n";
   out += "<text x=\"16\" y=\"26\" class=\"title\">" +
-         EscapeXml(DocumentLabel(context, context.BaseInstanceID()) + " — composition") + "</text>\n";
+         XmlText(DocumentLabel(context, context.BaseInstanceID()) + " — composition") + "</text>\n";
   out += "<text x=\"16\" y=\"44\" class=\"sub\">" +
-         EscapeXml(context.sourceName + " · " + std::to_string(records.size()) + " records · window " +
+         XmlText(context.sourceName + " · " + std::to_string(records.size()) + " records · window " +
                    FormatSeconds(context.windowStart) + " s + " +
                    (context.windowDuration == kMax ? std::string("max") : FormatSeconds(context.windowDuration) + " s")) +
          "</text>\n";
@@ -256,15 +256,15 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
   for (const auto& g : groups) {
     const std::string color = kPalette[colorIndex++ % (sizeof kPalette / sizeof kPalette[0])];
     const std::string label = DocumentLabel(context, g.instanceID);
-    out += "<g class=\"lane document\" data-instance=\"" + EscapeXml(g.instanceID) + "\">\n";
+    out += "<g class=\"lane document\" data-instance=\"" + XmlText(g.instanceID) + "\">\n";
     out += "<rect x=\"0\" y=\"" + Num(y) + "\" width=\"" + Num(kWidth) + "\" height=\"" + Num(kDocLaneHeight) +
            "\" fill=\"#f3f5f8\"/>\n";
-    out += "<text x=\"12\" y=\"" + Num(y + 15) + "\" class=\"doc\">" + EscapeXml(Shorten(label, kLabelWidth - 20)) + "</text>\n";
+    out += "<text x=\"12\" y=\"" + Num(y + 15) + "\" class=\"doc\">" + XmlText(Shorten(label, kLabelWidth - 20)) + "</text>\n";
     std::string idLine = g.instanceID;
     const XMPComposition::Ingredient* placed = context.Placement(g.instanceID);
     if (placed && placed->parentInstanceID != context.BaseInstanceID())
       idLine = "inside " + DocumentLabel(context, placed->parentInstanceID) + " · " + idLine;
-    out += "<text x=\"12\" y=\"" + Num(y + 27) + "\" class=\"id\">" + EscapeXml(Shorten(idLine, kLabelWidth - 20)) + "</text>\n";
+    out += "<text x=\"12\" y=\"" + Num(y + 27) + "\" class=\"id\">" + XmlText(Shorten(idLine, kLabelWidth - 20)) + "</text>\n";
     std::vector<const Info*> reports = g.reports;
     if (reports.empty()) reports.push_back(nullptr);  // a document without a report record: its whole line
     for (const Info* report : reports) {
@@ -272,7 +272,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
       double x1 = scale.X(span.start), x2 = span.open ? kPlotLeft + kPlotWidth + 4 : scale.X(span.end);
       if (x2 - x1 < 2) x2 = x1 + 2;
       out += "<g class=\"band\"><title>" +
-             EscapeXml(label + "\n" + FormatSeconds(span.start) + " s – " +
+             XmlText(label + "\n" + FormatSeconds(span.start) + " s – " +
                        (span.open ? std::string("end") : FormatSeconds(span.end) + " s") +
                        (report ? "\nmapping: " + Field(*report, Info::kInfoField_ReportedPartMapping) : std::string())) +
              "</title>";
@@ -290,9 +290,9 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
         after = Shorten(text.empty() ? full : details, kPlotLeft + kPlotWidth + kRightMargin - x2 - 8);
       }
       if (!text.empty())
-        out += "<text x=\"" + Num(x1 + 5) + "\" y=\"" + Num(y + 21) + "\" class=\"band\">" + EscapeXml(text) + "</text>";
+        out += "<text x=\"" + Num(x1 + 5) + "\" y=\"" + Num(y + 21) + "\" class=\"band\">" + XmlText(text) + "</text>";
       if (!after.empty())
-        out += "<text x=\"" + Num(x2 + 6) + "\" y=\"" + Num(y + 21) + "\" class=\"sub\">" + EscapeXml(after) + "</text>";
+        out += "<text x=\"" + Num(x2 + 6) + "\" y=\"" + Num(y + 21) + "\" class=\"sub\">" + XmlText(after) + "</text>";
       out += "</g>\n";
     }
     out += "</g>\n";
@@ -301,11 +301,11 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
     for (const auto& track : g.tracks) {
       std::string trackLabel = track.name.empty() ? (track.type.empty() ? "(unnamed track)" : track.type) : track.name;
       if (!track.type.empty() && !track.name.empty()) trackLabel += " (" + track.type + ")";
-      out += "<g class=\"lane track\" data-instance=\"" + EscapeXml(g.instanceID) + "\" data-track=\"" +
-             EscapeXml(track.name) + "\" data-type=\"" + EscapeXml(track.type) + "\">\n";
+      out += "<g class=\"lane track\" data-instance=\"" + XmlText(g.instanceID) + "\" data-track=\"" +
+             XmlText(track.name) + "\" data-type=\"" + XmlText(track.type) + "\">\n";
       out += "<line x1=\"" + Num(kPlotLeft) + "\" y1=\"" + Num(y + kTrackLaneHeight) + "\" x2=\"" + Num(kPlotLeft + kPlotWidth) +
              "\" y2=\"" + Num(y + kTrackLaneHeight) + "\" stroke=\"#eee\"/>\n";
-      out += "<text x=\"28\" y=\"" + Num(y + 20) + "\">" + EscapeXml(Shorten(trackLabel, kLabelWidth - 40)) + "</text>\n";
+      out += "<text x=\"28\" y=\"" + Num(y + 20) + "\">" + XmlText(Shorten(trackLabel, kLabelWidth - 40)) + "</text>\n";
       out += "<text x=\"28\" y=\"" + Num(y + 33) + "\" class=\"id\">" + std::to_string(track.markers.size()) +
              (track.markers.size() == 1 ? " marker" : " markers") + "</text>\n";
       // Labels go in two rows below the markers; each takes the first row
@@ -328,7 +328,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
         double x1 = scale.X(span.start);
         bool bar = span.open || span.end > span.start;
         out += "<g class=\"marker\" data-start=\"" + std::to_string(span.start) + "\" data-duration=\"" +
-               std::to_string(m.GetReportedClippedDuration()) + "\"><title>" + EscapeXml(MarkerTooltip(m)) + "</title>";
+               std::to_string(m.GetReportedClippedDuration()) + "\"><title>" + XmlText(MarkerTooltip(m)) + "</title>";
         if (bar) {
           double x2 = span.open ? kPlotLeft + kPlotWidth + 4 : scale.X(span.end);
           out += "<rect class=\"marker-bar\" x=\"" + Num(x1) + "\" y=\"" + Num(y + 6) + "\" width=\"" + Num(std::max(2.0, x2 - x1)) +
@@ -366,7 +366,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
         room = std::min(room, edgeRoom);
         std::string shown = Shorten(name, std::min(room, textWidth + 1));
         if (!shown.empty()) {
-          out += "<text x=\"" + Num(x1 + 1) + "\" y=\"" + Num(y + 32 + 12 * row) + "\" class=\"mlabel\">" + EscapeXml(shown) + "</text>";
+          out += "<text x=\"" + Num(x1 + 1) + "\" y=\"" + Num(y + 32 + 12 * row) + "\" class=\"mlabel\">" + XmlText(shown) + "</text>";
           rowEnd[row] = x1 + static_cast<double>(shown.size()) * kCharWidth + 6;
         } else {
           ++thinned;
@@ -374,7 +374,7 @@ std::string FormatSvg(const Collection& records, const CollectContext& context) 
         out += "</g>\n";
       }
       if (thinned > 0) {
-        out += "<text x=\"28\" y=\"" + Num(y + 45) + "\" class=\"id\"><title>" + EscapeXml(everyMarker) + "</title>" +
+        out += "<text x=\"28\" y=\"" + Num(y + 45) + "\" class=\"id\"><title>" + XmlText(everyMarker) + "</title>" +
                std::to_string(thinned) + " labels left out (hover: all)</text>\n";
       }
       out += "</g>\n";

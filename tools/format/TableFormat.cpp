@@ -110,7 +110,7 @@ std::string FormatCollectionTable(const Collection& records, const CollectContex
                 FormatSeconds(context.windowStart).c_str(),
                 context.windowDuration == kMax ? "max" : (FormatSeconds(context.windowDuration) + " s").c_str(),
                 context.options);
-  return out + footer;
+  return out + footer + FormatMediaLine(context.mediaRate, context.mediaDuration, context.mediaStartTimecode);
 }
 
 std::string FormatMarkersTable(const MarkerList& markers) {
@@ -156,6 +156,19 @@ std::string FormatTracksTable(XMPDocOpsTemporal& document) {
                   std::to_string(markers.size()), first, last});
   }
   return table.Render() + std::to_string(index) + " tracks\n";
+}
+
+std::string FormatMediaLine(std::optional<FrameRate> rate, std::optional<std::int64_t> duration,
+                            const std::optional<std::string>& startTimecode) {
+  std::string parts;
+  auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+  if (rate) {
+    const bool sampleRate = rate->denominator == 1 && rate->numerator > 1000;
+    add(sampleRate ? std::to_string(rate->numerator) + " Hz" : RateText(*rate) + " fps");
+  }
+  if (duration) add(FormatSeconds(*duration) + " s");
+  if (startTimecode) add("starts " + *startTimecode);
+  return parts.empty() ? "" : "media: " + parts + "\n";
 }
 
 std::string FormatIngredientsTable(XMPDocOpsTemporal& document) {

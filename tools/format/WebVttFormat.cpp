@@ -8,7 +8,7 @@
 namespace qelchrono::tool {
 namespace {
 
-constexpr std::int64_t kTicksPerMillisecond = 254016000;
+constexpr std::int64_t kTicksPerMillisecond = XMPDocOpsTemporal::kTicksPerSecond / 1000;
 
 std::string Timestamp(std::int64_t ticks) {
   if (ticks < 0) ticks = 0;

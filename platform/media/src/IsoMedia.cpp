@@ -11,6 +11,7 @@
 
 #include "ContainerWalk.h"
 #include "Formats.h"
+#include "IsoBoxes.h"
 #include "PacketText.h"
 
 namespace qelmedia::detail {
@@ -22,6 +23,8 @@ constexpr std::string_view kXmpUuidView(kXmpUuid, 16);
 // Walking a container whose boxes are all 8 bytes long costs one read per
 // box; beyond this many boxes in one container the file is refused.
 constexpr std::size_t kMaxBoxesPerContainer = 1'000'000;
+
+}  // namespace
 
 // A box type as an error message shows it: bytes outside printable ASCII
 // as \xNN.
@@ -41,22 +44,6 @@ std::string Printable(std::string_view type) {
   return shown;
 }
 
-struct Box {
-  std::uint64_t offset = 0;
-  std::uint64_t headerSize = 0;
-  std::uint64_t size = 0;
-  std::string type;
-  bool largeSize = false;   // 64-bit size field
-  bool toEnd = false;       // size 0: runs to the end of its container
-  bool xmpUuid = false;     // a uuid box holding XMP
-
-  std::uint64_t End() const { return offset + size; }
-  std::uint64_t ContentOffset() const { return offset + headerSize; }
-  std::uint64_t ContentSize() const { return size - headerSize; }
-};
-
-// The boxes in [begin, end) of the source. Inside a box (nested), fewer than
-// 8 bytes left over end the list (QuickTime ends udta with a 32-bit zero).
 std::vector<Box> ListBoxes(const ByteSource& source, std::uint64_t begin, std::uint64_t end, bool nested) {
   std::vector<Box> boxes;
   std::uint64_t pos = begin;
@@ -103,6 +90,8 @@ const Box* FindBox(const std::vector<Box>& boxes, std::string_view type) {
     if (box.type == type) return &box;
   return nullptr;
 }
+
+namespace {
 
 // Where the XMP of the file is, found by walking the top level and moov/udta.
 struct Layout {
@@ -156,6 +145,8 @@ Layout Survey(const ByteSource& source) {
   return layout;
 }
 
+}  // namespace
+
 std::string BoxHeader(std::string_view type, std::uint64_t contentSize) {
   if (contentSize + 8 <= 0xFFFFFFFFu) return PutBe32(std::uint32_t(contentSize + 8)) + std::string(type);
   return PutBe32(1) + std::string(type) + PutBe64(contentSize + 16);
@@ -164,6 +155,8 @@ std::string BoxHeader(std::string_view type, std::uint64_t contentSize) {
 std::string MakeBox(std::string_view type, std::string_view content) {
   return BoxHeader(type, content.size()) + std::string(content);
 }
+
+namespace {
 
 // A box of the same size and header form that readers skip.
 std::string FreeBoxLike(const Box& box) {
@@ -190,6 +183,8 @@ void CloseOpenBox(std::string& bytes, std::size_t at, const Box& box, const Byte
   if (box.size > 0xFFFFFFFFu) source.Fail("box '" + Printable(box.type) + "' of size 0 is too large to be given its size");
   bytes.replace(at, 4, PutBe32(std::uint32_t(box.size)));
 }
+
+}  // namespace
 
 bool IsMediaBox(const Box& box) { return box.type == "mdat" || box.type == "moof"; }
 
@@ -232,6 +227,8 @@ void ShiftChunkOffsets(std::string& moov, std::uint64_t from, std::uint64_t delt
     }
   }
 }
+
+namespace {
 
 // The top-level byte ranges the write replaces (offset -> old length, new
 // bytes) and what it appends at the end of the file.

@@ -14,6 +14,7 @@
 #include <xmptoolkit/XMP.h>
 
 #include "ByteSource.h"
+#include "ChapterFormats.h"
 #include "Formats.h"
 #include "qelmedia/AtomicFile.h"
 
@@ -163,8 +164,8 @@ XmpPacketRead ReadKnown(const ByteSource& source, MediaFormat format) {
   return result;
 }
 
-detail::OutputPlan PlanWrite(const ByteSource& source, MediaFormat format, std::string_view packet,
-                             const WriteOptions& options) {
+detail::OutputPlan PlanXmpWrite(const ByteSource& source, MediaFormat format, std::string_view packet,
+                                const WriteOptions& options) {
   switch (format) {
     case MediaFormat::kIsoMedia:
     case MediaFormat::kQuickTime: return detail::WriteIsoMedia(source, packet, options);
@@ -175,6 +176,16 @@ detail::OutputPlan PlanWrite(const ByteSource& source, MediaFormat format, std::
     default: break;
   }
   source.Fail(std::string("cannot write XMP into a file of this format (") + FormatName(format) + ")");
+}
+
+// With new chapters, an MP4/MOV gets its chapter track first and the XMP is
+// written into that result (Chapters.cpp); MP3 writes both in one tag.
+detail::OutputPlan PlanWrite(const ByteSource& source, MediaFormat format, std::string_view packet,
+                             const WriteOptions& options) {
+  if (!options.chapters) return PlanXmpWrite(source, format, packet, options);
+  return detail::PlanWriteWithChapters(source, format, options, [&](const ByteSource& input) {
+    return PlanXmpWrite(input, format, packet, options);
+  });
 }
 
 std::string LowerExtension(std::string_view path) {
@@ -223,7 +234,7 @@ MediaFormat DetectFormat(std::string_view head) {
 
 MediaFormat FormatForExtension(std::string_view path) {
   const std::string ext = LowerExtension(path);
-  if (ext == "mp4" || ext == "m4v" || ext == "m4a" || ext == "3gp" || ext == "3g2") return MediaFormat::kIsoMedia;
+  if (ext == "mp4" || ext == "m4v" || ext == "m4a" || ext == "m4b" || ext == "3gp" || ext == "3g2") return MediaFormat::kIsoMedia;
   if (ext == "mov" || ext == "qt") return MediaFormat::kQuickTime;
   if (ext == "wav" || ext == "avi") return MediaFormat::kRiff;
   if (ext == "mp3") return MediaFormat::kMp3;

@@ -6,8 +6,10 @@
 
 #include <optional>
 
+#include "ChapterFormats.h"
 #include "ContainerWalk.h"
 #include "Formats.h"
+#include "Id3Tag.h"
 #include "PacketText.h"
 
 namespace qelmedia::detail {
@@ -37,18 +39,8 @@ std::string Resync(std::string_view bytes) {
 
 bool IsFrameIdChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
-struct Frame {
-  std::string raw;   // header and data as stored
-  bool xmp = false;  // PRIV owner "XMP"
-  std::string packet;
-};
-
-struct Tag {
-  bool present = false;
-  int major = 3;
-  std::uint64_t storedSize = 0;  // header, frames, padding and footer
-  std::vector<Frame> frames;
-};
+using Frame = Id3Frame;
+using Tag = Id3Tag;
 
 Tag ParseTag(const ByteSource& source) {
   Tag tag;
@@ -82,27 +74,11 @@ Tag ParseTag(const ByteSource& source) {
       source.Fail("ID3v2 frame '" + std::string(id) + "' runs past the end of the tag");
     Frame frame;
     frame.raw = body.substr(pos, static_cast<std::size_t>(10 + frameSize));
-    const std::uint8_t format = std::uint8_t(body[pos + 9]);
     if (id == "PRIV") {
-      std::string data = frame.raw.substr(10);
-      bool readable = true;
-      if (tag.major == 4) {
-        if (format & 0x0C) readable = false;  // compressed or encrypted
-        if (format & 0x02) data = Resync(data);
-        if ((format & 0x01) && readable) {
-          if (data.size() < 4) source.Fail("truncated ID3v2 frame");
-          data.erase(0, 4);
-        }
-      } else {
-        if (format & 0xC0) readable = false;
-        if ((format & 0x20) && readable) {
-          if (data.empty()) source.Fail("truncated ID3v2 frame");
-          data.erase(0, 1);
-        }
-      }
-      if (readable && data.compare(0, 4, std::string("XMP\0", 4)) == 0) {
+      std::optional<std::string> data = Id3FrameData(frame.raw, tag.major, source);
+      if (data && data->compare(0, 4, std::string("XMP\0", 4)) == 0) {
         frame.xmp = true;
-        frame.packet = data.substr(4);
+        frame.packet = data->substr(4);
       }
     }
     tag.frames.push_back(std::move(frame));
@@ -114,8 +90,7 @@ Tag ParseTag(const ByteSource& source) {
 std::string PrivFrame(int major, std::string_view packet, const ByteSource& source) {
   std::string data = std::string("XMP\0", 4) + std::string(packet);
   if (data.size() > kMaxSyncsafe) source.Fail("XMP packet too large for an ID3v2 tag");
-  std::uint32_t size = static_cast<std::uint32_t>(data.size());
-  return "PRIV" + (major == 4 ? PutSyncsafe(size) : PutBe32(size)) + std::string(2, '\0') + data;
+  return Id3FrameBytes(major, "PRIV", data, source);
 }
 
 // The tag holding `frames`, exactly `total` bytes long (zero padding).
@@ -128,6 +103,34 @@ std::string BuildTag(int major, const std::string& frames, std::uint64_t total) 
 }
 
 }  // namespace
+
+Id3Tag ParseId3Tag(const ByteSource& source) { return ParseTag(source); }
+
+std::optional<std::string> Id3FrameData(std::string_view raw, int major, const ByteSource& source) {
+  std::string data(raw.substr(10));
+  const std::uint8_t format = std::uint8_t(raw[9]);
+  if (major == 4) {
+    if (format & 0x0C) return std::nullopt;  // compressed or encrypted
+    if (format & 0x02) data = Resync(data);
+    if (format & 0x01) {
+      if (data.size() < 4) source.Fail("truncated ID3v2 frame");
+      data.erase(0, 4);
+    }
+  } else {
+    if (format & 0xC0) return std::nullopt;
+    if (format & 0x20) {
+      if (data.empty()) source.Fail("truncated ID3v2 frame");
+      data.erase(0, 1);
+    }
+  }
+  return data;
+}
+
+std::string Id3FrameBytes(int major, std::string_view id, std::string_view data, const ByteSource& source) {
+  if (data.size() > kMaxSyncsafe) source.Fail("ID3v2 frame '" + std::string(id) + "' too large for an ID3v2 tag");
+  std::uint32_t size = static_cast<std::uint32_t>(data.size());
+  return std::string(id) + (major == 4 ? PutSyncsafe(size) : PutBe32(size)) + std::string(2, '\0') + std::string(data);
+}
 
 XmpPacketRead ReadMp3(const ByteSource& source) {
   Tag tag = ParseTag(source);
@@ -149,7 +152,9 @@ OutputPlan WriteMp3(const ByteSource& source, std::string_view packet, const Wri
   const int major = tag.present ? tag.major : 3;
   std::string others;
   for (const auto& frame : tag.frames)
-    if (!frame.xmp) others += frame.raw;
+    if (!frame.xmp && !(options.chapters && IsId3ChapterFrame(frame.raw))) others += frame.raw;
+  // New chapters replace the tag's CHAP and CTOC frames (Id3Chapters.cpp).
+  if (options.chapters) others += Id3ChapterFrames(major, *options.chapters, source);
 
   // The padded packet when the new tag still fits the old one; else the
   // unpadded one when that fits; else a larger tag with a padded packet.

@@ -32,13 +32,16 @@ class OutputPlan {
   void WriteTo(int fd, const ByteSource& source, const std::string& name) const;
   std::string Build(const ByteSource& source) const;
 
- private:
   struct Piece {
     bool copied = false;
     std::uint64_t offset = 0;  // in the original (copied pieces)
     std::uint64_t length = 0;
     std::string bytes;         // new bytes
   };
+  // In output order (a plan over the output of another plan reads them).
+  const std::vector<Piece>& Pieces() const { return m_pieces; }
+
+ private:
   std::vector<Piece> m_pieces;
 };
 

@@ -25,8 +25,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "qelmedia/Export.h"
+#include "qelmedia/NativeChapter.h"
 
 namespace qelmedia {
 
@@ -90,6 +92,11 @@ QELMEDIA_API XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const 
 
 struct WriteOptions {
   std::uint32_t padding = 2048;  // white space after a packet that is written anew
+  // When set, the file's own chapters are replaced by these in the same
+  // write (an empty list removes them): ID3 CHAP/CTOC frames in MP3, a
+  // chapter track and chpl in MP4/MOV (qelmedia/Chapters.h). Other formats
+  // refuse chapters; a list FindChapterListFault rejects is refused.
+  std::optional<std::vector<NativeChapter>> chapters;
 };
 
 // Writes `packet` (an XMP packet, with or without an xpacket wrapper) as the

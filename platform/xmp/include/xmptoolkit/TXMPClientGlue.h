@@ -5,6 +5,9 @@
 // per call, the string setter handed to the library, and the conversion of a
 // failed result record into XMP_Error.
 
+#include <cstddef>
+#include <utility>
+
 #include "xmptoolkit/WXMP_Calls.h"
 #include "xmptoolkit/XMP_Const.h"
 
@@ -24,6 +27,27 @@ char* ResizeClientString(void* clientString, size_t len) {
   s.resize(len);
   return &s[0];
 }
+
+// Gives a client string object room for len bytes, for a string type that
+// can reserve (ReserveProc<tStringObj>::value is null for one that cannot).
+template <class tStringObj>
+void ReserveClientString(void* clientString, size_t len) {
+  tStringObj& s = *static_cast<tStringObj*>(clientString);
+  // Only a hint: a string that cannot have the room grows as it is written.
+  try {
+    if (s.capacity() < len) s.reserve(len);
+  } catch (...) {
+  }
+}
+template <class tStringObj, class = void>
+struct ReserveProc {
+  static constexpr ReserveClientStringProc value = nullptr;
+};
+template <class tStringObj>
+struct ReserveProc<tStringObj, decltype(std::declval<tStringObj&>().reserve(size_t(0)),
+                                        (void)std::declval<const tStringObj&>().capacity())> {
+  static constexpr ReserveClientStringProc value = &ReserveClientString<tStringObj>;
+};
 
 // Throws the failure carried by a result record as XMP_Error(id, message, false).
 inline void ThrowIfFailed(const WXMP_Result& result) {

@@ -147,9 +147,10 @@ class TXMPMeta {
     xmptk_client::ResultRecord r;
     if (rdfString == 0) {  // serialized for its checks only
       WXMPMeta_SerializeToBuffer_1(m_ref, 0, 0, options, padding, newline, indent, baseIndent, &r);
-    } else {  // written in place: a reused string keeps its storage
-      WXMPMeta_SerializeIntoString_1(m_ref, rdfString, &xmptk_client::ResizeClientString<tStringObj>, options,
-                                     padding, newline, indent, baseIndent, &r);
+    } else {  // written in place: a reused string keeps its storage, a new one is sized once
+      WXMPMeta_SerializeIntoString_2(m_ref, rdfString, &xmptk_client::ResizeClientString<tStringObj>,
+                                     xmptk_client::ReserveProc<tStringObj>::value, options, padding, newline, indent,
+                                     baseIndent, &r);
     }
     r.Check();
   }

@@ -49,6 +49,9 @@ typedef void (*SetClientStringProc)(void* clientString, XMP_StringPtr value, XMP
 // Makes the client's string object len bytes long (keeping its first bytes)
 // and returns its storage, for output written in place.
 typedef char* (*ResizeClientStringProc)(void* clientString, size_t len);
+// Gives the client's string object room for at least capacity bytes without
+// changing its contents (a string that has the room already keeps it).
+typedef void (*ReserveClientStringProc)(void* clientString, size_t capacity);
 
 extern "C" {
 
@@ -84,6 +87,13 @@ XMPTK_API void WXMPMeta_SerializeIntoString_1(XMPMetaRef xmpRef, void* rdfString
                                               XMP_OptionBits options, XMP_StringLen padding,
                                               XMP_StringPtr newline, XMP_StringPtr indent, XMP_Index baseIndent,
                                               WXMP_Result* result);
+// The same, first making room through reserve (null: none) for the size the
+// tree expects, so that a new string is allocated and faulted once rather
+// than copied each time it outgrows its storage.
+XMPTK_API void WXMPMeta_SerializeIntoString_2(XMPMetaRef xmpRef, void* rdfString, ResizeClientStringProc resize,
+                                              ReserveClientStringProc reserve, XMP_OptionBits options,
+                                              XMP_StringLen padding, XMP_StringPtr newline, XMP_StringPtr indent,
+                                              XMP_Index baseIndent, WXMP_Result* result);
 
 XMPTK_API void WXMPMeta_GetProperty_1(XMPMetaRef xmpRef, XMP_StringPtr schemaNS, XMP_StringPtr propName,
                                       void* propValue, SetClientStringProc setString, XMP_OptionBits* options,

@@ -184,6 +184,8 @@ void WXMPMeta_Clone_1(XMPMetaRef ref, XMP_OptionBits, WXMP_Result* wResult) {
     copy->root = source->root;
     copy->pins.Adopt(source->pins);
     copy->about = source->about;
+    copy->parsedSize = source->parsedSize;
+    copy->serializedSize.store(source->serializedSize.load(std::memory_order_relaxed), std::memory_order_relaxed);
   } catch (...) {
     delete copy;
     throw;
@@ -221,10 +223,18 @@ void WXMPMeta_SerializeToBuffer_1(XMPMetaRef ref, void* out, SetClientStringProc
 void WXMPMeta_SerializeIntoString_1(XMPMetaRef ref, void* out, ResizeClientStringProc resize,
                                     XMP_OptionBits options, XMP_StringLen padding, XMP_StringPtr newline,
                                     XMP_StringPtr indent, XMP_Index baseIndent, WXMP_Result* wResult) {
+  WXMPMeta_SerializeIntoString_2(ref, out, resize, nullptr, options, padding, newline, indent, baseIndent, wResult);
+}
+
+void WXMPMeta_SerializeIntoString_2(XMPMetaRef ref, void* out, ResizeClientStringProc resize,
+                                    ReserveClientStringProc reserve, XMP_OptionBits options, XMP_StringLen padding,
+                                    XMP_StringPtr newline, XMP_StringPtr indent, XMP_Index baseIndent,
+                                    WXMP_Result* wResult) {
   XMPTK_ENTER
   const XMPMetaImpl* meta = MetaFromRef(ref);
   if (out == nullptr || resize == nullptr) throw XMP_Error(kXMPErr_BadParam, "Null output string");
-  SerializeRDF(*meta, MakeSerializeOptions(options, padding, newline, indent, baseIndent), TextSink{out, resize});
+  SerializeRDF(*meta, MakeSerializeOptions(options, padding, newline, indent, baseIndent),
+               TextSink{out, resize, reserve});
   XMPTK_EXIT;
 }
 

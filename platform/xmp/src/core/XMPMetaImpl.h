@@ -3,7 +3,9 @@
 
 // The library-side object behind an XMPMetaRef: a reference-counted tree.
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "core/XMPNode.h"
@@ -23,6 +25,20 @@ struct XMPMetaImpl {
   // (a pin outlives the nodes that needed it); nodes copied in from another
   // tree come with that tree's pins.
   NamespacePins pins;
+  // What the serializer expects to write for this tree, so that it can size
+  // a new output string once: the size of the packet the tree was parsed
+  // from, and of the tree's last serialized text (a hint only: edits since
+  // then are not counted, and an output that outgrows it simply grows).
+  size_t parsedSize = 0;
+  mutable std::atomic<size_t> serializedSize{0};
+
+  size_t ExpectedOutputSize() const {
+    const size_t last = serializedSize.load(std::memory_order_relaxed);
+    // Written out in full, a packet read from compact RDF/XML grows by up
+    // to about half (indentation, one element per line, end tags); a room
+    // left unused is address space, not memory.
+    return std::max(last + last / 8, parsedSize * 2);
+  }
 
   Node* FindSchema(const Namespace* ns) {
     for (Node& s : root.children)
@@ -38,6 +54,8 @@ struct XMPMetaImpl {
   void Clear() {
     root.children.clear();
     about.clear();
+    parsedSize = 0;
+    serializedSize.store(0, std::memory_order_relaxed);
     NodeArena released;
     arena.Swap(released);
   }

@@ -34,6 +34,14 @@ void DocumentPages::ReleaseRest() {
   if (m_next < m_end) ReleasePages(m_next, static_cast<size_t>(m_end - m_next));
 }
 
+void DocumentPages::Rewind() {
+  if (m_blocks.empty()) return;
+  for (size_t i = 0; i + 1 < m_blocks.size(); ++i) FreeLargeBlock(m_blocks[i].start, m_blocks[i].size);
+  m_blocks.erase(m_blocks.begin(), m_blocks.end() - 1);
+  m_next = m_blocks.back().start;
+  m_end = m_next + m_blocks.back().size;
+}
+
 void DocumentPages::Install() { pugi::set_memory_management_functions(Allocate, Deallocate); }
 
 void* DocumentPages::Allocate(size_t bytes) {

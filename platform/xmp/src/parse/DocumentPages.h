@@ -32,6 +32,10 @@ class DocumentPages {
   // huge page last carved from holds up to 2 MiB, goes back to the system
   // (should anything be carved after all, it reads as zeros).
   void ReleaseRest();
+  // The document carved from here is gone: the next one is carved from the
+  // start of the largest block again (the others go back to the system), so
+  // that documents read one after another reuse pages already faulted.
+  void Rewind();
 
   // Routes pugixml's allocations to the current DocumentPages of the
   // allocating thread; called once before the first document is made.

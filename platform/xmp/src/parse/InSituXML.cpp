@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -311,12 +312,16 @@ bool PlainPI(const pugi::xml_node& pi) {
 // from the handle itself, whose one member is the pointer pugixml's header
 // declares, rather than through a call into pugixml for every node.
 template <class Handle>
-bool Refers(const Handle& handle) {
+const void* Target(const Handle& handle) {
   static_assert(std::is_trivially_copyable<Handle>::value && sizeof(Handle) == sizeof(void*),
                 "a pugixml handle is one pointer");
   const void* pointer = nullptr;
   std::memcpy(&pointer, &handle, sizeof pointer);
-  return pointer != nullptr;
+  return pointer;
+}
+template <class Handle>
+bool Refers(const Handle& handle) {
+  return Target(handle) != nullptr;
 }
 
 // Namespace scoping as the namespace-aware expat applies it, for the plain
@@ -342,6 +347,21 @@ class Scopes {
   // Changes whenever a binding may have: a name resolved in the same epoch
   // resolves the same way.
   uint64_t Epoch() const { return m_epoch; }
+  // The texts in [from, to) (a piece of the packet about to be freed) are
+  // moved to store, each declaration once.
+  void KeepOutside(const char* from, const char* to, std::deque<std::string>* store) {
+    const auto inside = [from, to](std::string_view text) {
+      return !text.empty() && text.data() >= from && text.data() < to;
+    };
+    for (auto& declared : m_declared) {
+      for (std::string_view* text : {&declared.first, &declared.second}) {
+        if (inside(*text)) *text = store->emplace_back(*text);
+      }
+    }
+    m_bound.clear();
+    for (const auto& declared : m_declared) m_bound[declared.first].push_back(declared.second);
+    ++m_epoch;
+  }
   // The URI bound to prefix; false when unbound. An empty URI for the
   // default namespace means "no namespace".
   bool Find(std::string_view prefix, std::string_view* uri) const {
@@ -455,10 +475,48 @@ class InSituReader {
   bool Walk(const pugi::xml_node& root) {
     if (!Enter(root) || !EmbeddedText(root)) return false;
     m_open.assign(1, root);
-    pugi::xml_node next = root.first_child();
+    return WalkFrom(root.first_child(), pugi::xml_node());
+  }
+
+  // Reading in pieces: the elements still open, the root first (to be
+  // written again at the start of the next piece).
+  const std::vector<pugi::xml_node>& Open() const { return m_open; }
+  // Walks the first piece from its root element to its end mark `until`
+  // (see WalkPiece).
+  bool WalkFirst(const pugi::xml_node& root, const pugi::xml_node& until,
+                 const std::vector<pugi::xml_node>& openAtEnd) {
+    m_openAtEnd = &openAtEnd;
+    if (!Enter(root) || !EmbeddedText(root)) return false;
+    m_open.assign(1, root);
+    return WalkFrom(root.first_child(), until);
+  }
+  // Walks a piece to its end mark `until` (null for the last piece): true
+  // with Open() the elements still open there, or once the root element
+  // has ended (Open() empty). `open` are the stand-ins the piece's document
+  // starts with for the elements open before it; openAtEnd the ancestors of
+  // the mark, the root first.
+  bool WalkPiece(const std::vector<pugi::xml_node>& open, const pugi::xml_node& until,
+                 const std::vector<pugi::xml_node>& openAtEnd) {
+    m_openAtEnd = &openAtEnd;
+    m_open = open;
+    return WalkFrom(m_open.back().first_child(), until);
+  }
+  // The piece's working copy [from, to) is about to be freed: what is kept
+  // of it moves elsewhere, and the caches keyed by its texts are emptied.
+  void EndPiece(const char* from, const char* to) {
+    m_scopes.KeepOutside(from, to, &m_keptTexts);
+    m_names = NameCache();
+    m_recentElements.clear();
+    m_recentAttributeNames.clear();
+    m_sink.KeepTexts();
+  }
+
+ private:
+  bool WalkFrom(pugi::xml_node next, const pugi::xml_node& until) {
     for (;;) {
       if (m_sink.Failed()) return true;
       if (Refers(next)) {
+        if (Target(next) == Target(until)) return true;
         switch (next.type()) {
           case pugi::node_element:
             if (!Enter(next) || !EmbeddedText(next)) return false;
@@ -486,7 +544,6 @@ class InSituReader {
     }
   }
 
- private:
   bool HandText(char* text) {
     size_t length = 0;
     if (!DecodeText(text, false, &length)) return false;
@@ -609,7 +666,13 @@ class InSituReader {
     }
     // Unresolved names have their prefixes checked there.
     if ((!resolved || m_written.size() > 1) && !DistinctExpanded()) return false;
-    m_sink.StartElement(name, m_attributes.data(), m_attributes.size(), ChildElements(CountChildElements, &element));
+    // An element still open where the piece ends (at its depth in the
+    // piece's document, the same as in the packet) has more children than
+    // the piece holds.
+    const bool counted = m_openAtEnd == nullptr || depth >= m_openAtEnd->size() ||
+                         Target((*m_openAtEnd)[depth]) != Target(element);
+    m_sink.StartElement(name, m_attributes.data(), m_attributes.size(),
+                        counted ? ChildElements(CountChildElements, &element) : ChildElements());
     return true;
   }
 
@@ -685,6 +748,8 @@ class InSituReader {
   std::vector<RecentName*> m_recentAttributes;  // of m_attributes
   std::vector<std::pair<std::string_view, std::string_view>> m_expanded;  // URI, local name
   NameCache m_names;
+  const std::vector<pugi::xml_node>* m_openAtEnd = nullptr;  // reading in pieces
+  std::deque<std::string> m_keptTexts;  // declarations of pieces read before
 };
 
 // Room for the packet's copy for pugixml to parse in place, NUL-terminated
@@ -693,8 +758,12 @@ class WorkingCopy {
  public:
   explicit WorkingCopy(size_t packetSize) : m_size(packetSize + 1 + kCopyPadding) {
     m_bytes = static_cast<char*>(m_size >= kLargePage ? AllocateLargeBlock(m_size) : ::operator new(m_size));
-    std::memset(m_bytes + packetSize, 0, 1 + kCopyPadding);
+    Terminate(packetSize);
   }
+  // The text is the first size bytes: the NUL and padding go after them.
+  void Terminate(size_t size) const { std::memset(m_bytes + size, 0, 1 + kCopyPadding); }
+  // Room for size bytes of text.
+  size_t Capacity() const { return m_size - 1 - kCopyPadding; }
   WorkingCopy(const WorkingCopy&) = delete;
   WorkingCopy& operator=(const WorkingCopy&) = delete;
   ~WorkingCopy() {
@@ -711,30 +780,24 @@ class WorkingCopy {
   char* m_bytes;
 };
 
-bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
-  // A copy for pugixml to parse in place, with the terminating NUL counted
-  // in its size so that the last byte survives fragment parsing.
-  const WorkingCopy buffer(packet.size());
-  if (!CopyPlainBytes(packet, buffer.get())) return false;
+// References are left in place (to be checked and decoded here, after the
+// check for a literal '<' in attribute values); a fragment, so that text
+// outside the root element is kept and seen here; end-of-line and
+// attribute white space normalized as expat does; an element's leading
+// text kept in the element (no node of its own for most texts).
+constexpr unsigned kParseOptions = pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single | pugi::parse_pi |
+                                   pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_declaration |
+                                   pugi::parse_fragment;
+
+void InstallDocumentPages() {
   static const bool installed = (DocumentPages::Install(), true);
   (void)installed;
-  // A large packet's nodes in blocks of their own (about twice the packet's
-  // size for packets of many small elements), released with the document.
-  std::unique_ptr<DocumentPages> pages;
-  if (packet.size() >= kOwnPagesFrom) pages = std::make_unique<DocumentPages>(packet.size() * 2);
-  pugi::xml_document document;
-  // References are left in place (to be checked and decoded here, after the
-  // check for a literal '<' in attribute values); a fragment, so that text
-  // outside the root element is kept and seen here; end-of-line and
-  // attribute white space normalized as expat does; an element's leading
-  // text kept in the element (no node of its own for most texts).
-  const unsigned options = pugi::parse_embed_pcdata | pugi::parse_ws_pcdata_single | pugi::parse_pi | pugi::parse_eol |
-                           pugi::parse_wconv_attribute | pugi::parse_declaration | pugi::parse_fragment;
-  if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, options, pugi::encoding_utf8)) return false;
-  if (pages) pages->ReleaseRest();
+}
 
-  pugi::xml_node root;
-  for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+// What may stand beside the root element, from `from` on: white space and
+// plain processing instructions.
+bool PlainOutsideRoot(pugi::xml_node from) {
+  for (pugi::xml_node child = from; child; child = child.next_sibling()) {
     switch (child.type()) {
       case pugi::node_pcdata:
         if (!IsWhitespace(child.value())) return false;
@@ -742,23 +805,173 @@ bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
       case pugi::node_pi:
         if (!PlainPI(child)) return false;
         break;
-      case pugi::node_element:
-        if (root) return false;  // a second root element
-        root = child;
-        break;
       default:
         return false;
     }
   }
+  return true;
+}
+
+// The document's one root element, with nothing but plain matter beside it
+// (null otherwise).
+pugi::xml_node RootElement(const pugi::xml_document& document) {
+  pugi::xml_node root;
+  for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+    switch (child.type()) {
+      case pugi::node_pcdata:
+        if (!IsWhitespace(child.value())) return pugi::xml_node();
+        break;
+      case pugi::node_pi:
+        if (!PlainPI(child)) return pugi::xml_node();
+        break;
+      case pugi::node_element:
+        if (root) return pugi::xml_node();  // a second root element
+        root = child;
+        break;
+      default:
+        return pugi::xml_node();
+    }
+  }
+  return root;
+}
+
+bool ReadPlain(std::string_view packet, XMLEventSink& sink) {
+  // A copy for pugixml to parse in place, with the terminating NUL counted
+  // in its size so that the last byte survives fragment parsing.
+  const WorkingCopy buffer(packet.size());
+  if (!CopyPlainBytes(packet, buffer.get())) return false;
+  InstallDocumentPages();
+  // A large packet's nodes in blocks of their own (about twice the packet's
+  // size for packets of many small elements), released with the document.
+  std::unique_ptr<DocumentPages> pages;
+  if (packet.size() >= kOwnPagesFrom) pages = std::make_unique<DocumentPages>(packet.size() * 2);
+  pugi::xml_document document;
+  if (!document.load_buffer_inplace(buffer.get(), packet.size() + 1, kParseOptions, pugi::encoding_utf8)) return false;
+  if (pages) pages->ReleaseRest();
+  const pugi::xml_node root = RootElement(document);
   if (!root) return false;
   return InSituReader(sink).Walk(root);
+}
+
+// Where the piece from `from` on ends: before the first start tag at or
+// after from + size ('<' in plain XML always opens markup; a cut before a
+// start tag leaves every text, and the white space pugixml keeps or drops,
+// whole in one piece). The packet's end when there is none.
+size_t PieceEnd(std::string_view packet, size_t from, size_t size) {
+  size_t at = size < packet.size() - from ? from + size : packet.size();
+  while (at < packet.size()) {
+    const void* found = std::memchr(packet.data() + at, '<', packet.size() - at);
+    if (found == nullptr) return packet.size();
+    at = static_cast<size_t>(static_cast<const char*>(found) - packet.data());
+    if (at + 1 < packet.size() && IsNameStart(packet[at + 1])) return at;
+    ++at;
+  }
+  return packet.size();
+}
+
+// The start tags written again at the start of a piece for the elements
+// open before it: bare names (their namespace declarations are in the
+// reader's scopes), which pugixml matches to the end tags in the piece.
+constexpr size_t kMaxReopened = size_t(64) << 10;
+
+// Marks a piece's end: the elements open there are its ancestors.
+constexpr std::string_view kPieceMark = "<_/>";
+
+// A packet in pieces of about pieceSize bytes, one document at a time, so
+// that the working copy and pugixml's nodes take about three times a piece
+// beside the tree, whatever the packet's size. A piece's document starts with
+// stand-ins for the elements open before it and ends with a mark whose
+// ancestors are the elements still open; pugixml reports those as not
+// closed, and the mark (found by its place in the copy) shows that nothing
+// else was wrong.
+bool ReadPieces(std::string_view packet, XMLEventSink& sink, size_t pieceSize) {
+  size_t end = PieceEnd(packet, 0, pieceSize);
+  if (end == packet.size()) return ReadPlain(packet, sink);
+  InstallDocumentPages();
+  InSituReader reader(sink);
+  std::unique_ptr<WorkingCopy> buffer;
+  DocumentPages pages(pieceSize * 3);
+  std::string reopened;
+  std::vector<pugi::xml_node> standIns, openAtEnd;
+  bool started = false;  // the root element has been entered
+  for (size_t start = 0; start < packet.size(); start = end, end = PieceEnd(packet, start, pieceSize)) {
+    const bool last = end == packet.size();
+    const size_t size = reopened.size() + (end - start) + (last ? 0 : kPieceMark.size());
+    if (!buffer || buffer->Capacity() < size) {
+      buffer.reset();
+      buffer = std::make_unique<WorkingCopy>(std::max(size, pieceSize + pieceSize / 4));
+    }
+    char* text = buffer->get();
+    std::memcpy(text, reopened.data(), reopened.size());
+    if (!CopyPlainBytes(packet.substr(start, end - start), text + reopened.size())) return false;
+    char* mark = text + reopened.size() + (end - start);
+    if (!last) std::memcpy(mark, kPieceMark.data(), kPieceMark.size());
+    buffer->Terminate(size);
+
+    pages.Rewind();  // the last piece's document is gone
+    pugi::xml_document document;
+    const pugi::xml_parse_result parsed =
+        document.load_buffer_inplace(text, size + 1, kParseOptions, pugi::encoding_utf8);
+    // The end mark: the document's last node, an element named in place.
+    pugi::xml_node until;
+    if (!last) {
+      until = document.last_child();
+      while (until.last_child()) until = until.last_child();
+      if (until.type() != pugi::node_element || until.name() != mark + 1) return false;
+      if (parsed.status != pugi::status_ok && parsed.status != pugi::status_end_element_mismatch) return false;
+    } else if (!parsed) {
+      return false;
+    }
+    // The ancestors of the mark, the root element first.
+    openAtEnd.clear();
+    for (pugi::xml_node open = until.parent(); open && open.type() == pugi::node_element; open = open.parent()) {
+      openAtEnd.push_back(open);
+    }
+    std::reverse(openAtEnd.begin(), openAtEnd.end());
+
+    pugi::xml_node afterRoot;  // what follows the root element, in the last piece
+    if (!started) {
+      const pugi::xml_node root = RootElement(document);
+      if (!root) return false;
+      if (Target(root) == Target(until)) continue;  // the root element starts in a later piece
+      if (!reader.WalkFirst(root, until, openAtEnd)) return false;
+      started = true;
+    } else {
+      standIns.clear();
+      pugi::xml_node standIn = document.first_child();
+      for (size_t i = 0; i < reader.Open().size(); ++i, standIn = standIn.first_child()) {
+        if (standIn.type() != pugi::node_element) return false;
+        standIns.push_back(standIn);
+      }
+      afterRoot = standIns.front().next_sibling();
+      if (!reader.WalkPiece(standIns, until, openAtEnd)) return false;
+    }
+    if (sink.Failed()) return true;
+    if (last) return reader.Open().empty() && PlainOutsideRoot(afterRoot);
+    // The root element ended before the piece did: a second one follows.
+    if (reader.Open().empty()) return false;
+
+    reopened.clear();
+    for (const pugi::xml_node& open : reader.Open()) {
+      reopened += '<';
+      reopened += open.name();
+      reopened += '>';
+      if (reopened.size() > kMaxReopened) return false;
+    }
+    reader.EndPiece(text, text + buffer->Capacity() + 1 + kCopyPadding);
+  }
+  return false;
 }
 
 }  // namespace
 
 bool ReadInSitu(std::string_view packet, XMLEventSink& sink) {
-  if (packet.size() > kMaxInSituPacket) return false;
+  if (packet.size() > kMaxInSituPacket) return ReadPieces(packet, sink, kInSituPiece);
   return ReadPlain(packet, sink);
+}
+
+bool ReadInSituInPieces(std::string_view packet, XMLEventSink& sink, size_t pieceSize) {
+  return ReadPieces(packet, sink, pieceSize == 0 ? 1 : pieceSize);
 }
 
 }  // namespace xmptk

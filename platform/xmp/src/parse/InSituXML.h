@@ -5,9 +5,9 @@
 // the packet, with namespace scoping done here. It hands the tree builder
 // names already resolved to interned names (a cache from the name as
 // written to its QName, valid while the prefix keeps its binding), values by
-// pointer and length (NUL-terminated, lasting until the read ends), and on
-// request an element's count of child elements, so that child arrays can be
-// allocated once at their final size.
+// pointer and length (NUL-terminated, lasting until the read, or the piece
+// of a large packet, ends), and on request an element's count of child
+// elements, so that child arrays can be allocated once at their final size.
 //
 // It only vouches for the plain XML that packets are made of, in valid UTF-8
 // without NUL bytes (checked here as the packet is copied): elements,
@@ -68,17 +68,28 @@ class XMLEventSink {
   // prefix ("" for the default namespace); called once per name as written
   // and binding of its prefix.
   virtual const QName* Intern(std::string_view uri, std::string_view prefix, std::string_view local) = 0;
+  // The texts handed so far are about to be freed (a large packet is read
+  // in pieces): a sink still holding one copies it now.
+  virtual void KeepTexts() {}
 };
 
 
-// Packets above this size go to expat directly: the copy and pugixml's
-// nodes cost a few times the packet's size while they live.
+// Packets above this size are read in pieces of about kInSituPiece bytes,
+// one after another: the working copy and pugixml's nodes of a whole packet
+// cost about three times its size while they live, those of a piece three
+// times the piece. Texts and names handed to the sink then last until the
+// piece ends (the sink is told by KeepTexts); an element still open where a
+// piece ends comes with its count of child elements unknown.
 constexpr size_t kMaxInSituPacket = size_t(128) << 20;
+constexpr size_t kInSituPiece = size_t(16) << 20;
 
 // True when the packet was read here: every event went to sink (which may
 // have failed). False when the packet needs expat's reading; the sink may
 // have seen some events and must then be discarded.
 bool ReadInSitu(std::string_view packet, XMLEventSink& sink);
+// The same in pieces of about pieceSize bytes whatever the packet's size
+// (what ReadInSitu does above kMaxInSituPacket), for tests.
+bool ReadInSituInPieces(std::string_view packet, XMLEventSink& sink, size_t pieceSize);
 
 }  // namespace xmptk
 

@@ -160,6 +160,14 @@ class RDFReader final : public XMLEventSink {
   void Text(const char* s, size_t len) override {
     Guarded([&] { AddText(s, len); });
   }
+  // A text held back for a property element (see AddText) is copied out
+  // of the piece of the packet it lies in.
+  void KeepTexts() override {
+    if (m_frames.empty() || m_frames.back().pendingText.empty()) return;
+    Frame& frame = m_frames.back();
+    m_text.append(frame.pendingText);
+    frame.pendingText = std::string_view();
+  }
   bool Failed() const override { return m_error.id != 0; }
   // Elements outside rdf:RDF and in ignored subtrees carry nothing the tree
   // keeps: their attributes' namespaces are not registered.
@@ -651,12 +659,14 @@ void CheckEncoding(std::string_view packet) {
 }
 
 // Replaces meta's tree with a complete result.
-void Commit(XMPMetaImpl& result, XMPMetaImpl* meta) {
+void Commit(XMPMetaImpl& result, size_t packetSize, XMPMetaImpl* meta) {
   result.PruneEmptySchemas();
   meta->root.children.swap(result.root.children);
   meta->arena.Swap(result.arena);
   meta->about.swap(result.about);
   meta->pins.Swap(result.pins);
+  meta->parsedSize = packetSize;
+  meta->serializedSize.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -674,7 +684,7 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
   // reports it.
   {
     RDFReader reader(nullptr);
-    if (ReadInSitu(packet, reader) && !reader.Failed()) return Commit(reader.Result(), meta);
+    if (ReadInSitu(packet, reader) && !reader.Failed()) return Commit(reader.Result(), packet.size(), meta);
   }
   CheckEncoding(packet);
 
@@ -708,7 +718,7 @@ void ParseRDF(std::string_view packet, XMP_OptionBits, XMPMetaImpl* meta) {
                                 std::to_string(XML_GetCurrentColumnNumber(p) + 1);
     throw XMP_Error(kXMPErr_BadXML, message.c_str());
   }
-  Commit(reader.Result(), meta);
+  Commit(reader.Result(), packet.size(), meta);
 }
 
 }  // namespace xmptk

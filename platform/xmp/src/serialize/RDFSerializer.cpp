@@ -128,15 +128,22 @@ const EscapeTable kAttributeEscapes(true);
 // The caller's string, written through a cursor into its storage. It grows
 // by steps small enough to stay in cache while the string zero-fills them
 // and they are written over, so a caller that reuses its string reuses its
-// pages, and there is no second copy of the document; a fresh string grows
-// geometrically by its own resize.
+// pages, and there is no second copy of the document. A new string is first
+// given room for the size the tree expects, so that its storage is
+// allocated, and each page faulted, once; past that room (or without the
+// means to reserve) it grows geometrically by its own resize.
 class Output {
  public:
   explicit Output(const TextSink& sink) : m_sink(sink) {}
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
-  char* Start() { return Grow(0, 0); }
+  char* Start(size_t expected) {
+    if (m_sink.reserve != nullptr && expected != 0 && expected < SIZE_MAX - kPad - kStep) {
+      m_sink.reserve(m_sink.string, expected + kPad + kStep);
+    }
+    return Grow(0, 0);
+  }
   // Makes room for n more bytes at out (and kPad beyond them); returns the
   // cursor, which moves when the storage does.
   XMPTK_SERIALIZER_INLINE char* Room(char* out, size_t n) {
@@ -147,10 +154,11 @@ class Output {
   size_t Offset(const char* out) const { return static_cast<size_t>(out - m_data); }
   char* At(size_t offset) const { return m_data + offset; }
   // Cuts the string to what was written.
-  void Finish(char* out) {
+  size_t Finish(char* out) {
     const size_t used = static_cast<size_t>(out - m_data);
     m_data = m_sink.resize(m_sink.string, used);
     m_limit = m_data;
+    return used;
   }
 
  private:
@@ -498,7 +506,8 @@ class Writer {
     const bool wrapper = !(m_o.options & kXMP_OmitPacketWrapper);
     const bool omitMeta = (m_o.options & kXMP_OmitXMPMetaElement) != 0;
     int level = 0;
-    char* out = m_out.Start();
+    const size_t paddingBytes = wrapper ? (m_o.padding == 0 ? 2048 : m_o.padding) : 0;
+    char* out = m_out.Start(meta.ExpectedOutputSize() + paddingBytes);
     if (wrapper) {
       out = Indent(out, 0);
       out = Put(out, kPacketHeader);
@@ -548,7 +557,7 @@ class Writer {
         out = Put(out, "<?xpacket end=\"w\"?>");
       }
     }
-    m_out.Finish(out);
+    meta.serializedSize.store(m_out.Finish(out), std::memory_order_relaxed);
   }
 
  private:
@@ -1080,11 +1089,19 @@ void SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options, cons
 
 std::string SerializeRDF(const XMPMetaImpl& meta, const SerializeOptions& options) {
   std::string text;
-  SerializeRDF(meta, options, TextSink{&text, [](void* string, size_t size) {
-                                         std::string& s = *static_cast<std::string*>(string);
-                                         s.resize(size);
-                                         return &s[0];
-                                       }});
+  SerializeRDF(meta, options,
+               TextSink{&text,
+                        [](void* string, size_t size) {
+                          std::string& s = *static_cast<std::string*>(string);
+                          s.resize(size);
+                          return &s[0];
+                        },
+                        [](void* string, size_t capacity) {
+                          try {
+                            static_cast<std::string*>(string)->reserve(capacity);
+                          } catch (const std::exception&) {  // a hint only
+                          }
+                        }});
   return text;
 }
 

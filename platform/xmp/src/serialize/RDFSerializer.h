@@ -19,10 +19,13 @@ struct SerializeOptions {
 };
 
 // A string the serializer writes into in place: resize(string, n) makes it
-// n bytes long, keeping its first bytes, and returns its storage.
+// n bytes long, keeping its first bytes, and returns its storage;
+// reserve(string, n), where given, makes room for n bytes without changing
+// the text (and leaves a string that has the room as it is).
 struct TextSink {
   void* string;
   char* (*resize)(void* string, size_t size);
+  void (*reserve)(void* string, size_t capacity) = nullptr;
 };
 
 // Replaces the sink's text with the serialized tree (empty if it fails).
