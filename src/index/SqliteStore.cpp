@@ -264,6 +264,8 @@ class SqliteStore : public IndexStore {
     }
     Exec("PRAGMA journal_mode = WAL");
     Exec("PRAGMA synchronous = NORMAL");
+    // The indexes of a large archive's tables stay in memory while a run writes.
+    Exec("PRAGMA cache_size = -65536");
     if (version < kSchemaVersion) {
       Transaction transaction(*this);
       // Read again inside the lock: another run may have made it meanwhile.
