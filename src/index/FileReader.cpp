@@ -198,6 +198,8 @@ std::optional<FileRows> ReadArchiveFile(const std::string& path, const FileStamp
     rows = fail(path + ": out of memory");
   } catch (const std::exception& e) {
     rows = fail(e.what());
+  } catch (...) {
+    rows = fail(path + ": unexpected error");
   }
   std::string statError;
   const std::optional<FileStamp> after = StampOf(path, &statError);

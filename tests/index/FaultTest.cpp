@@ -143,3 +143,36 @@ TEST(IndexFaults, LinkLoopsFifosAndMissingRoots) {
       << gone.err;
   EXPECT_EQ(Dump(db), before);
 }
+
+TEST(IndexFaults, FileChangingWhileItIsReadIsRecordedAndReadAgainLater) {
+  TempDir dir;
+  const fs::path root = SmallTree(dir, 400);
+  const fs::path growing = root / "growing.xmp";
+  WriteFile(growing, MarkersPacket(77, 3));
+  // Another program appends to the file all the while (white space after
+  // the packet: every state of it parses).
+  const pid_t writer = ::fork();
+  if (writer == 0) {
+    for (;;) {
+      const int fd = ::open(growing.c_str(), O_WRONLY | O_APPEND);
+      if (fd >= 0) {
+        (void)!::write(fd, " ", 1);
+        ::close(fd);
+      }
+      ::usleep(200);
+    }
+  }
+  std::string seen;
+  for (int attempt = 0; attempt < 5 && seen.find("changed while it was read") == std::string::npos; ++attempt) {
+    const std::string db = (dir / ("attempt" + std::to_string(attempt) + ".db")).string();
+    seen = RunTool({"index", root.string(), "--db", db, "-j", "1"}).err;
+  }
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_NE(seen.find("growing.xmp: changed while it was read"), std::string::npos) << seen;
+  // Once it rests, the next run reads it.
+  const std::string db = (dir / "index.db").string();
+  RunTool({"index", root.string(), "--db", db});
+  EXPECT_EQ(Query(db, "SELECT count(*) FROM markers m JOIN files f ON f.id = m.file_id WHERE f.path LIKE '%growing.xmp'"),
+            "3\n");
+}
