@@ -48,6 +48,8 @@ struct ReadResult {
 
 // Reader threads hand their results to the writer through this queue; it
 // holds a bounded number, so that readers faster than the database wait.
+// The writer takes everything there is at once, and each side wakes the
+// other only when it may be waiting.
 class ResultQueue {
  public:
   explicit ResultQueue(std::size_t capacity) : m_capacity(capacity) {}
@@ -57,17 +59,18 @@ class ResultQueue {
     m_notFull.wait(lock, [&] { return m_stopped || m_items.size() < m_capacity; });
     if (m_stopped) return false;
     m_items.push_back(std::move(result));
-    m_notEmpty.notify_one();
+    if (m_items.size() == 1) m_notEmpty.notify_one();
     return true;
   }
-  // Waits up to `wait`; none when nothing came.
-  std::optional<ReadResult> Pop(std::chrono::milliseconds wait) {
+  // Waits up to `wait`; empty when nothing came.
+  std::deque<ReadResult> PopAll(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_notEmpty.wait_for(lock, wait, [&] { return !m_items.empty(); })) return std::nullopt;
-    ReadResult result = std::move(m_items.front());
-    m_items.pop_front();
-    m_notFull.notify_one();
-    return result;
+    std::deque<ReadResult> taken;
+    if (!m_notEmpty.wait_for(lock, wait, [&] { return !m_items.empty(); })) return taken;
+    const bool wasFull = m_items.size() >= m_capacity;
+    taken.swap(m_items);
+    if (wasFull) m_notFull.notify_all();
+    return taken;
   }
   void Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -187,7 +190,7 @@ IndexSummary ArchiveIndex::Index(const IndexRequest& request) {
     const unsigned threadCount = static_cast<unsigned>(std::min<std::size_t>(
         jobs.size(), request.jobs > 0 ? request.jobs : std::max(1u, std::thread::hardware_concurrency())));
     // A few results a reader ahead of the writer: a file's rows can be large.
-    ResultQueue queue(4 * static_cast<std::size_t>(threadCount));
+    ResultQueue queue(16 * static_cast<std::size_t>(threadCount));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::atomic<unsigned> running{threadCount};
@@ -212,26 +215,30 @@ IndexSummary ArchiveIndex::Index(const IndexRequest& request) {
       std::size_t received = 0, rowsInBatch = 0;
       auto batchStarted = std::chrono::steady_clock::now();
       while (received < jobs.size()) {
-        std::optional<ReadResult> result = queue.Pop(std::chrono::milliseconds(100));
-        if (result) {
-          ++received;
-          if (!result->rows) {
-            if (result->known) vanished.push_back(result->path);
-            seen.erase(result->path);
-            ++done;
-          } else {
-            if (batch.empty()) batchStarted = std::chrono::steady_clock::now();
-            rowsInBatch += RowCount(*result->rows);
-            batchKnown.push_back(result->known);
-            batch.push_back(std::move(*result->rows));
-          }
-        } else if (running == 0 && received < jobs.size()) {
-          // Every reader ended but results are missing: cannot happen
-          // unless a reader was stopped.
-          break;
+        std::deque<ReadResult> results = queue.PopAll(std::chrono::milliseconds(100));
+        if (results.empty() && running == 0) {
+          // Every reader ended: what they pushed before is there now.
+          results = queue.PopAll(std::chrono::milliseconds(0));
+          if (results.empty()) break;  // only when a reader was stopped
         }
-        if (!batch.empty() && (batch.size() >= kBatchFiles || rowsInBatch >= kBatchRows ||
-                               std::chrono::steady_clock::now() - batchStarted >= kBatchWait)) {
+        for (ReadResult& result : results) {
+          ++received;
+          if (!result.rows) {
+            if (result.known) vanished.push_back(result.path);
+            seen.erase(result.path);
+            ++done;
+            continue;
+          }
+          if (batch.empty()) batchStarted = std::chrono::steady_clock::now();
+          rowsInBatch += RowCount(*result.rows);
+          batchKnown.push_back(result.known);
+          batch.push_back(std::move(*result.rows));
+          if (batch.size() >= kBatchFiles || rowsInBatch >= kBatchRows) {
+            commit();
+            rowsInBatch = 0;
+          }
+        }
+        if (!batch.empty() && std::chrono::steady_clock::now() - batchStarted >= kBatchWait) {
           commit();
           rowsInBatch = 0;
         }
