@@ -157,11 +157,16 @@ def _round_half_away(value: Fraction) -> int:
     return whole
 
 
-def _time(name: str, value: Any) -> "Time":
+def _time(name: str, value: Any, core: Any = None) -> "Time":
+    """A Time from what the API takes; a text with a timecode without a rate
+    is read at the rates of ``core``'s document when one is given."""
     if isinstance(value, Time):
         return value
     if isinstance(value, str):
-        return Time.parse(_text(name, value))
+        if core is None:
+            return Time.parse(_text(name, value))
+        ticks, numerator, denominator = core.parse_time(_text(name, value))
+        return Time(ticks, (numerator, denominator) if numerator > 0 and denominator > 0 else None)
     if isinstance(value, bool) or value is None:
         raise TypeError(f"{name} must be a Time, seconds or a time text, not {value!r}")
     if isinstance(value, (_numbers.Real, _decimal.Decimal)):
@@ -339,22 +344,23 @@ class Range(NamedTuple):
         return self.start + self.duration
 
 
-def _range(name: str, value: Any) -> Range:
+def _range(name: str, value: Any, core: Any = None) -> Range:
     """A Range from a Range or (start, duration) pair, a single start (open
-    duration) or a "START[+DURATION]" text."""
+    duration) or a "START[+DURATION]" text (timecode without a rate at the
+    rates of ``core``'s document)."""
     if isinstance(value, tuple):
         if len(value) != 2:
             raise TypeError(f"{name} must be (start, duration)")
-        duration = Time.UNSPECIFIED if value[1] is None else _time(f"{name} duration", value[1])
-        return Range(_time(f"{name} start", value[0]), duration)
+        duration = Time.UNSPECIFIED if value[1] is None else _time(f"{name} duration", value[1], core)
+        return Range(_time(f"{name} start", value[0], core), duration)
     if isinstance(value, str):
         text = _text(name, value)
         # "T+DUR": the '+' that follows a time, not a sign at the front.
         plus = text.find("+", 1)
         if plus > 0:
-            return Range(Time.parse(text[:plus]), Time.parse(text[plus + 1:]))
-        return Range(Time.parse(text), Time.UNSPECIFIED)
-    return Range(_time(name, value), Time.UNSPECIFIED)
+            return Range(_time(name, text[:plus], core), _time(name, text[plus + 1:], core))
+        return Range(_time(name, text, core), Time.UNSPECIFIED)
+    return Range(_time(name, value, core), Time.UNSPECIFIED)
 
 
 def _rated(time: Time) -> Tuple[int, int, int]:
@@ -395,14 +401,6 @@ class Marker:
         self.probability = probability
         self.cue_points = [tuple(pair) for pair in cue_points]
 
-    @classmethod
-    def _from_json(cls, record: Dict[str, Any]) -> "Marker":
-        marker = cls(start=Time(record["startTime"]), duration=Time(record["duration"]),
-                     cue_points=[tuple(pair) for pair in record["cuePoints"]])
-        for attribute, key in _MARKER_FIELDS:
-            setattr(marker, attribute, record[key])
-        return marker
-
     def _to_json(self) -> Dict[str, Any]:
         record: Dict[str, Any] = {}
         for attribute, key in _MARKER_FIELDS:
@@ -429,6 +427,12 @@ class Marker:
     def __repr__(self) -> str:
         return (f"Marker(name={self.name!r}, start={self.start!r}, duration={self.duration!r}, "
                 f"type={self.type!r}, marker_id={self.marker_id!r})")
+
+
+# The markers the library reads are made as Marker objects in bulk: the
+# texts, Time(ticks) for start and duration, cue points as (key, value)
+# tuples, as Marker(...) would hold them.
+_core.set_marker_classes(Marker, Time)
 
 
 def _marker(value: Any) -> Marker:
@@ -518,70 +522,81 @@ class Ingredient:
 
 # ---------------------------------------------------------------- collecting
 
-class Record:
+try:
+    from _collections import _tuplegetter
+except ImportError:  # another interpreter than CPython
+    def _tuplegetter(index: int, doc: str) -> Any:
+        return property(lambda record: tuple.__getitem__(record, index), doc=doc)
+
+_RECORD_KEYS: Tuple[str, ...] = _core.RECORD_KEYS
+_SOURCE = len(_RECORD_KEYS)  # the items after the fields: the collection's records, the record's index
+
+
+def _no_sequence(self: Any, *args: Any) -> Any:
+    raise TypeError(f"'{type(self).__name__}' object is not a sequence")
+
+
+class Record(tuple):
     """One collected record. Its attributes are the keys of the tool's
     ``collect --format json`` record (``form``, ``name``, ``startTime``,
     ``clippedStart``, ``cuePoints`` ...), times as tick integers;
-    ``to_dict()`` gives that record itself. A record holds the library's
-    record and is decoded when first looked at."""
+    ``to_dict()`` gives that record itself. A record is made with its fields
+    as Python values when the collection is made, so reading one is an
+    attribute lookup; records are read-only and are not sequences."""
 
-    __slots__ = ("_core", "_text", "_fields")
+    __slots__ = ()
 
-    def __init__(self, core: Any) -> None:
-        _set_record_core(self, core)
-        _set_record_text(self, None)
-        _set_record_fields(self, None)
-
-    def _json(self) -> str:
-        text = self._text
-        if text is None:
-            text = self._core.to_json()
-            _set_record_text(self, text)
-        return text
-
-    def _decoded(self) -> Dict[str, Any]:
-        fields = self._fields
-        if fields is None:
-            fields = self._core.fields()
-            _set_record_fields(self, fields)
-        return fields
-
-    def __getattr__(self, key: str) -> Any:
-        if key.startswith("_"):
-            raise AttributeError(key)
-        try:
-            return self._decoded()[key]
-        except KeyError:
-            raise AttributeError(key) from None
+    def __new__(cls, *args: Any, **kwargs: Any) -> "Record":
+        raise TypeError("records are made by Document.collect()")
 
     def __setattr__(self, key: str, value: Any) -> None:
         raise AttributeError("records are read-only")
 
+    def __delattr__(self, key: str) -> None:
+        raise AttributeError("records are read-only")
+
     def __dir__(self) -> List[str]:
-        return list(self._decoded()) + ["to_dict", "to_json"]
+        return list(_RECORD_KEYS) + ["to_dict", "to_json"]
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
-        return self._core.fields()
+        return tuple.__getitem__(self, _SOURCE).fields(tuple.__getitem__(self, _SOURCE + 1))
 
     def to_json(self) -> str:
         """The record's line of the tool's ``collect --format json``."""
-        return self._json()
+        return tuple.__getitem__(self, _SOURCE).to_json(tuple.__getitem__(self, _SOURCE + 1))
 
     def __eq__(self, other: object) -> bool:
         # One serializer writes every record: equal records have equal texts.
-        return isinstance(other, Record) and other._json() == self._json()
+        return isinstance(other, Record) and other.to_json() == self.to_json()
+
+    def __ne__(self, other: object) -> bool:
+        return not self == other
 
     def __hash__(self) -> int:
-        return hash(self._json())
+        return hash(self.to_json())
+
+    def __lt__(self, other: object) -> bool:
+        return NotImplemented
+
+    __le__ = __gt__ = __ge__ = __lt__
+    __len__ = __getitem__ = __iter__ = __contains__ = _no_sequence
+    __add__ = __mul__ = __rmul__ = _no_sequence
+
+    def __bool__(self) -> bool:
+        return True
+
+    def __reduce__(self) -> Any:
+        raise TypeError("records cannot be pickled: use to_dict()")
 
     def __repr__(self) -> str:
         return f"Record(form={self.form!r}, name={self.name!r}, clippedStart={self.clippedStart})"
 
 
-_set_record_core = Record._core.__set__  # type: ignore[attr-defined]
-_set_record_text = Record._text.__set__  # type: ignore[attr-defined]
-_set_record_fields = Record._fields.__set__  # type: ignore[attr-defined]
+for _index, _key in enumerate(_RECORD_KEYS):
+    setattr(Record, _key, _tuplegetter(_index, f"The record's {_key!r} field."))
+del _index, _key
+_core.set_record_class(Record)
 
 
 class Collection(list):
@@ -711,8 +726,7 @@ class Document:
     @property
     def tracks(self) -> List[Track]:
         """The tracks, each with its markers."""
-        summaries, records = self._core.tracks()
-        markers = [Marker._from_json(record) for record in records]
+        summaries, markers = self._core.tracks()
         tracks, first = [], 0
         for name, type, numerator, denominator, count in summaries:
             rate = Fraction(numerator, denominator) if numerator > 0 and denominator > 0 else Fraction(1)
@@ -723,7 +737,7 @@ class Document:
     def markers(self) -> List[Marker]:
         """Every marker of every track, track by track, each track's in
         start-time order (a marker without a type gets its track's)."""
-        return [Marker._from_json(record) for record in self._core.markers()]
+        return self._core.markers()
 
     @property
     def ingredients(self) -> List[Ingredient]:
@@ -735,23 +749,25 @@ class Document:
                 types: Optional[Iterable[str]] = None) -> Collection:
         """Every marker of the document and of every ingredient nested in it,
         on the document's time line, clipped to the window of ``duration``
-        (None: to the end; negative: backwards) from ``start``.
+        (None: to the end; negative: backwards) from ``start``. A timecode
+        text without a rate ("00:00:03:12") counts frames of the document's
+        first track, else of the media's own frame rate.
 
         ``options`` are COLLECT_* bits or their names ("base-markers,dag");
         ``types`` keeps only markers of those types (a marker without a type
         has its track's). The records equal the tool's ``collect --format
         json`` output, record for record."""
-        start_time = _time("start", start)
+        start_time = _time("start", start, self._core)
         if start_time.is_unspecified:
             raise ValueError('start cannot be "max"')
-        duration_time = Time.UNSPECIFIED if duration is None else _time("duration", duration)
+        duration_time = Time.UNSPECIFIED if duration is None else _time("duration", duration, self._core)
         type_list = None
         if types is not None:
             if isinstance(types, str):
                 raise TypeError("types must be a list of texts, not one text")
             type_list = [_text("type", item) for item in types]
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
-        return Collection(map(Record, self._core.collect(*query)), self._core, query)
+        return Collection(self._core.collect(*query), self._core, query)
 
     @property
     def chapters(self) -> List[Chapter]:
@@ -791,11 +807,14 @@ class Document:
         alone (duration open) or a "START[+DURATION]" text. ``reversed``
         plays the stretch backwards, ``mask`` hides its markers, ``nested``
         copies only the nested documents whose stretch overlaps the used
-        one. ``child`` is a Document, or what :func:`open` takes."""
+        one. ``child`` is a Document, or what :func:`open` takes. An open
+        ``from_`` runs to the end of the child's media when its container
+        states a length; timecode without a rate counts frames of each
+        document's own rate (``to`` this one's, ``from_`` the child's)."""
         if not isinstance(child, Document):
             child = open(child)
-        to_range = _range("to", to)
-        from_range = _range("from_", from_)
+        to_range = _range("to", to, self._core)
+        from_range = _range("from_", from_, child._core)
         flags = (_bool("reversed", reversed), _bool("mask", mask), _bool("nested", nested))
         child_path = child.path or ""
         self._core.add_ingredient(child._core, _rated(to_range.start), _rated(to_range.duration),

@@ -14,7 +14,6 @@
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
 
-#include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/TimeText.h>
@@ -22,6 +21,7 @@
 #include "DocumentCore.h"
 #include "Errors.h"
 #include "IndexBindings.h"
+#include "RecordObjects.h"
 
 namespace py = pybind11;
 
@@ -32,6 +32,12 @@ namespace {
 py::object& XMPErrorClass() {
   static py::object* errorClass = new py::object();  // never destroyed: outlives the interpreter's teardown
   return *errorClass;
+}
+
+// qelchrono.Record, handed over by the Python part at import.
+py::object& RecordClass() {
+  static py::object* recordClass = new py::object();  // never destroyed, as the error class
+  return *recordClass;
 }
 
 // Texts from the library as str; bytes that are not UTF-8 become U+FFFD
@@ -77,7 +83,11 @@ void TranslateErrors(std::exception_ptr thrown) {
           py::make_tuple(error.SystemError(), Text(std::strerror(error.SystemError())), Text(error.Path()));
       PyErr_SetObject(PyExc_OSError, arguments.ptr());
     } else if (error.XmpError() != 0 && XMPErrorClass()) {
-      py::object instance = XMPErrorClass()(error.XmpError(), Text(error.what()));
+      // XMPError prints its code itself.
+      std::string message = error.what();
+      const std::size_t code = message.rfind(" (XMP_Error ");
+      if (code != std::string::npos) message.resize(code);
+      py::object instance = XMPErrorClass()(error.XmpError(), Text(message));
       PyErr_SetObject(XMPErrorClass().ptr(), instance.ptr());
     } else if (error.GetKind() == DocumentError::kOutput) {
       PyErr_SetString(PyExc_OSError, error.what());
@@ -96,62 +106,6 @@ CollectRequest MakeRequest(std::int64_t start, std::int64_t duration, unsigned o
   request.options = options;
   if (types) request = CollectRequest::OnlyTypes(request, std::move(*types));
   return request;
-}
-
-// A marker as a dict of the marker list's fields (MarkerFields.h).
-struct MarkerDictWriter {
-  py::dict& out;
-  void Text(const char* name, const std::string& value) { out[name] = python::Text(value); }
-  void Number(const char* name, std::int64_t value) { out[name] = value; }
-  void CuePoints(const char* name, const std::vector<std::pair<std::string, std::string>>& cues) {
-    py::list list;
-    for (const auto& [key, value] : cues) list.append(py::make_tuple(python::Text(key), python::Text(value)));
-    out[name] = list;
-  }
-};
-
-// A collected record as a dict of its JSON object's fields.
-struct RecordDictWriter : CollectedRecordJSON::FieldVisitor {
-  py::dict out;
-  void Text(const std::string& key, const std::string& value) override { out[python::Text(key)] = python::Text(value); }
-  void Number(const std::string& key, std::int64_t value) override { out[python::Text(key)] = value; }
-  void CuePoints(const std::string& key, const std::vector<XMPCuePointParam>& cuePoints) override {
-    py::list list;
-    for (const XMPCuePointParam& cue : cuePoints) {
-      py::list pair;
-      pair.append(python::Text(*cue.GetKeyPtr()));
-      pair.append(python::Text(*cue.GetValuePtr()));
-      list.append(pair);
-    }
-    out[python::Text(key)] = list;
-  }
-  void Keywords(const std::string& key, const std::vector<XMPKeywordData>& keywords) override {
-    py::list list;
-    for (const XMPKeywordData& keyword : keywords) {
-      py::dict entry;
-      const auto& tag = keyword.m_Extension.m_TagDescription;
-      entry["name"] = python::Text(keyword.m_Name);
-      entry["payload"] = python::Text(tag.m_Payload);
-      entry["color"] = static_cast<std::uint32_t>(tag.m_ARGBColor);
-      entry["index"] = static_cast<std::uint32_t>(tag.m_Index);
-      entry["id"] = python::Text(keyword.m_ID);
-      list.append(entry);
-    }
-    out[python::Text(key)] = list;
-  }
-};
-
-py::list MarkerDicts(const std::vector<boost::shared_ptr<Marker>>& markers) {
-  py::list result;
-  MarkerScratch scratch;
-  for (const auto& marker : markers) {
-    if (!marker) continue;
-    py::dict fields;
-    MarkerDictWriter writer{fields};
-    VisitMarkerFields(writer, *marker, nullptr, scratch, false);
-    result.append(fields);
-  }
-  return result;
 }
 
 // The markers Python hands over (dicts of the marker list's fields, checked
@@ -183,19 +137,6 @@ RatedTime Rated(const py::tuple& value) {
 }
 
 void BindDocument(py::module_& module) {
-  py::class_<CollectedRecord>(module, "CollectedRecord", "One collected record (see qelchrono.Record).")
-      .def_readonly("key", &CollectedRecord::key)
-      .def("fields",
-           [](const CollectedRecord& record) {
-             RecordDictWriter writer;
-             CollectedRecordJSON::VisitFields(record.key, record.info, writer);
-             return writer.out;
-           })
-      .def("to_json", [](const CollectedRecord& record) {
-        std::string text;
-        CollectedRecordJSON::AppendObject(text, record.key, record.info);
-        return Text(text);
-      });
   py::class_<DocumentCore, std::shared_ptr<DocumentCore>>(module, "DocumentCore",
                                                           "The metadata of one document (see qelchrono.Document).")
       .def_static(
@@ -223,7 +164,7 @@ void BindDocument(py::module_& module) {
       .def("instance_id",
            [](const DocumentCore& core) { return OptionalText(WithoutGil([&] { return core.InstanceID(); })); })
       .def("markers",
-           [](const DocumentCore& core) { return MarkerDicts(WithoutGil([&] { return core.Markers(); })); })
+           [](const DocumentCore& core) { return MarkerObjects(WithoutGil([&] { return core.Markers(); })); })
       .def("tracks",
            [](const DocumentCore& core) {
              std::vector<boost::shared_ptr<Marker>> markers;
@@ -232,7 +173,7 @@ void BindDocument(py::module_& module) {
              for (const auto& track : tracks)
                result.append(py::make_tuple(Text(track.name), Text(track.type), track.rateNumerator,
                                             track.rateDenominator, track.markerCount));
-             return py::make_tuple(result, MarkerDicts(markers));
+             return py::make_tuple(result, MarkerObjects(markers));
            })
       .def("ingredients",
            [](const DocumentCore& core) {
@@ -251,9 +192,7 @@ void BindDocument(py::module_& module) {
              std::optional<std::vector<std::string>> types) {
             CollectRequest request = MakeRequest(start, duration, options, std::move(types));
             std::vector<CollectedRecord> records = WithoutGil([&] { return core.Collect(request); });
-            py::list result(records.size());
-            for (std::size_t i = 0; i < records.size(); ++i) result[i] = py::cast(std::move(records[i]));
-            return result;
+            return RecordObjects(std::move(records), RecordClass());
           },
           py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
       .def(
@@ -278,6 +217,13 @@ void BindDocument(py::module_& module) {
                                                      clock.sampleRate ? py::object(py::int_(*clock.sampleRate))
                                                                       : py::object(py::none()));
                              })
+      .def(
+          "parse_time",
+          [](const DocumentCore& core, const std::string& text) {
+            const TimeValue value = WithoutGil([&] { return core.ParseTime(text); });
+            return py::make_tuple(value.ticks, value.rate.numerator, value.rate.denominator);
+          },
+          py::arg("text"))
       .def("sidecar_text",
            [](const DocumentCore& core) { return Text(WithoutGil([&] { return core.SidecarText(); })); })
       .def(
@@ -315,6 +261,12 @@ void BindDocument(py::module_& module) {
             IngredientPlacement placement{Rated(to), Rated(toDuration), Rated(from), Rated(fromDuration),
                                           filePath, lastModifyDate, reversed, mask, nested};
             WithoutGil([&] {
+              // An open stretch of the child runs to the end of its media,
+              // when its container states a length (as `ingredient add`).
+              const std::optional<std::int64_t> length = child.MediaDurationTicks();
+              if (placement.fromDuration.ticks == XMPDocOpsTemporal::kTimeUnspecified && length &&
+                  *length > placement.fromStart.ticks)
+                placement.fromDuration = RatedTime{*length - placement.fromStart.ticks, 1, 1};
               // A copy first: the child may be this very document.
               SXMPMeta snapshot = child.Snapshot();
               core.AddIngredient(snapshot, placement);
@@ -446,6 +398,9 @@ PYBIND11_MODULE(_core, module) {
   module.def(
       "set_xmp_error_class", [](py::object errorClass) { python::XMPErrorClass() = std::move(errorClass); },
       py::arg("error_class"));
+  module.def(
+      "set_record_class", [](py::type recordClass) { python::RecordClass() = std::move(recordClass); },
+      py::arg("record_class"));
   module.attr("TICKS_PER_SECOND") = XMPDocOpsTemporal::kTicksPerSecond;
   module.attr("TIME_UNSPECIFIED") = XMPDocOpsTemporal::kTimeUnspecified;
   module.attr("HAVE_OTIO_EXPORT") =
@@ -454,6 +409,7 @@ PYBIND11_MODULE(_core, module) {
 #else
       false;
 #endif
+  python::BindRecordObjects(module);
   python::BindDocument(module);
   python::BindConversions(module);
   python::BindIndex(module);

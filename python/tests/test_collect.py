@@ -41,6 +41,22 @@ def test_records_carry_json_keys_as_attributes(sample):
     assert ["k", "v"] not in marker.cuePoints
 
 
+def test_records_are_values_not_sequences(sample):
+    first, again = qelchrono.open(sample).collect(), qelchrono.open(sample).collect()
+    assert first == again and [hash(r) for r in first] == [hash(r) for r in again]
+    assert len(set(first)) == len({r.to_json() for r in first})
+    record = first[-1]
+    for use in (len, list, lambda r: r[0], lambda r: "name" in r, lambda r: r < r):
+        with pytest.raises(TypeError):
+            use(record)
+    with pytest.raises(TypeError):
+        qelchrono.Record()
+    assert set(qelchrono._core.RECORD_KEYS) <= set(dir(record))
+    # Each record has lists of its own, though texts repeat from record to record.
+    record.cuePoints.append(["k", "v"])
+    assert all(["k", "v"] not in r.cuePoints for r in first[:-1])
+
+
 def test_types_keep_only_markers_of_those_types(sample):
     document = qelchrono.open(sample)
     everything = document.collect()

@@ -65,6 +65,21 @@ def test_set_markers_default_rate_keeps_every_time(tmp_path):
     assert document.tracks == [] and document.markers() == []
 
 
+def test_markers_read_back_are_markers_of_their_own():
+    document = new_document("xmp.iid:markers-3")
+    written = [qelchrono.Marker(f"m{i}", start=f"{i}s", duration="1s", type="Comment", marker_id=f"id-{i}",
+                                cue_points=[("k", "v"), ("k2", str(i))]) for i in range(5)]
+    document.set_markers(written)
+    read = document.markers()
+    assert read == written and [m.start.rate for m in read] == [None] * 5
+    assert [m for track in document.tracks for m in track.markers] == written
+    # Each marker has its own cue point list, though equal texts and times are shared.
+    read[0].cue_points.append(("x", "y"))
+    read[0].name = "changed"
+    assert [m.cue_points for m in read[1:]] == [[("k", "v"), ("k2", str(i))] for i in range(1, 5)]
+    assert document.markers() == written
+
+
 def test_ingredients_added_and_removed_read_back_in_tool_and_exiftool(tmp_path, tool, exiftool):
     child = new_document("xmp.iid:child-1", "Child")
     child.set_markers([qelchrono.Marker("In the child", start="3s", type="Chapter")], rate=25)
