@@ -77,6 +77,7 @@ TEST(IndexFaults, LockedDatabaseWaitsThenFailsClearlyAndTheNextRunWorks) {
 }
 
 TEST(IndexFaults, ReadOnlyDatabaseAndUnreadableDirectory) {
+  if (!Have("sqlite3")) GTEST_SKIP() << "needs sqlite3";
   if (::geteuid() == 0 && !Have("setpriv")) GTEST_SKIP() << "needs setpriv to drop root's rights";
   TempDir dir;
   fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -115,6 +116,7 @@ TEST(IndexFaults, ReadOnlyDatabaseAndUnreadableDirectory) {
 }
 
 TEST(IndexFaults, LinkLoopsFifosAndMissingRoots) {
+  if (!Have("sqlite3")) GTEST_SKIP() << "needs sqlite3";
   TempDir dir;
   const fs::path root = SmallTree(dir);
   const std::string db = (dir / "index.db").string();
@@ -145,6 +147,7 @@ TEST(IndexFaults, LinkLoopsFifosAndMissingRoots) {
 }
 
 TEST(IndexFaults, FileChangingWhileItIsReadIsRecordedAndReadAgainLater) {
+  if (!Have("sqlite3")) GTEST_SKIP() << "needs sqlite3";
   TempDir dir;
   const fs::path root = SmallTree(dir, 400);
   const fs::path growing = root / "growing.xmp";
