@@ -702,7 +702,8 @@ class Document:
     @property
     def format(self) -> str:
         """The kind of file read: "xmp" (a sidecar), "mp4", "mov", "riff",
-        "mp3", "jpeg", "png", or "unknown" (a packet found by scanning)."""
+        "mp3", "jpeg", "png", "aiff", "webp", "tiff", "gif", "mkv" (read
+        only), or "unknown" (a packet found by scanning)."""
         return self._core.format
 
     @property
