@@ -168,12 +168,20 @@ IndexSummary ArchiveIndex::Index(const IndexRequest& request) {
   std::vector<bool> batchKnown;
   auto commit = [&] {
     if (batch.empty()) return;
-    store->Write(batch);
+    // Told apart before the write: a store may put the batch in an order of
+    // its own (PostgreSQL writes in path order), which batchKnown does not
+    // follow.
+    std::size_t changed = 0, added = 0;
+    std::vector<IndexFailure> failures;
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      if (!batch[i].error.empty()) failed({batch[i].path, batch[i].error});
-      else if (batchKnown[i]) ++summary.changed;
-      else ++summary.added;
+      if (!batch[i].error.empty()) failures.push_back({batch[i].path, batch[i].error});
+      else if (batchKnown[i]) ++changed;
+      else ++added;
     }
+    store->Write(batch);
+    for (const IndexFailure& failure : failures) failed(failure);
+    summary.changed += changed;
+    summary.added += added;
     done += batch.size();
     batch.clear();
     batchKnown.clear();
