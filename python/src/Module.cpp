@@ -21,6 +21,7 @@
 
 #include "DocumentCore.h"
 #include "Errors.h"
+#include "IndexBindings.h"
 #include "RecordObjects.h"
 
 namespace py = pybind11;
@@ -413,4 +414,5 @@ PYBIND11_MODULE(_core, module) {
   python::BindRecordObjects(module);
   python::BindDocument(module);
   python::BindConversions(module);
+  python::BindIndex(module);
 }
