@@ -77,10 +77,10 @@ TEST(CommandMessages, MistypedCommandsGetTheirCommandsMessage) {
       {{"markers", "set", sample, "--from", list, "-o", (dir / "x.mp4").string()}, 1,
        {"names an MP4 file, but", "is an XMP sidecar", "a sidecar (a name ending in .xmp)"}, {"a mp4", "-o OUT"}},
       {{"markers", "set", mp4, "--from", list, "-o", (dir / "x.mkv").string()}, 1,
-       {"x.mkv names a Matroska file, which qelchrono does not write", "is an MP4 file"}, {}},
+       {"x.mkv names a Matroska or WebM file, but", "is an MP4 file"}, {}},
       {{"markers", "set", mp4, "--from", list, "-o", (dir / "x.wav").string()}, 1,
        {"names a WAV or AVI file, but", "is an MP4 file; write the same format"}, {}},
-      {{"markers", "set", sample, "--from", list, "-o", (dir / "x.webm").string()}, 1, {"names a WebM file"}, {}},
+      {{"markers", "set", sample, "--from", list, "-o", (dir / "x.webm").string()}, 1, {"x.webm names a Matroska or WebM file"}, {}},
       // What --from is given.
       {{"markers", "set", sample, "--from", mp4, "-o", out}, 2,
        {"clip.mp4 is an MP4 file that holds no chapters, not a marker list (JSON or CSV)"}, {"no known column"}},
