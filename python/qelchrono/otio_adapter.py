@@ -10,7 +10,8 @@ through ``OTIO_PLUGIN_MANIFEST_PATH`` naming the package's
     otio.adapters.write_to_file(timeline, "clip.mp4", adapter_name="qelchrono")
 
 Reading gives the composition's timeline from any file the library reads
-(an XMP sidecar, MP4, MOV, WAV, AVI, MP3, JPEG, PNG): the same document as
+(an XMP sidecar or any media format it reads; the manifest lists their
+suffixes): the same document as
 ``qelchrono collect FILE --format otio``, every collected marker on the
 timeline's tracks stack at its collected time. ``start``, ``duration``,
 ``options`` and ``types`` are ``Document.collect``'s.

@@ -90,6 +90,28 @@ def test_read_gives_the_collected_markers(clip, source):
         assert timeline_markers(otio.adapters.read_from_file(str(path))) == collected(path)
 
 
+# Media of the formats the library reads beside MP4, made by ffmpeg: the
+# adapter is chosen by the suffix alone.
+SUFFIX_CASES = [
+    ("clip.aiff", ["-f", "lavfi", "-i", "sine=duration=1"]),
+    ("clip.webp", ["-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"]),
+    ("clip.gif", ["-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"]),
+    ("clip.tiff", ["-f", "lavfi", "-i", "testsrc=size=64x48", "-frames:v", "1"]),
+]
+
+
+@pytest.mark.parametrize("name,arguments", SUFFIX_CASES, ids=[case[0] for case in SUFFIX_CASES])
+def test_every_writable_format_is_read_by_its_suffix(tmp_path, name, arguments):
+    if shutil.which("ffmpeg") is None:
+        pytest.skip("needs ffmpeg")
+    path = tmp_path / name
+    subprocess.run(["ffmpeg", "-v", "error", *arguments, "-y", path], check=True)
+    document = qelchrono.open(str(path))
+    document.set_markers([qelchrono.Marker("one", start="0.5s", type="Chapter")])
+    document.save()
+    assert timeline_markers(otio.adapters.read_from_file(str(path))) == collected(path) == [("one", TICKS // 2)]
+
+
 def test_write_puts_the_timeline_markers_into_the_file(clip, tmp_path):
     timeline = otio.adapters.read_from_file(str(clip), adapter_name="qelchrono")
     timeline.tracks.markers.append(otio.schema.Marker(
