@@ -109,7 +109,7 @@ void RunCollect(const CollectOptions& o) {
       context.timecodeRate = rate;
       context.mediaRate = input.MediaRate();
       context.mediaDuration = input.MediaDurationTicks();
-      context.mediaStartTimecode = input.Clock().startTimecode;
+      context.mediaStartTimecode = MediaStartText(input.Clock());
       context.composition = facts();
       // The timecode column counts at --rate, else the first track's rate,
       // else the media's own frame rate.

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <qelchrono/MediaDocument.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/TickRange.h>
 #include <qelcore/UTF.h>
@@ -169,6 +170,17 @@ std::string FormatMediaLine(std::optional<FrameRate> rate, std::optional<std::in
   if (duration) add(FormatSeconds(*duration) + " s");
   if (startTimecode) add("starts " + *startTimecode);
   return parts.empty() ? "" : "media: " + parts + "\n";
+}
+
+std::optional<std::string> MediaStartText(const qelmedia::MediaClock& clock) {
+  if (clock.startTimecode) return clock.startTimecode;
+  if (!clock.startTime) return std::nullopt;
+  // The one seconds-to-ticks rounding of the clock, applied to the start.
+  qelmedia::MediaClock start;
+  start.duration = clock.startTime;
+  const std::optional<std::int64_t> ticks = ClockDurationTicks(start);
+  if (!ticks) return std::nullopt;
+  return FormatTimecode(*ticks, FrameRate{});
 }
 
 std::string FormatIngredientsTable(XMPDocOpsTemporal& document) {

@@ -27,7 +27,7 @@ struct CollectContext {
   FrameRate timecodeRate;                          // timecode column of the table
   std::optional<FrameRate> mediaRate;              // the media's own rate, when it has one
   std::optional<std::int64_t> mediaDuration;       // the media's own length in ticks
-  std::optional<std::string> mediaStartTimecode;   // the media's own start timecode
+  std::optional<std::string> mediaStartTimecode;   // where the media starts (MediaStartText)
   std::int64_t windowStart = 0;
   std::int64_t windowDuration = kTickUnspecified;
   unsigned options = XMPTemporalMetadataCollector::kCollectDefaultOptions;
