@@ -38,6 +38,15 @@ struct CollectContext {
   const XMPComposition::Ingredient* Placement(const std::string& instanceID) const {
     return composition->FindIngredient(instanceID);
   }
+  // The ingredient record a component report stands for (a document placed
+  // twice has two records under one instance ID), or null.
+  const XMPComposition::Ingredient* PlacementOf(const XMPTemporalMetadataInfo& report) const {
+    const auto way = composition->FindPlacement(
+        RecordField(report, XMPTemporalMetadataInfo::kInfoField_ComponentMetadataInstanceID),
+        report.GetReportedClippedStartTime(), report.GetReportedClippedDuration(),
+        RecordField(report, XMPTemporalMetadataInfo::kInfoField_ReportedPartMapping) == "linear-reversed");
+    return way ? way->record : nullptr;
+  }
 };
 
 // A readable name of a document: its title, else a short form of its ID.
