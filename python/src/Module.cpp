@@ -191,6 +191,16 @@ void BindDocument(py::module_& module) {
           },
           py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
       .def(
+          "collect_count",
+          // The library's collection alone, without Python records (for the
+          // benchmarks): how many records collect() would give.
+          [](const DocumentCore& core, std::int64_t start, std::int64_t duration, unsigned options,
+             std::optional<std::vector<std::string>> types) {
+            CollectRequest request = MakeRequest(start, duration, options, std::move(types));
+            return WithoutGil([&] { return core.Collect(request).size(); });
+          },
+          py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
+      .def(
           "otio_json",
           [](const DocumentCore& core, std::int64_t start, std::int64_t duration, unsigned options,
              std::optional<std::vector<std::string>> types) {
