@@ -117,10 +117,14 @@ QELCHRONO_API void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, 
 // (ReadMarkerList with the document's timecode
 // rates, WriteMarkerList with `rate` and the media's own rate). Returns what
 // the readers passed over, a line each, naming the file. InputError naming
-// the file when it cannot be read or holds a text XMP cannot carry,
-// ArgumentError for a rate that does not apply or would move a time.
+// the file when it cannot be read or holds a text XMP cannot carry, and
+// when it holds no markers (0 bytes, or only a header: every marker would
+// go) unless allowEmpty; ArgumentError for a rate that does not apply or
+// would move a time. An interchange file is read up to
+// InterchangeImport::kMaxInputBytes (256 MiB), a marker list up to 1 GiB.
 QELCHRONO_API std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::string& path,
-                                                          std::optional<FrameRate> rate = std::nullopt);
+                                                          std::optional<FrameRate> rate = std::nullopt,
+                                                          bool allowEmpty = false);
 
 // ---- writing marker lists (the form ReadMarkerList reads back)
 

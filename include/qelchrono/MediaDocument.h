@@ -36,6 +36,7 @@
 #include <qelmedia/Chapters.h>
 #include <qelmedia/MediaClock.h>
 #include <qelmedia/MediaFile.h>
+#include <qelmedia/WriteMethod.h>
 #include <xmptoolkit/XMP.h>
 
 namespace qelchrono {
@@ -49,8 +50,8 @@ struct OutputChoice {
 
 class QELCHRONO_API MediaDocument {
  public:
-  // Reads and parses `path` ("-" reads standard input; a pipe or device is
-  // read whole, like standard input). A known container without XMP gives
+  // Reads and parses `path` ("-" reads standard input, within the limit; a
+  // FIFO, socket or device given by name is refused at once). A known container without XMP gives
   // empty metadata; a file of an unknown format must hold a packet.
   static MediaDocument Open(const std::string& path);
   // The same over the bytes of a file held in memory; `name` appears in
@@ -110,6 +111,13 @@ class QELCHRONO_API MediaDocument {
   // same write (qelmedia/Chapters.h): `path` must be a media file of a
   // format that holds chapters (MP3, MP4/M4A/M4B, MOV), else ArgumentError.
   void Save(const std::string& path, const std::vector<qelmedia::NativeChapter>& chapters) const;
+  // The same, saying how the file was written (qelmedia/AtomicFile.h): a
+  // replaced file keeps its owner, mode and attributes; one whose hard links
+  // or owner a rename would lose is rewritten through its own inode
+  // (kRewrittenInPlace, not atomic).
+  qelmedia::WriteResult SaveReporting(const std::string& path) const;
+  qelmedia::WriteResult SaveReporting(const std::string& path,
+                                      const std::vector<qelmedia::NativeChapter>& chapters) const;
   // The container's own chapters, read on request (none for a sidecar, an
   // unknown format, or a stream of a format that cannot be written back).
   // InputError for a damaged chapter structure.
@@ -119,7 +127,7 @@ class QELCHRONO_API MediaDocument {
 
  private:
   MediaDocument() = default;
-  void SaveWith(const std::string& path, const std::vector<qelmedia::NativeChapter>* chapters) const;
+  qelmedia::WriteResult SaveWith(const std::string& path, const std::vector<qelmedia::NativeChapter>* chapters) const;
 
   std::string m_path;
   std::string m_displayName;
@@ -131,9 +139,12 @@ class QELCHRONO_API MediaDocument {
 };
 
 // The whole content of a file, or of standard input for "-", bounded by
-// kMaxInputBytes (InputError naming the file otherwise). Read, not mapped:
-// a file cut short by another process while mapped would kill the process.
+// kMaxInputBytes, or `limit` (InputError naming the file otherwise). Read,
+// not mapped: a file cut short by another process while mapped would kill
+// the process. Only regular files: a FIFO, socket or device is refused at
+// once (qelmedia/InputFile.h); standard input is read within the limit.
 QELCHRONO_API std::string ReadInputBytes(const std::string& path);
+QELCHRONO_API std::string ReadInputBytes(const std::string& path, std::size_t limit);
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 30;
 
 // The media's length in ticks, when the clock states it.
@@ -145,6 +156,8 @@ QELCHRONO_API std::string InputDisplayName(const std::string& path);
 // Writes `content` to `path` atomically, or to standard output for "-"
 // (OutputError).
 QELCHRONO_API void WriteOutputText(const std::string& path, std::string_view content);
+// The same, saying how the file was written (kCreated for standard output).
+QELCHRONO_API qelmedia::WriteResult SaveOutputText(const std::string& path, std::string_view content);
 
 // True when both paths name one existing file (same device and inode).
 QELCHRONO_API bool IsSameFile(const std::string& a, const std::string& b);

@@ -156,11 +156,16 @@ def _round_half_away(value: Fraction) -> int:
     return whole
 
 
-def _time(name: str, value: Any) -> "Time":
+def _time(name: str, value: Any, core: Any = None) -> "Time":
+    """A Time from what the API takes; a text with a timecode without a rate
+    is read at the rates of ``core``'s document when one is given."""
     if isinstance(value, Time):
         return value
     if isinstance(value, str):
-        return Time.parse(_text(name, value))
+        if core is None:
+            return Time.parse(_text(name, value))
+        ticks, numerator, denominator = core.parse_time(_text(name, value))
+        return Time(ticks, (numerator, denominator) if numerator > 0 and denominator > 0 else None)
     if isinstance(value, bool) or value is None:
         raise TypeError(f"{name} must be a Time, seconds or a time text, not {value!r}")
     if isinstance(value, (_numbers.Real, _decimal.Decimal)):
@@ -338,22 +343,23 @@ class Range(NamedTuple):
         return self.start + self.duration
 
 
-def _range(name: str, value: Any) -> Range:
+def _range(name: str, value: Any, core: Any = None) -> Range:
     """A Range from a Range or (start, duration) pair, a single start (open
-    duration) or a "START[+DURATION]" text."""
+    duration) or a "START[+DURATION]" text (timecode without a rate at the
+    rates of ``core``'s document)."""
     if isinstance(value, tuple):
         if len(value) != 2:
             raise TypeError(f"{name} must be (start, duration)")
-        duration = Time.UNSPECIFIED if value[1] is None else _time(f"{name} duration", value[1])
-        return Range(_time(f"{name} start", value[0]), duration)
+        duration = Time.UNSPECIFIED if value[1] is None else _time(f"{name} duration", value[1], core)
+        return Range(_time(f"{name} start", value[0], core), duration)
     if isinstance(value, str):
         text = _text(name, value)
         # "T+DUR": the '+' that follows a time, not a sign at the front.
         plus = text.find("+", 1)
         if plus > 0:
-            return Range(Time.parse(text[:plus]), Time.parse(text[plus + 1:]))
-        return Range(Time.parse(text), Time.UNSPECIFIED)
-    return Range(_time(name, value), Time.UNSPECIFIED)
+            return Range(_time(name, text[:plus], core), _time(name, text[plus + 1:], core))
+        return Range(_time(name, text, core), Time.UNSPECIFIED)
+    return Range(_time(name, value, core), Time.UNSPECIFIED)
 
 
 def _rated(time: Time) -> Tuple[int, int, int]:
@@ -758,16 +764,18 @@ class Document:
                 types: Optional[Iterable[str]] = None) -> Collection:
         """Every marker of the document and of every ingredient nested in it,
         on the document's time line, clipped to the window of ``duration``
-        (None: to the end; negative: backwards) from ``start``.
+        (None: to the end; negative: backwards) from ``start``. A timecode
+        text without a rate ("00:00:03:12") counts frames of the document's
+        first track, else of the media's own frame rate.
 
         ``options`` are COLLECT_* bits or their names ("base-markers,dag");
         ``types`` keeps only markers of those types (a marker without a type
         has its track's). The records equal the tool's ``collect --format
         json`` output, record for record."""
-        start_time = _time("start", start)
+        start_time = _time("start", start, self._core)
         if start_time.is_unspecified:
             raise ValueError('start cannot be "max"')
-        duration_time = Time.UNSPECIFIED if duration is None else _time("duration", duration)
+        duration_time = Time.UNSPECIFIED if duration is None else _time("duration", duration, self._core)
         type_list = None
         if types is not None:
             if isinstance(types, str):
@@ -814,11 +822,14 @@ class Document:
         alone (duration open) or a "START[+DURATION]" text. ``reversed``
         plays the stretch backwards, ``mask`` hides its markers, ``nested``
         copies only the nested documents whose stretch overlaps the used
-        one. ``child`` is a Document, or what :func:`open` takes."""
+        one. ``child`` is a Document, or what :func:`open` takes. An open
+        ``from_`` runs to the end of the child's media when its container
+        states a length; timecode without a rate counts frames of each
+        document's own rate (``to`` this one's, ``from_`` the child's)."""
         if not isinstance(child, Document):
             child = open(child)
-        to_range = _range("to", to)
-        from_range = _range("from_", from_)
+        to_range = _range("to", to, self._core)
+        from_range = _range("from_", from_, child._core)
         flags = (_bool("reversed", reversed), _bool("mask", mask), _bool("nested", nested))
         child_path = child.path or ""
         self._core.add_ingredient(child._core, _rated(to_range.start), _rated(to_range.duration),

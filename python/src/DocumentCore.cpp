@@ -104,6 +104,11 @@ std::vector<TrackSummary> DocumentCore::Tracks(std::vector<boost::shared_ptr<Mar
   return tracks;
 }
 
+TimeValue DocumentCore::ParseTime(const std::string& text) const {
+  ReadLock lock(m_lock);
+  return ParseTimeText(text, m_document.TimecodeRates());
+}
+
 std::vector<IngredientSummary> DocumentCore::Ingredients() const {
   ReadLock lock(m_lock);
   std::vector<IngredientSummary> ingredients;
@@ -167,7 +172,7 @@ std::vector<qelmedia::NativeChapter> DocumentCore::NativeChapters() const {
   return m_document.NativeChapters().chapters;
 }
 
-void DocumentCore::AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement) {
+void DocumentCore::AddIngredient(const SXMPMeta& child, IngredientPlacement placement) {
   WriteLock lock(m_lock);
   XMPDocOpsTemporal document;
   document.OpenXMP(&m_document.Meta(), "", 0);

@@ -87,6 +87,10 @@ class DocumentCore {
   // packet found by scanning, or bytes of an unknown kind).
   std::string FormatName() const { return qelmedia::FormatName(m_document.Format()); }
   const qelmedia::MediaClock& Clock() const { return m_document.Clock(); }
+  std::optional<std::int64_t> MediaDurationTicks() const { return m_document.MediaDurationTicks(); }
+  // A time text with a timecode without "@rate" read at the document's
+  // first track rate, else the media's frame rate (ParseTimeText).
+  TimeValue ParseTime(const std::string& text) const;
 
   std::optional<std::string> Title() const;
   std::optional<std::string> InstanceID() const;
@@ -110,7 +114,7 @@ class DocumentCore {
   void SetMarkers(const MarkerListInput& markers, std::optional<FrameRate> rate, bool nativeChapters = false);
   // The container's own chapters (none for a sidecar).
   std::vector<qelmedia::NativeChapter> NativeChapters() const;
-  void AddIngredient(const SXMPMeta& child, const IngredientPlacement& placement);
+  void AddIngredient(const SXMPMeta& child, IngredientPlacement placement);
   // Index from 0 in list order; false when out of range.
   bool RemoveIngredient(std::size_t index, std::size_t* count);
   // Writes the XMP to `path` (MediaDocument::Save); empty path: back into

@@ -82,7 +82,11 @@ void TranslateErrors(std::exception_ptr thrown) {
           py::make_tuple(error.SystemError(), Text(std::strerror(error.SystemError())), Text(error.Path()));
       PyErr_SetObject(PyExc_OSError, arguments.ptr());
     } else if (error.XmpError() != 0 && XMPErrorClass()) {
-      py::object instance = XMPErrorClass()(error.XmpError(), Text(error.what()));
+      // XMPError prints its code itself.
+      std::string message = error.what();
+      const std::size_t code = message.rfind(" (XMP_Error ");
+      if (code != std::string::npos) message.resize(code);
+      py::object instance = XMPErrorClass()(error.XmpError(), Text(message));
       PyErr_SetObject(XMPErrorClass().ptr(), instance.ptr());
     } else if (error.GetKind() == DocumentError::kOutput) {
       PyErr_SetString(PyExc_OSError, error.what());
@@ -222,6 +226,13 @@ void BindDocument(py::module_& module) {
                                                      clock.sampleRate ? py::object(py::int_(*clock.sampleRate))
                                                                       : py::object(py::none()));
                              })
+      .def(
+          "parse_time",
+          [](const DocumentCore& core, const std::string& text) {
+            const TimeValue value = WithoutGil([&] { return core.ParseTime(text); });
+            return py::make_tuple(value.ticks, value.rate.numerator, value.rate.denominator);
+          },
+          py::arg("text"))
       .def("sidecar_text",
            [](const DocumentCore& core) { return Text(WithoutGil([&] { return core.SidecarText(); })); })
       .def(
@@ -259,6 +270,12 @@ void BindDocument(py::module_& module) {
             IngredientPlacement placement{Rated(to), Rated(toDuration), Rated(from), Rated(fromDuration),
                                           filePath, lastModifyDate, reversed, mask, nested};
             WithoutGil([&] {
+              // An open stretch of the child runs to the end of its media,
+              // when its container states a length (as `ingredient add`).
+              const std::optional<std::int64_t> length = child.MediaDurationTicks();
+              if (placement.fromDuration.ticks == XMPDocOpsTemporal::kTimeUnspecified && length &&
+                  *length > placement.fromStart.ticks)
+                placement.fromDuration = RatedTime{*length - placement.fromStart.ticks, 1, 1};
               // A copy first: the child may be this very document.
               SXMPMeta snapshot = child.Snapshot();
               core.AddIngredient(snapshot, placement);

@@ -162,3 +162,19 @@ def test_the_module_links_no_library_of_the_tool():
     assert "libqelchrono.so" in needed and "qelchrono_tool" not in needed
     symbols = subprocess.run(["nm", "-C", module], capture_output=True, text=True, check=True).stdout
     assert "qelchrono::tool::" not in symbols
+
+
+def test_python_reads_timecode_and_open_stretches_by_the_media(tmp_path, tool_path):
+    parent = make(tmp_path / "parent.mp4", MEDIA[0][2])
+    child = make(tmp_path / "child.mov", MEDIA[1][2])
+    document = qelchrono.open(parent)
+    [base] = [r for r in document.collect(start="00:00:03:12") if r.form == "ComponentMetadataReportback"]
+    assert base.clippedStart == TICKS * 348 // 100
+    # --from at the child's 24 fps; open: to the end of its 10 s.
+    document.add_ingredient(child, to="0+00:00:05:00", from_="00:00:01:12")
+    [ingredient] = document.ingredients
+    assert ingredient.from_.start.ticks == TICKS * 3 // 2
+    assert ingredient.from_.duration.ticks == TICKS * 17 // 2
+    assert ingredient.to.duration.ticks == TICKS * 5
+    with pytest.raises(ValueError, match="@25"):
+        qelchrono.open(document.to_xmp().encode()).collect(start="00:00:03:12")

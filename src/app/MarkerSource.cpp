@@ -26,16 +26,23 @@ void OnMarkerFile(const std::string& name, F&& call) {
   }
 }
 
+// A file without markers (0 bytes, or only a header) would remove every
+// marker of the document: refused unless allowed.
+void RefuseEmpty(std::size_t markerCount, const std::string& name, bool allowEmpty) {
+  if (markerCount != 0 || allowEmpty) return;
+  throw InputError(name + ": holds no markers: refusing to remove every marker (give --allow-empty to do that)");
+}
+
 }  // namespace
 
 std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::string& path,
-                                            std::optional<FrameRate> rate) {
+                                            std::optional<FrameRate> rate, bool allowEmpty) {
   const std::string name = InputDisplayName(path);
   std::vector<std::string> notes;
   if (path != "-" && InterchangeImport::IsInterchangeFile(path)) {
     if (rate && !IsEdl(path))
       throw ArgumentError("--rate applies to an EDL only: the other interchange files carry their own rates");
-    const std::string text = ReadInputBytes(InterchangeImport::TextFile(path));
+    const std::string text = ReadInputBytes(InterchangeImport::TextFile(path), InterchangeImport::kMaxInputBytes);
     std::vector<std::string> readerNotes;
     InterchangeImport::ReadOptions options;
     options.rateNumerator = rate ? rate->numerator : 0;
@@ -48,6 +55,7 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
       throw InputError(name + ": " + error.GetErrMsg());
     }
     for (const std::string& note : readerNotes) notes.push_back(name + ": " + note);
+    RefuseEmpty(markers.size(), name, allowEmpty);
     OnMarkerFile(name, [&] { InterchangeImport::WriteTracks(document.Meta(), markers); });
     return notes;
   }
@@ -80,6 +88,7 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
   }
   MarkerListInput list = ReadMarkerList(bytes, name, listRates);
   notes = std::move(list.notes);
+  RefuseEmpty(list.markers.size(), name, allowEmpty);
   MarkerWriteRates rates;
   rates.rate = rate;
   // A document without tracks takes the media's own rate.

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include <qelmedia/AtomicFile.h>
+#include <qelmedia/InputFile.h>
 
 #include <qelchrono/XMPComposition.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
@@ -23,52 +24,18 @@ namespace {
 // larger than that is refused before it is read into memory.
 constexpr std::size_t kMaxPacketBytes = kMaxInputBytes;
 
-std::string SystemReason() { return std::strerror(errno); }
-
-// An open descriptor, closed when it goes.
-class OpenFile {
- public:
-  explicit OpenFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (m_fd < 0) {
-      const int error = errno;
-      throw InputError(path + ": cannot open: " + std::strerror(error), error, 0, path);
-    }
+// Files are read by the media layer's bounded reader (qelmedia/InputFile.h):
+// regular files only, opened without blocking (a FIFO, a socket or a device
+// is refused at once), read, not mapped (a file cut short by another process
+// while mapped would kill the process), at most `limit` bytes; standard
+// input is read with the limit.
+template <class F>
+auto WithInputErrors(F&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const qelmedia::InputFileError& e) {
+    throw InputError(e.what(), e.SystemError(), 0, e.Path());
   }
-  ~OpenFile() { ::close(m_fd); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int Descriptor() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
-// Everything a descriptor yields until its end. sizeHint is what fstat
-// said of a regular file: the bytes are read straight into a string of that
-// size, and a file that has grown or shrunk since is still read whole, to
-// its end. Read, not mapped: a file cut short by another process while it
-// is mapped would kill the tool with SIGBUS.
-std::string ReadStream(int fd, const std::string& name, std::size_t sizeHint = 0) {
-  std::string data;
-  if (sizeHint > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB", EFBIG, 0, name);
-  std::size_t used = 0;
-  data.resize(sizeHint != 0 ? sizeHint + 1 : 65536);  // + 1: the end shows as a short read
-  while (true) {
-    if (used == data.size()) {
-      if (data.size() > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB", EFBIG, 0, name);
-      data.resize(std::min(data.size() * 2, kMaxPacketBytes + 1));
-    }
-    ssize_t n = ::read(fd, &data[used], data.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw InputError(name + ": cannot read: " + SystemReason(), errno, 0, name);
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-    if (used > kMaxPacketBytes) throw InputError(name + ": input is larger than 1 GiB", EFBIG, 0, name);
-  }
-  data.resize(used);
-  return data;
 }
 
 struct ReadParts {
@@ -131,27 +98,21 @@ std::string Describe(qelmedia::MediaFormat format) {
 
 std::string InputDisplayName(const std::string& path) { return path == "-" ? "<stdin>" : path; }
 
-std::string ReadInputBytes(const std::string& path) {
-  if (path == "-") return ReadStream(STDIN_FILENO, InputDisplayName(path));
-  OpenFile file(path);
-  struct stat st {};
-  if (::fstat(file.Descriptor(), &st) != 0) throw InputError(path + ": cannot read: " + SystemReason(), errno, 0, path);
-  if (S_ISDIR(st.st_mode)) throw InputError(path + ": is a directory", EISDIR, 0, path);
-  if (!S_ISREG(st.st_mode)) return ReadStream(file.Descriptor(), path);  // a pipe or device
-  if (static_cast<std::size_t>(st.st_size) > kMaxPacketBytes)
-    throw InputError(path + ": file is larger than 1 GiB", EFBIG, 0, path);
-  return ReadStream(file.Descriptor(), path, static_cast<std::size_t>(st.st_size));
+std::string ReadInputBytes(const std::string& path) { return ReadInputBytes(path, kMaxInputBytes); }
+
+std::string ReadInputBytes(const std::string& path, std::size_t limit) {
+  return WithInputErrors([&] {
+    if (path == "-") return qelmedia::ReadWholeStream(STDIN_FILENO, limit, InputDisplayName(path));
+    return qelmedia::ReadWholeFile(path, limit);
+  });
 }
 
 MediaDocument MediaDocument::Open(const std::string& path) {
   MediaDocument document;
   document.m_path = path;
   document.m_displayName = InputDisplayName(path);
-  struct stat st {};
-  const bool stream = path == "-" || (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
-  if (stream && path != "-" && S_ISDIR(st.st_mode)) throw InputError(path + ": is a directory", EISDIR, 0, path);
-  if (stream) {
-    // Standard input, a pipe or a device: read whole, then judged like a file.
+  if (path == "-") {
+    // Standard input: read whole (within the limit), then judged like a file.
     std::string bytes = ReadInputBytes(path);
     ReadParts parts =
         ReadPacket(document.m_displayName, [&] { return qelmedia::ReadXmpPacketFromBytes(bytes, document.m_displayName); });
@@ -161,8 +122,9 @@ MediaDocument MediaDocument::Open(const std::string& path) {
     if (document.IsWritableMedia()) document.m_bytes = std::move(bytes);
     return document;
   }
-  // Opened first so that a missing or unreadable file is reported with its errno.
-  { OpenFile probe(path); }
+  // Opened first so that a missing or unreadable file is reported with its
+  // errno, and what is not a regular file is refused without blocking.
+  WithInputErrors([&] { qelmedia::InputFile probe(path); });
   ReadParts parts = ReadPacket(document.m_displayName, [&] { return qelmedia::ReadXmpPacket(path); });
   document.m_format = parts.format;
   document.m_isFile = true;
@@ -287,8 +249,15 @@ std::string MediaDocument::SidecarText() const {
 
 void MediaDocument::Save(const std::string& out) const { SaveWith(out, nullptr); }
 
+qelmedia::WriteResult MediaDocument::SaveReporting(const std::string& out) const { return SaveWith(out, nullptr); }
+
 void MediaDocument::Save(const std::string& out, const std::vector<qelmedia::NativeChapter>& chapters) const {
   SaveWith(out, &chapters);
+}
+
+qelmedia::WriteResult MediaDocument::SaveReporting(const std::string& out,
+                                                   const std::vector<qelmedia::NativeChapter>& chapters) const {
+  return SaveWith(out, &chapters);
 }
 
 qelmedia::NativeChapterRead MediaDocument::NativeChapters() const {
@@ -301,7 +270,7 @@ qelmedia::NativeChapterRead MediaDocument::NativeChapters() const {
   return {};
 }
 
-void MediaDocument::SaveWith(const std::string& out, const std::vector<qelmedia::NativeChapter>* chapters) const {
+qelmedia::WriteResult MediaDocument::SaveWith(const std::string& out, const std::vector<qelmedia::NativeChapter>* chapters) const {
   CheckOutput(out);
   const std::string packet = SidecarText();
   const bool writesMedia =
@@ -310,30 +279,31 @@ void MediaDocument::SaveWith(const std::string& out, const std::vector<qelmedia:
     throw ArgumentError(std::string("native chapters go into a media file of a format that holds them (MP3, MP4, "
                                     "M4A, M4B, MOV), not ") +
                         (writesMedia ? std::string("a ") + qelmedia::FormatName(m_format) + " file" : "a sidecar"));
-  if (!writesMedia) return WriteOutputText(out, packet);
+  if (!writesMedia) return SaveOutputText(out, packet);
   qelmedia::WriteOptions options;
   if (chapters) options.chapters = *chapters;
   try {
-    if (!IsFile())
-      qelmedia::WriteFileAtomically(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet, options));
-    else
-      qelmedia::WriteXmpPacket(m_path, packet, out, options);
+    if (!IsFile()) return qelmedia::SaveFile(out, qelmedia::ReplaceXmpPacketInBytes(m_bytes, packet, options));
+    return qelmedia::SaveXmpPacket(m_path, packet, out, options);
   } catch (const qelmedia::MediaError& e) {
     throw OutputError(e.what());
   }
 }
 
-void WriteOutputText(const std::string& path, std::string_view content) {
+qelmedia::WriteResult SaveOutputText(const std::string& path, std::string_view content) {
   if (path != "-") {
     try {
-      return qelmedia::WriteFileAtomically(path, content);
+      return qelmedia::SaveFile(path, content);
     } catch (const qelmedia::MediaError& e) {
       throw OutputError(e.what());
     }
   }
   std::fwrite(content.data(), 1, content.size(), stdout);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw OutputError("cannot write to standard output");
+  return {};
 }
+
+void WriteOutputText(const std::string& path, std::string_view content) { SaveOutputText(path, content); }
 
 bool IsSameFile(const std::string& a, const std::string& b) { return qelmedia::IsSameFile(a, b); }
 

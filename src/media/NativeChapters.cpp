@@ -1,7 +1,5 @@
 #include <qelchrono/NativeChapters.h>
 
-#include <cerrno>
-#include <fstream>
 #include <numeric>
 
 #include <qelchrono/CollectRequest.h>
@@ -10,6 +8,7 @@
 #include <qelchrono/MediaDocument.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTrack.h>
+#include <qelmedia/InputFile.h>
 
 namespace qelchrono {
 namespace {
@@ -108,12 +107,12 @@ std::optional<std::vector<qelmedia::NativeChapter>> ReadChapterSource(std::strin
 }
 
 std::optional<std::vector<qelmedia::NativeChapter>> ReadChapterSource(const std::string& path) {
-  std::string head(kHeadBytes, '\0');
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw InputError(path + ": cannot open", errno, 0, path);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
+  // Through the bounded reader: a FIFO or a device is refused at once.
+  std::string head;
+  try {
+    head = qelmedia::ReadFileHead(path, kHeadBytes);
+  } catch (const qelmedia::InputFileError& e) {
+    throw InputError(e.what(), e.SystemError(), 0, path);
   }
   try {
     if (IsChapterContainer(head)) return qelmedia::ReadNativeChapters(path).chapters;

@@ -1,2 +1,3 @@
-# The concurrency test also drives the tool's readers, from its library.
-target_link_libraries(test_${area} PRIVATE qelchrono_tool)
+# The concurrency test also drives the readers of time texts, marker lists
+# and packet scans (the library's, and the media layer's).
+target_link_libraries(test_${area} PRIVATE qelmedia)

@@ -15,8 +15,9 @@ endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/fuzzregressions/FuzzHarnesses.inc CONTENT "${fuzz_harness_table}")
 target_include_directories(test_${area} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/fuzzregressions)
 target_include_directories(test_${area} PRIVATE ${UTFCPP_INCLUDE_DIR})
-# The fuzz_tool_* harnesses drive the command-line tool's readers.
-target_link_libraries(test_${area} PRIVATE qelchrono_tool qelmedia)
+# The fuzz_tool_* harnesses drive the readers of what the tool is given
+# (time texts, marker lists, packet scans), all in the library.
+target_link_libraries(test_${area} PRIVATE qelmedia)
 # The XML-layer harness compiles the toolkit's in-place reader itself.
 find_package(pugixml REQUIRED)
 target_sources(test_${area} PRIVATE ${PROJECT_SOURCE_DIR}/platform/xmp/src/parse/InSituXML.cpp

@@ -526,6 +526,21 @@ TEST(ChapterLists, FaultsAreNamedAndTheFileIsLeftAlone) {
       EXPECT_EQ(ReadFile(file), bytes) << c.what;
     }
   }
+  // A fragmented MP4 refuses them (its moov cannot grow before the fragments).
+  const fs::path fragmented = dir / "f.mp4";
+  ASSERT_TRUE(MakeChapteredMedia({"fragmented", "mp4", "-map 0:v -c:v mpeg4 -movflags frag_keyframe+empty_moov"},
+                                 fragmented, nullptr));
+  const std::string fragmentedBytes = ReadFile(fragmented);
+  qelmedia::WriteOptions withChapters;
+  withChapters.chapters = MadeChapters();
+  try {
+    qelmedia::WriteXmpPacket(fragmented.string(), ChapterPacket({}), fragmented.string(), withChapters);
+    ADD_FAILURE() << "chapters written into a fragmented file";
+  } catch (const qelmedia::MediaError& e) {
+    EXPECT_NE(std::string(e.what()).find("fragmented file: writing chapters is not supported"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(ReadFile(fragmented), fragmentedBytes);
   // Formats without chapters refuse them.
   const fs::path wav = dir / "a.wav";
   ASSERT_TRUE(media_test::MakeMedia({"wav", "wav", "-map 1:a"}, wav));
@@ -634,6 +649,26 @@ TEST(ChapterReading, AChapReferenceToAMissingTrackIsPassedOver) {
   EXPECT_EQ(qelmedia::ReadNativeChapters(file.string()).placement, qelmedia::ChapterPlacement::kChapterTrack);
   EXPECT_EQ(Show(ProbeChapters(file)), Show(chapters));
   EXPECT_EQ(media_test::FrameHashes(file), hashes);
+}
+
+TEST(ChapterReading, AChapterTrackClaimingTooManySamples) {
+  if (!media_test::HaveProgram("ffmpeg")) GTEST_SKIP() << "needs ffmpeg";
+  TempDir dir;
+  const fs::path file = dir / "c.m4a";
+  ASSERT_TRUE(MakeChapteredMedia(kM4a, file, nullptr));
+  WriteWithChapters(file, MadeChapters());
+  std::string bytes = ReadFile(file);
+  // The chapter track's sample sizes: stsz, version and flags, size 0, count 3.
+  const std::string table = std::string("stsz") + std::string(8, '\0') + Be32(3);
+  const std::size_t at = bytes.rfind(table);
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at + 12, 4, Be32(100000));
+  try {
+    qelmedia::ReadNativeChaptersFromBytes(bytes, "many.m4a");
+    ADD_FAILURE() << "100,000 samples read";
+  } catch (const qelmedia::MediaError& e) {
+    EXPECT_STREQ(e.what(), "many.m4a: more than 10000 chapters (100000)");
+  }
 }
 
 // EBML element bytes: ID (as written) and an 8-byte size.

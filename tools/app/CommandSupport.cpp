@@ -1,5 +1,6 @@
 #include "app/CommandSupport.h"
 
+#include <cstdio>
 
 namespace qelchrono::tool {
 
@@ -25,6 +26,12 @@ FrameRate ParseRateOption(const std::string& option, const std::string& text) {
   } catch (const TimeSyntaxError& e) {
     throw UsageError(option + ": " + e.what());
   }
+}
+
+void NoteWrite(const std::string& path, const qelmedia::WriteResult& result) {
+  if (result.method != qelmedia::WriteMethod::kRewrittenInPlace) return;
+  std::fprintf(stderr, "qelchrono: note: %s: %s, because %s\n", path.c_str(), qelmedia::WriteMethodName(result.method),
+               result.reason.c_str());
 }
 
 }  // namespace qelchrono::tool

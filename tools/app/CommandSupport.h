@@ -12,6 +12,7 @@
 #include "app/ToolError.h"
 #include <qelchrono/MediaDocument.h>
 #include <qelchrono/TimeText.h>
+#include <qelmedia/WriteMethod.h>
 
 namespace qelchrono::tool {
 
@@ -30,6 +31,10 @@ decltype(auto) OnFile(const std::string& file, F&& call) {
     throw InputError(file + ": " + e.GetErrMsg() + " (XMP_Error " + std::to_string(e.GetID()) + ")");
   }
 }
+
+// A note on standard error when a save was not the atomic one: a file
+// rewritten through its own inode (to keep its hard links or owner).
+void NoteWrite(const std::string& path, const qelmedia::WriteResult& result);
 
 }  // namespace qelchrono::tool
 

@@ -85,7 +85,7 @@ void RunAdd(const AddOptions& o) {
                                  o.reversed ? "linear-reversed" : "linear", o.mask, o.nested);
   });
   OnFile(parent.DisplayName(), [&] { doc.PrepareForSave("", 0); });
-  parent.Save(outPath);
+  NoteWrite(outPath, parent.SaveReporting(outPath));
 }
 
 void RunList(const ListOptions& o) {
@@ -113,7 +113,7 @@ void RunRemove(const RemoveOptions& o) {
     doc.NoteChange("/metadata");
     doc.PrepareForSave("", 0);
   });
-  input.Save(outPath);
+  NoteWrite(outPath, input.SaveReporting(outPath));
 }
 
 }  // namespace

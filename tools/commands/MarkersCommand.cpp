@@ -33,6 +33,7 @@ struct SetOptions {
   std::string rate;
   std::string out;
   bool inPlace = false;
+  bool allowEmpty = false;
   bool nativeChapters = false;
 };
 
@@ -91,10 +92,10 @@ void RunMarkers(const MarkersOptions& o) {
 // exports build it, the last ending at the media's end) also replaces the
 // container's own chapters, in the same write.
 void SaveSet(const MediaDocument& input, const std::string& outPath, const SetOptions& o) {
-  if (!o.nativeChapters) return input.Save(outPath);
+  if (!o.nativeChapters) return NoteWrite(outPath, input.SaveReporting(outPath));
   const std::vector<qelmedia::NativeChapter> chapters =
       OnFile(input.DisplayName(), [&] { return DocumentChapters(input.Meta(), input.MediaDurationTicks()); });
-  input.Save(outPath, chapters);
+  NoteWrite(outPath, input.SaveReporting(outPath, chapters));
 }
 
 void RunSet(const SetOptions& o) {
@@ -107,7 +108,7 @@ void RunSet(const SetOptions& o) {
   MediaDocument input = MediaDocument::Open(o.file);
   const std::string outPath = input.OutputPath({o.out, o.inPlace});
   if (!o.from.empty())
-    for (const std::string& note : SetMarkersFromFile(input, o.from, rate))
+    for (const std::string& note : SetMarkersFromFile(input, o.from, rate, o.allowEmpty))
       std::fprintf(stderr, "qelchrono: note: %s\n", note.c_str());
   SaveSet(input, outPath, o);
 }
@@ -143,6 +144,8 @@ void AddMarkersCommand(CLI::App& app) {
                   "for audio)");
   set->add_option("-o,--output", s->out, "Output: a media file of the input's format, or a sidecar (.xmp, or - for standard output); written atomically");
   set->add_flag("--in-place", s->inPlace, "Rewrite FILE itself (a sidecar, or the XMP inside a media file)");
+  set->add_flag("--allow-empty", s->allowEmpty,
+                "Accept a marker file without markers (0 bytes, or only a header): every marker is removed");
   set->add_flag("--native-chapters", s->nativeChapters,
                 "Also write the document's Chapter markers (all markers when there are none; sequential, the last "
                 "ending at the media's end) as the container's own chapters, replacing those it has: MP3, MP4, M4A, "

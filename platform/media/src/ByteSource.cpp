@@ -1,7 +1,5 @@
 #include "ByteSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +25,12 @@ std::string ByteSource::Read(std::uint64_t offset, std::uint64_t length, const c
   return out;
 }
 
+void ByteSource::ReadInto(std::uint64_t offset, char* out, std::size_t length, const char* what) const {
+  if (!Contains(offset, length))
+    Fail(std::string("truncated: ") + what + " at byte " + std::to_string(offset) + " runs past the end of the file");
+  if (length) ReadRaw(offset, out, length);
+}
+
 std::string ByteSource::ReadUpTo(std::uint64_t offset, std::uint64_t length) const {
   if (offset >= Size()) return {};
   std::uint64_t available = Size() - offset;
@@ -37,31 +41,9 @@ void MemorySource::ReadRaw(std::uint64_t offset, char* out, std::size_t length) 
   std::memcpy(out, m_bytes.data() + offset, length);
 }
 
-FileSource::FileSource(const std::string& path) : ByteSource(path) {
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0) Fail(std::string("cannot open: ") + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(m_fd, &st) != 0) {
-    int error = errno;
-    ::close(m_fd);
-    m_fd = -1;
-    Fail(std::string("cannot read: ") + std::strerror(error));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(m_fd);
-    m_fd = -1;
-    Fail(S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file");
-  }
-  m_size = static_cast<std::uint64_t>(st.st_size);
-}
-
-FileSource::~FileSource() {
-  if (m_fd >= 0) ::close(m_fd);
-}
-
 void FileSource::ReadRaw(std::uint64_t offset, char* out, std::size_t length) const {
   while (length > 0) {
-    ssize_t n = ::pread(m_fd, out, length, static_cast<off_t>(offset));
+    ssize_t n = ::pread(Descriptor(), out, length, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       Fail(std::string("cannot read: ") + std::strerror(errno));

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "qelmedia/InputFile.h"
 #include "qelmedia/MediaFile.h"
 
 namespace qelmedia::detail {
@@ -27,6 +28,8 @@ class ByteSource {
   // Exactly `length` bytes at `offset`; MediaError "NAME: truncated ..." when
   // they lie past the end.
   std::string Read(std::uint64_t offset, std::uint64_t length, const char* what) const;
+  // As Read, into out[0, length) (no allocation).
+  void ReadInto(std::uint64_t offset, char* out, std::size_t length, const char* what) const;
   // As Read, at most the bytes that exist.
   std::string ReadUpTo(std::uint64_t offset, std::uint64_t length) const;
 
@@ -56,20 +59,20 @@ class MemorySource final : public ByteSource {
   std::string_view m_bytes;
 };
 
-// A regular file opened read-only (pread).
+// A regular file opened read-only (InputFile: FIFOs and devices refused
+// without blocking), read by pread, never mapped: a file another process
+// cuts short while it is read gives "the file shrank while it was read".
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(const std::string& path);
-  ~FileSource() override;
-  std::uint64_t Size() const override { return m_size; }
-  int Descriptor() const { return m_fd; }
+  explicit FileSource(const std::string& path) : ByteSource(path), m_file(path) {}
+  std::uint64_t Size() const override { return m_file.Size(); }
+  int Descriptor() const { return m_file.Descriptor(); }
 
  protected:
   void ReadRaw(std::uint64_t offset, char* out, std::size_t length) const override;
 
  private:
-  int m_fd = -1;
-  std::uint64_t m_size = 0;
+  InputFile m_file;
 };
 
 // Big- and little-endian integers from the front of a byte string.

@@ -1,21 +1,19 @@
 #include "qelmedia/MediaFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <vector>
-
-#include <xmptoolkit/XMP.h>
 
 #include "ByteSource.h"
 #include "ChapterFormats.h"
 #include "Formats.h"
+#include "Destination.h"
+#include "PacketScan.h"
+#include "qelmedia/InputFile.h"
 #include "qelmedia/AtomicFile.h"
 
 namespace qelmedia {
@@ -27,16 +25,6 @@ constexpr std::uint64_t kMaxSidecarBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kHeadBytes = 512;
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-bool ParsesAsXmp(std::string_view packet) {
-  try {
-    SXMPMeta meta;
-    meta.ParseFromBuffer(packet.data(), static_cast<XMP_StringLen>(packet.size()), 0);
-    return true;
-  } catch (const XMP_Error&) {
-    return false;
-  }
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -59,16 +47,6 @@ bool LooksLikeXmpText(std::string_view bytes) {
          StartsWith(bytes, "<x:xapmeta") || StartsWith(bytes, "<rdf:RDF");
 }
 
-// The last element <open ...>...</close> of the bytes (no nesting check: the
-// parser judges the text).
-std::optional<std::string_view> LastElement(std::string_view bytes, std::string_view open, std::string_view close) {
-  std::size_t end = bytes.rfind(close);
-  if (end == std::string_view::npos || end < open.size()) return std::nullopt;
-  std::size_t begin = bytes.rfind(open, end - open.size());
-  if (begin == std::string_view::npos) return std::nullopt;
-  return bytes.substr(begin, end + close.size() - begin);
-}
-
 // An MPEG audio frame header (layer I-III, valid bitrate and sample rate);
 // ADTS AAC (layer 0) is not MP3.
 bool IsMpegAudioFrame(std::string_view b) {
@@ -83,66 +61,14 @@ bool IsQuickTimeAtomType(std::string_view type) {
   return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return type == t; });
 }
 
-// Complete "<?xpacket begin=" ... "<?xpacket end=...?>" spans, in file order;
-// a begin inside a span means the earlier packet was cut off, so the
-// innermost one is taken.
-std::vector<std::string_view> WrappedPackets(std::string_view bytes) {
-  static const std::string_view kBegin = "<?xpacket begin=";
-  static const std::string_view kEnd = "<?xpacket end=";
-  const std::boyer_moore_horspool_searcher beginSearcher(kBegin.begin(), kBegin.end());
-  const std::boyer_moore_horspool_searcher endSearcher(kEnd.begin(), kEnd.end());
-  std::vector<std::string_view> found;
-  auto pos = bytes.begin();
-  while (true) {
-    auto begin = std::search(pos, bytes.end(), beginSearcher);
-    if (begin == bytes.end()) break;
-    auto end = std::search(begin + kBegin.size(), bytes.end(), endSearcher);
-    if (end == bytes.end()) break;
-    std::string_view rest(&*end, static_cast<std::size_t>(bytes.end() - end));
-    std::size_t close = rest.find("?>");
-    if (close == std::string_view::npos) break;
-    auto stop = end + static_cast<std::ptrdiff_t>(close + 2);
-    // A second "begin" before this end means the first packet was cut off:
-    // keep the innermost complete one. Only a "begin" before the end
-    // instruction counts: one inside that instruction's text (before its
-    // "?>") would leave a packet without an end.
-    std::string_view candidate(&*begin, static_cast<std::size_t>(stop - begin));
-    found.push_back(candidate.substr(candidate.rfind(kBegin, static_cast<std::size_t>(end - begin))));
-    pos = stop;
-  }
-  return found;
-}
-
-XmpPacketRead ScanRead(std::string_view bytes) {
+XmpPacketRead ScanRead(const ByteSource& source, const PacketScanLimits& limits) {
   XmpPacketRead result;
-  if (auto packet = ScanForXmpPacket(bytes)) {
-    result.packet.assign(packet->data(), packet->size());
+  if (auto span = detail::ScanSourceForPacket(source, limits.chunkBytes)) {
+    result.packet = source.Read(span->offset, span->length, "XMP packet");
     result.found = true;
   }
   return result;
 }
-
-// A read-only mapping of a file of a format without a handler, for the
-// packet scan.
-class MappedFile {
- public:
-  explicit MappedFile(const ByteSource& source, int fd) : m_size(static_cast<std::size_t>(source.Size())) {
-    if (m_size == 0) return;
-    void* mapped = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED) source.Fail(std::string("cannot read: ") + std::strerror(errno));
-    m_data = static_cast<const char*>(mapped);
-  }
-  ~MappedFile() {
-    if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::string_view Bytes() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(); }
-
- private:
-  const char* m_data = nullptr;
-  std::size_t m_size = 0;
-};
 
 XmpPacketRead ReadKnown(const ByteSource& source, MediaFormat format) {
   XmpPacketRead result;
@@ -253,47 +179,46 @@ bool CanWrite(MediaFormat format) {
   return format != MediaFormat::kUnknown && format != MediaFormat::kXmpSidecar;
 }
 
-std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes) {
-  std::vector<std::string_view> candidates = WrappedPackets(bytes);
-  // Without a wrapper: the last x:xmpmeta element, then the last rdf:RDF.
-  for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"<x:xmpmeta", "</x:xmpmeta>"},
-                             {"<x:xapmeta", "</x:xapmeta>"},
-                             {"<rdf:RDF", "</rdf:RDF>"}})
-    if (auto element = LastElement(bytes, open, close)) {
-      candidates.insert(candidates.begin(), *element);
-      break;
-    }
-  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-    if (ParsesAsXmp(*it)) return *it;
-  // Nothing well-formed: the last candidate, so that its fault is reported
-  // rather than "no packet".
-  if (!candidates.empty()) return candidates.back();
-  return std::nullopt;
+std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes, const PacketScanLimits& limits) {
+  detail::MemorySource source(bytes, "<memory>");
+  auto span = detail::ScanSourceForPacket(source, limits.chunkBytes);
+  if (!span) return std::nullopt;
+  return bytes.substr(static_cast<std::size_t>(span->offset), static_cast<std::size_t>(span->length));
 }
 
-XmpPacketRead ReadXmpPacket(const std::string& path) {
+std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes) { return ScanForXmpPacket(bytes, {}); }
+
+XmpPacketRead ReadXmpPacket(const std::string& path) { return ReadXmpPacket(path, PacketScanLimits{}); }
+
+XmpPacketRead ReadXmpPacket(const std::string& path, const PacketScanLimits& limits) {
   detail::FileSource source(path);
   MediaFormat format = DetectFormat(source.ReadUpTo(0, kHeadBytes));
   if (format != MediaFormat::kUnknown) return ReadKnown(source, format);
-  MappedFile mapped(source, source.Descriptor());
-  return ScanRead(mapped.Bytes());
+  if (source.Size() > limits.maxFileBytes)
+    source.Fail("no known format, and larger than " + DescribeByteCount(limits.maxFileBytes) +
+                ": not scanned for an XMP packet");
+  return ScanRead(source, limits);
 }
 
 XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const std::string& name) {
   detail::MemorySource source(bytes, name);
   MediaFormat format = DetectFormat(bytes.substr(0, kHeadBytes));
   if (format != MediaFormat::kUnknown) return ReadKnown(source, format);
-  return ScanRead(bytes);
+  return ScanRead(source, PacketScanLimits{});
 }
 
 void WriteXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
                     const WriteOptions& options) {
+  SaveXmpPacket(path, packet, outPath, options);
+}
+
+WriteResult SaveXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
+                          const WriteOptions& options) {
   detail::FileSource source(path);
   MediaFormat format = DetectFormat(source.ReadUpTo(0, kHeadBytes));
   detail::OutputPlan plan = PlanWrite(source, format, packet, options);
   if (IsSameFile(path, outPath) && plan.FitsInPlace(source)) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) throw MediaError("cannot write " + outPath + ": open: " + std::strerror(errno));
+    int fd = detail::OpenExistingForPatch(outPath);
     try {
       plan.WriteInPlace(fd, outPath);
       if (::fsync(fd) != 0) throw MediaError("cannot write " + outPath + ": fsync: " + std::strerror(errno));
@@ -302,9 +227,9 @@ void WriteXmpPacket(const std::string& path, std::string_view packet, const std:
       throw;
     }
     if (::close(fd) != 0) throw MediaError("cannot write " + outPath + ": close: " + std::strerror(errno));
-    return;
+    return WriteResult{WriteMethod::kPatched, ""};
   }
-  WriteFileAtomically(outPath, [&](int fd) { plan.WriteTo(fd, source, outPath); });
+  return SaveFile(outPath, [&](int fd) { plan.WriteTo(fd, source, outPath); });
 }
 
 std::string ReplaceXmpPacketInBytes(std::string_view bytes, std::string_view packet, const WriteOptions& options) {

@@ -13,7 +13,10 @@
 //   PNG                         iTXt chunk with keyword "XML:com.adobe.xmp"
 //
 // A file of any other format is read by scanning its bytes for a complete
-// xpacket (read-only). Pictures or attachments inside a known container are
+// xpacket (read-only): read with read(2) in chunks (PacketScanLimits), never
+// mapped, so memory stays bounded on any size and a file cut short while it
+// is scanned gives an error, not a signal; a file larger than the scan's
+// bound is refused unread. Pictures or attachments inside a known container are
 // never the file's own XMP.
 //
 // Errors (unreadable files, hostile or damaged containers, a packet that does
@@ -29,6 +32,7 @@
 
 #include "qelmedia/Export.h"
 #include "qelmedia/NativeChapter.h"
+#include "qelmedia/WriteMethod.h"
 
 namespace qelmedia {
 
@@ -74,18 +78,34 @@ class QELMEDIA_API MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a file of no known format is scanned for its packet.
+struct PacketScanLimits {
+  // A larger file is refused before a byte of it is read: "NAME: no known
+  // format, and larger than 4 GiB: not scanned for an XMP packet".
+  std::uint64_t maxFileBytes = std::uint64_t{4} << 30;
+  // Bytes read at a time (patterns across two chunks are found).
+  std::size_t chunkBytes = std::size_t{4} << 20;
+};
+
 // The XMP packet found by scanning bytes of a format without a handler: the
 // last complete "<?xpacket begin=" ... "<?xpacket end=...?>" that parses as
 // XMP (later packets are the newer ones in files updated by appending; one
 // cut off or malformed is passed over); without a wrapper, the last
 // x:xmpmeta element, then the last rdf:RDF element, when it parses. When no
 // candidate parses, the last one is returned, so that its parser error is
-// what the caller reports.
+// what the caller reports. At most the last 64 complete wrapped packets are
+// tried.
 QELMEDIA_API std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes);
+// The same, looking at the bytes limits.chunkBytes at a time (the result
+// does not depend on the chunk size; maxFileBytes does not apply).
+QELMEDIA_API std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes, const PacketScanLimits& limits);
 
 // Reads the file's own XMP packet. Reads only the container's structure and
-// the packet, never the whole of a large file.
+// the packet, never the whole of a large file; a file of no known format is
+// scanned within `limits`. Only regular files are read (qelmedia/InputFile.h:
+// FIFOs and devices are refused without blocking).
 QELMEDIA_API XmpPacketRead ReadXmpPacket(const std::string& path);
+QELMEDIA_API XmpPacketRead ReadXmpPacket(const std::string& path, const PacketScanLimits& limits);
 
 // The same over bytes already in memory (`name` appears in errors).
 QELMEDIA_API XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const std::string& name = "<memory>");
@@ -109,6 +129,14 @@ struct WriteOptions {
 // CanWrite accepts.
 QELMEDIA_API void WriteXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
                                  const WriteOptions& options = {});
+
+// The same, saying how outPath was written: kPatched (the packet's bytes
+// overwritten in the file, which keeps everything else), or as
+// qelmedia/AtomicFile.h's SaveFile writes a file (kCreated, kReplaced with
+// owner, mode and attributes carried over, or kRewrittenInPlace through the
+// file's own inode where a rename would lose its hard links or owner).
+QELMEDIA_API WriteResult SaveXmpPacket(const std::string& path, std::string_view packet, const std::string& outPath,
+                                       const WriteOptions& options = {});
 
 // The whole new file, built in memory from the bytes of a media file (for
 // tests and fuzzing; WriteXmpPacket streams instead).
