@@ -21,6 +21,7 @@
 #include "DocumentCore.h"
 #include "Errors.h"
 #include "RecordObjects.h"
+#include "Texts.h"
 
 namespace py = pybind11;
 
@@ -37,14 +38,6 @@ py::object& XMPErrorClass() {
 py::object& RecordClass() {
   static py::object* recordClass = new py::object();  // never destroyed, as the error class
   return *recordClass;
-}
-
-// Texts from the library as str; bytes that are not UTF-8 become U+FFFD
-// rather than an exception in the middle of a result.
-py::str Text(const std::string& text) {
-  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-  if (!decoded) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(decoded);
 }
 
 py::object OptionalText(const std::optional<std::string>& text) {

@@ -1,5 +1,7 @@
 #include "RecordObjects.h"
 
+#include "Texts.h"
+
 #include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/MarkerFields.h>
 
@@ -21,10 +23,8 @@ PyObject* Checked(PyObject* object) {
   return object;
 }
 
-// Texts from the library as str (bytes that are not UTF-8 become U+FFFD).
-PyObject* NewText(const std::string& text) {
-  return Checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-}
+// A new reference to the text as str (see Texts.h).
+PyObject* NewText(const std::string& text) { return Text(text).release().ptr(); }
 
 // A text of the field at `index`: the str made for the same field of the
 // object before when the bytes are the same. A field whose texts keep
