@@ -3,7 +3,7 @@
 
 // What every interchange fuzz target checks on arbitrary text: its marker
 // reader returns markers or refuses the text with XMP_Error, nothing else.
-// What it returns is written as tracks (one per type, each marker at the
+// No text it returns holds a NUL. What it returns is written as tracks (one per type, each marker at the
 // rate it is exact at; a text XMP cannot hold is refused with XMP_Error) and
 // read back: every start and duration must come back to the tick.
 
@@ -28,6 +28,11 @@ int FuzzInterchangeReader(const std::uint8_t* data, std::size_t size, Reader rea
   } catch (const XMP_Error&) {
     return 0;
   }
+  // The one text rule: a text is refused, never cut, so no reader hands
+  // on a NUL (a WriteTracks refusal would hide where it came from).
+  for (const auto& marker : markers)
+    for (const std::string* field : {&marker.name, &marker.comment, &marker.type, &marker.markerID})
+      if (field->find('\0') != std::string::npos) std::abort();
   SXMPMeta meta;
   try {
     qelchrono::InterchangeImport::WriteTracks(meta, markers);

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
       for (const CLI::App* sub : app.get_subcommands({})) known |= sub->get_name() == args[0];
       if (!known)
         throw UsageError("unknown command '" + args[0] +
-                         "' (commands: collect, markers, ingredient, dump, tree, tracks; see qelchrono --help)");
+                         "' (commands: collect, markers, ingredient, dump, tree, tracks, index, search; see qelchrono --help)");
     }
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {

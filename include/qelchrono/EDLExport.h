@@ -13,8 +13,9 @@
 //
 // A clip played at another speed or backwards gets an M2 line ("M2 REEL
 // SPEED TC": source frames per second, negative backwards, and the source
-// in) and source in/out spanning the source frames it plays, in ascending
-// order. Every collected marker is a locator comment "* LOC: TC COLOR NAME"
+// in) and source in/out spanning the source frames it plays; backwards the
+// source in is the later frame, where playback starts, and the out the
+// earlier. Every collected marker is a locator comment "* LOC: TC COLOR NAME"
 // under the event that covers its start; TC counts from the event's source
 // in at record speed (its record offset into the event), so a reader maps
 // it back through the source in onto the record side whatever the speed, as
@@ -45,6 +46,9 @@ struct EDLOptions {
   std::int64_t timecodeStart = 0;
   // The track written, from 1 (see TrackCount).
   int track = 1;
+  // When set, receives how many tracks the clips need (also when `track`
+  // is past the last and Write throws), so a caller need not collect twice.
+  int* trackCount = nullptr;
 };
 
 class QELCHRONO_API EDLExport {

@@ -37,12 +37,18 @@ class QELCHRONO_API InterchangeImport {
   // into the timeline's time as OpenTimelineIO maps it (a child's
   // range_in_parent, less its source_range start). A marker carrying this
   // library's metadata["qelchrono"] keeps its ID, type (markerType, else
-  // trackType; otherwise the colour's type) and rate.
+  // trackType; otherwise the colour's type) and rate. Inf, -Infinity and
+  // NaN are read as OpenTimelineIO writes them: a marker's non-finite
+  // duration is none (0); an infinite length places what follows it out of
+  // range (refused); any other NaN time is refused.
   static std::vector<InterchangeMarker> ReadOTIO(const std::string& text);
   // CMX 3600: "* LOC: TC COLOR NAME" under an event, at the given rate
   // (0/0: 30000/1001 for "FCM: DROP FRAME", else 25), mapped through the
-  // event's source in to its record in; record timecodes count from
-  // 00:00:00:00. The type comes from the colour.
+  // event's source in to its record in (at record speed, whatever its M2
+  // line); a LOC timecode with ';' counts drop-frame, with ':' straight;
+  // record timecodes count from 00:00:00:00. DaVinci Resolve's marker lines
+  // ("|C:ResolveColorBlue |M:name |D:n") are markers at their event's record
+  // in lasting n frames. The type comes from the colour.
   static std::vector<InterchangeMarker> ReadEDL(const std::string& text, std::int64_t rateNumerator = 0,
                                                 std::int64_t rateDenominator = 0);
   // FCPXML: marker and chapter-marker elements of the project's sequence

@@ -77,10 +77,6 @@ QELCHRONO_API MarkerListInput ReadMarkerList(std::string_view text, const std::s
 QELCHRONO_API MarkerListInput ReadMarkerList(std::string_view text, const std::string& displayName,
                                              const TimeTextRates& rates);
 
-// The time of a marker-list field: a tick integer as text ("1200"), or a
-// time text ("1.5s", "25f25"). TimeSyntaxError for anything else.
-QELCHRONO_API std::int64_t ParseMarkerTimeField(const std::string& text);
-
 // The rates new tracks are written at.
 struct MarkerWriteRates {
   // Every new track's rate (checked: each time must be a whole frame of it).

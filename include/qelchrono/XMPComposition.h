@@ -8,6 +8,7 @@
 // reference to it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,29 @@ class QELCHRONO_API XMPComposition {
   const Document* FindDocument(const std::string& instanceID) const;
   // The first record (in Ingredients() order) of that instance ID, or null.
   const Ingredient* FindIngredient(const std::string& instanceID) const;
+
+  // One way a document lands on the top time line: through `record` and,
+  // above it, one of its parent's ways (a document placed twice, or inside
+  // a parent placed twice, lands more than once). `onTop` maps the
+  // document's own time onto the top line; `visible` is the stretch of the
+  // top line it shows: its placed stretch cut to its parent's visible one
+  // (forward; the whole line for the top document's own ingredients that
+  // are open-ended).
+  struct TopPlacement {
+    const Ingredient* record = nullptr;
+    Placement onTop;
+    TickSpan visible;
+  };
+  // Every way the document of that instance ID lands on the top line, in
+  // record order (at most 4096; a record that closes a cycle adds none).
+  std::vector<TopPlacement> TopPlacementsOf(const std::string& instanceID) const;
+  // The way that explains a ComponentMetadata report of the collector: its
+  // clipped start and duration on the top line and its direction
+  // ("linear-reversed"). Among the ways of that ID, one running the same
+  // direction whose visible stretch holds the report's start, the closest
+  // start first; null when the ID has no record.
+  std::optional<TopPlacement> FindPlacement(const std::string& instanceID, std::int64_t clippedStart,
+                                            std::int64_t clippedDuration, bool reversed) const;
   // The rate the top document's first track states, if it states one (1/1
   // included).
   std::optional<FrameRate> FirstTrackRate() const;
@@ -92,6 +116,11 @@ class QELCHRONO_API XMPComposition {
  private:
   std::vector<Document> m_documents;
   std::vector<Ingredient> m_ingredients;
+  // TopPlacementsOf's answers for every document, made on first use
+  // (thread-safe; copies share them).
+  struct TopPlacementCache;
+  std::shared_ptr<TopPlacementCache> m_topPlacements;
+  const std::vector<TopPlacement>& WaysOf(const std::string& instanceID) const;
 };
 
 }  // namespace qelchrono

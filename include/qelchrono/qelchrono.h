@@ -16,6 +16,8 @@
 #include <xmptoolkit/XMP_Const.h>
 
 // The library.
+#include <qelchrono/ArchiveIndex.h>
+#include <qelchrono/ArchiveIndexError.h>
 #include <qelchrono/ChapterList.h>
 #include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/CollectedRecords.h>

@@ -51,6 +51,7 @@ __all__ = [
     "COLLECT_DEFAULT_OPTIONS",
     "ticks_to_seconds", "external_time_to_ticks", "ticks_to_external_time", "frame_rate_string",
     "parse_frame_rate_string", "part_string", "parse_part", "create_id",
+    "index", "search", "ArchiveIndexError",
 ]
 
 #: Ticks in one second.
@@ -717,7 +718,8 @@ class Document:
     @property
     def format(self) -> str:
         """The kind of file read: "xmp" (a sidecar), "mp4", "mov", "riff",
-        "mp3", "jpeg", "png", or "unknown" (a packet found by scanning)."""
+        "mp3", "jpeg", "png", "aiff", "webp", "tiff", "gif", "mkv" (read
+        only), or "unknown" (a packet found by scanning)."""
         return self._core.format
 
     @property
@@ -960,3 +962,15 @@ def _pair(name: str, value: Any) -> Tuple[int, int]:
     if not isinstance(value, (tuple, list)) or len(value) != 2:
         raise TypeError(f"{name} must be a (numerator, denominator) pair")
     return _int64(name, value[0]), _int64(name, value[1])
+
+
+# The archive index, and qelchrono.dask (imported when first used, so that
+# the package does not need Dask).
+from ._index import ArchiveIndexError, index, search  # noqa: E402
+
+
+def __getattr__(name: str) -> Any:
+    if name == "dask":
+        import importlib
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -20,6 +20,7 @@
 
 #include "DocumentCore.h"
 #include "Errors.h"
+#include "IndexBindings.h"
 #include "RecordObjects.h"
 #include "Texts.h"
 
@@ -414,4 +415,5 @@ PYBIND11_MODULE(_core, module) {
   python::BindRecordObjects(module);
   python::BindDocument(module);
   python::BindConversions(module);
+  python::BindIndex(module);
 }

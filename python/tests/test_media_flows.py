@@ -178,3 +178,25 @@ def test_python_reads_timecode_and_open_stretches_by_the_media(tmp_path, tool_pa
     assert ingredient.to.duration.ticks == TICKS * 5
     with pytest.raises(ValueError, match="@25"):
         qelchrono.open(document.to_xmp().encode()).collect(start="00:00:03:12")
+
+
+def test_json_views_agree_with_the_document(sample, tool):
+    document = qelchrono.open(sample)
+    tracks = json_lines(tool("tracks", sample, "--format", "json"))
+    assert [(t["name"], t["rate"], t["markers"]) for t in tracks] == [
+        (t.name, f"{t.rate.numerator}" + (f"/{t.rate.denominator}" if t.rate.denominator != 1 else ""),
+         len(t.markers)) for t in document.tracks]
+    assert all(t["mediaRate"] is None and t["mediaDuration"] is None for t in tracks)  # a sidecar has no clock
+    listed = json_lines(tool("ingredient", "list", sample, "--format", "json"))
+    assert [(i["instanceID"], i["from"]["start"], i["from"]["duration"], i["partMapping"]) for i in listed] == [
+        (i.instance_id, i.from_.start.ticks, i.from_.duration.ticks, i.part_mapping) for i in document.ingredients]
+    tree = json.loads(tool("tree", sample, "--format", "json"))
+    assert (tree["instanceID"], tree["title"]) == (document.instance_id, document.title)
+    # The records and titles of the text tree, in its order.
+    text = tool("tree", sample).splitlines()
+    assert [r["instanceID"] for r in tree["ingredients"]] == [
+        line.split("InstanceID='")[1].split("'")[0] for line in text if "Ingredient[" in line]
+    assert [r["title"] for r in tree["ingredients"]] == [
+        line.split("title='")[1].rstrip("'") for line in text if "pantry entry: found" in line]
+    assert [r["depth"] for r in tree["ingredients"]] == [1, 1, 1, 2]
+    assert all(r["expanded"] and r["pantryItem"] for r in tree["ingredients"])

@@ -453,8 +453,6 @@ MarkerListInput ParseCsv(const std::string& text, const std::string& name, const
 
 }  // namespace
 
-std::int64_t ParseMarkerTimeField(const std::string& text) { return ParseTimeArgument(text).ticks; }
-
 MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName) {
   return ReadMarkerList(input, displayName, TimeTextRates{});
 }

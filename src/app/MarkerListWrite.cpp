@@ -72,8 +72,12 @@ void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWr
     // Beside tracks the rows name, they are counted in ticks.
     if (!typeTrackRate) typeTrackRate = list.tracks.empty() ? DefaultMarkerRate(meta, list.markers, rates.mediaRate) : kTickRate;
     const std::string& type = *list.markers[i].GetMarkerFieldPtr(XMPTemporalMetadataInfo::kInfoField_MarkerType);
-    std::size_t found = list.tracks.size();
-    while (found < tracks.size() && tracks[found].name != type) ++found;
+    // It joins a track of that name whose rate is open (one a row named
+    // without a rate, or one made here), else a new one.
+    std::size_t found = 0;
+    while (found < tracks.size() &&
+           !(tracks[found].name == type && (found >= list.tracks.size() || !tracks[found].rate.IsSet())))
+      ++found;
     if (found == tracks.size()) tracks.push_back(MarkerTrack{type, "", *typeTrackRate});
     trackOf[i] = found;
   }

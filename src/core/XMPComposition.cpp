@@ -1,5 +1,10 @@
 #include <qelchrono/XMPComposition.h>
 
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include <qelchrono/SaturatingTicks.h>
 #include <xmptoolkit/XMP_Const.h>
 
 #include "core/DocumentTracks.h"
@@ -48,7 +53,7 @@ void ReadIngredients(const core::IngredientGraph& graph, const std::string* pant
 
 }  // namespace
 
-XMPComposition::XMPComposition(const SXMPMeta& xmp) {
+XMPComposition::XMPComposition(const SXMPMeta& xmp) : m_topPlacements(std::make_shared<TopPlacementCache>()) {
   const core::IngredientGraph graph(xmp, "");
   Document top;
   xmp.GetProperty(kXMP_NS_XMP_MM, core::kInstanceID, &top.instanceID, nullptr);
@@ -85,6 +90,113 @@ const XMPComposition::Ingredient* XMPComposition::FindIngredient(const std::stri
     }
   }
   return nullptr;
+}
+
+namespace {
+constexpr std::size_t kMaxTopPlacements = 4096;
+
+TickSpan Visible(const Placement& onTop, const TickRange& from) {
+  const std::int64_t a = onTop.AppliedTo(from.start);
+  const std::int64_t endSource = from.End();
+  const std::int64_t b = endSource == kTickUnspecified ? kTickUnspecified : onTop.AppliedTo(endSource);
+  if (b == kTickUnspecified) return TickSpan{a, kTickUnspecified};
+  return TickSpan::Ordered(a, b);
+}
+
+}  // namespace
+
+struct XMPComposition::TopPlacementCache {
+  std::once_flag once;
+  std::map<std::string, std::vector<TopPlacement>> ways;
+};
+
+// Every document's ways, in an order where each parent comes before its
+// children: the reverse post-order of a depth-first walk down from the top
+// document (an explicit stack, so a chain of any length needs no
+// recursion). A record that leads back to a document on the walk's path
+// closes a cycle and adds no way.
+const std::vector<XMPComposition::TopPlacement>& XMPComposition::WaysOf(const std::string& instanceID) const {
+  std::call_once(m_topPlacements->once, [this] {
+    std::map<std::string, std::vector<TopPlacement>>& ways = m_topPlacements->ways;
+    std::map<std::string, std::vector<const Ingredient*>> byParent;
+    for (const Ingredient& record : m_ingredients) byParent[record.parentInstanceID].push_back(&record);
+    std::map<std::string, int> state;  // 1: on the walk's path, 2: done
+    std::vector<const Ingredient*> cycleRecords;
+    std::vector<std::string> order;    // post-order
+    std::vector<std::pair<std::string, std::size_t>> stack{{Top().instanceID, 0}};
+    state[Top().instanceID] = 1;
+    while (!stack.empty()) {
+      auto& [current, next] = stack.back();
+      const auto children = byParent.find(current);
+      if (children != byParent.end() && next < children->second.size()) {
+        const Ingredient* record = children->second[next++];
+        int& mark = state[record->instanceID];
+        if (mark == 1) {
+          cycleRecords.push_back(record);
+        } else if (mark == 0) {
+          mark = 1;
+          stack.emplace_back(record->instanceID, 0);
+        }
+        continue;
+      }
+      state[current] = 2;
+      order.push_back(current);
+      stack.pop_back();
+    }
+    for (auto id = order.rbegin(); id != order.rend(); ++id) {
+      const auto children = byParent.find(*id);
+      if (children == byParent.end()) continue;
+      for (const Ingredient* record : children->second) {
+        if (std::find(cycleRecords.begin(), cycleRecords.end(), record) != cycleRecords.end()) continue;
+        std::vector<TopPlacement>& found = ways[record->instanceID];
+        if (*id == Top().instanceID) {
+          if (found.size() < kMaxTopPlacements)
+            found.push_back({record, record->placement, Visible(record->placement, record->placement.From())});
+          continue;
+        }
+        for (const TopPlacement& parent : ways[*id]) {
+          if (found.size() >= kMaxTopPlacements) break;
+          TopPlacement way{record, parent.onTop.AppliedTo(record->placement), {}};
+          way.visible = Visible(way.onTop, record->placement.From());
+          way.visible.lo = std::max(way.visible.lo, parent.visible.lo);
+          way.visible.hi = std::min(way.visible.hi, parent.visible.hi);
+          if (way.visible.hi < way.visible.lo) way.visible.hi = way.visible.lo;
+          found.push_back(way);
+        }
+      }
+    }
+  });
+  static const std::vector<TopPlacement> kNone;
+  const auto it = m_topPlacements->ways.find(instanceID);
+  return it == m_topPlacements->ways.end() ? kNone : it->second;
+}
+
+std::vector<XMPComposition::TopPlacement> XMPComposition::TopPlacementsOf(const std::string& instanceID) const {
+  return WaysOf(instanceID);
+}
+
+std::optional<XMPComposition::TopPlacement> XMPComposition::FindPlacement(const std::string& instanceID,
+                                                                          std::int64_t clippedStart,
+                                                                          std::int64_t clippedDuration,
+                                                                          bool reversed) const {
+  const std::int64_t place =
+      clippedDuration < 0 && clippedDuration != kTickUnspecified ? ticks::SaturatingAdd(clippedStart, clippedDuration)
+                                                                 : clippedStart;
+  std::optional<TopPlacement> best;
+  int bestScore = -1;
+  std::int64_t bestDistance = 0;
+  for (const TopPlacement& way : WaysOf(instanceID)) {
+    int score = 0;
+    if (way.onTop.IsReversed() == reversed) score += 2;
+    if (way.visible.lo <= place && (place < way.visible.hi || way.visible.hi == way.visible.lo)) score += 1;
+    const std::int64_t distance = ticks::SaturatingSubtract(std::max(place, way.visible.lo), std::min(place, way.visible.lo));
+    if (score > bestScore || (score == bestScore && distance < bestDistance)) {
+      best = way;
+      bestScore = score;
+      bestDistance = distance;
+    }
+  }
+  return best;
 }
 
 std::optional<FrameRate> XMPComposition::FirstTrackRate() const {

@@ -14,9 +14,11 @@ namespace interchange {
 namespace {
 
 
+// start + length, at most kTimeUnspecified (an open end); a start before 0
+// cannot push the sum past it.
 std::int64_t SaturatedEnd(std::int64_t start, std::int64_t length) {
-  if (length >= CollectRequest::kTimeUnspecified - start) return CollectRequest::kTimeUnspecified;
-  return start + length;
+  if (length == CollectRequest::kTimeUnspecified) return CollectRequest::kTimeUnspecified;
+  return ticks::SaturatingAdd(start, length);
 }
 
 // Overlapping clips go on separate lanes; a nested clip goes on a lane
@@ -72,7 +74,7 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     const std::int64_t end = SaturatedEnd(start, length);
     if (end != CollectRequest::kTimeUnspecified) composition.end = std::max(composition.end, end);
   };
-  std::vector<const XMPTemporalMetadataInfo*> openClips;
+  std::vector<Placement> placements;  // each clip's source time onto the top line
   for (const auto& [key, info] : collector.GetXMPTemporalMetadataInfoCollection()) {
     const std::int64_t start = info.GetReportedClippedStartTime();
     const std::int64_t duration = info.GetReportedClippedDuration();
@@ -84,18 +86,42 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
       clip.instanceID = id;
       clip.partMapping = RecordField(info, XMPTemporalMetadataInfo::kInfoField_ReportedPartMapping);
       clip.reversed = clip.partMapping == "linear-reversed";
-      clip.place = duration < 0 ? ticks::SaturatingAdd(start, duration) : start;
-      clip.length = duration < 0 ? ticks::SaturatingNegate(duration) : duration;
-      if (const XMPComposition::Ingredient* record = facts.FindIngredient(id)) {
+      const bool open = duration == CollectRequest::kTimeUnspecified ||
+                        SaturatedEnd(start, duration) == CollectRequest::kTimeUnspecified;
+      std::int64_t lo = open || duration >= 0 ? start : ticks::SaturatingAdd(start, duration);
+      std::int64_t hi = open ? CollectRequest::kTimeUnspecified : SaturatedEnd(lo, duration < 0 ? ticks::SaturatingNegate(duration) : duration);
+      Placement onTop;
+      if (const auto way = facts.FindPlacement(id, start, duration, clip.reversed)) {
+        clip.parentInstanceID = way->record->parentInstanceID;
+        clip.filePath = way->record->filePath;
+        onTop = way->onTop;
+        // The report runs to its own stretch's end: a nested clip shows no
+        // more than its parent's clip does.
+        lo = std::max(lo, way->visible.lo);
+        hi = std::min(hi, way->visible.hi);
+        clip.speed = onTop.Speed();
+        clip.reversed = onTop.IsReversed();
+      } else if (const XMPComposition::Ingredient* record = facts.FindIngredient(id)) {
+        // No way down from the top document (a record only a cycle
+        // reaches): its own record's source start, from where it shows.
         clip.parentInstanceID = record->parentInstanceID;
         clip.filePath = record->filePath;
-        clip.fromStart = record->fromRange.start == CollectRequest::kTimeUnspecified ? 0 : record->fromRange.start;
         clip.speed = record->placement.Speed();
+        const std::int64_t from = record->fromRange.start == CollectRequest::kTimeUnspecified ? 0 : record->fromRange.start;
+        onTop = Placement(TickRange{from, CollectRequest::kTimeUnspecified}, TickRange{lo, CollectRequest::kTimeUnspecified},
+                          1.0 / (clip.speed > 0 ? clip.speed : 1.0));
       }
+      // Nothing lies before 0 on the top line: a clip placed partly before
+      // it keeps what it shows from 0 on.
+      lo = std::max<std::int64_t>(lo, 0);
+      if (hi != CollectRequest::kTimeUnspecified && hi <= lo) continue;
+      clip.place = lo;
+      clip.length = hi == CollectRequest::kTimeUnspecified ? CollectRequest::kTimeUnspecified : hi - lo;
       clip.title = facts.TitleOf(id);
       if (clip.title.empty()) clip.title = id;
       noteEnd(clip.place, clip.length);
       composition.clips.push_back(std::move(clip));
+      placements.push_back(onTop);
       continue;
     }
     if (info.GetInfoForm() != XMPTemporalMetadataInfo::kInfoForm_MarkerReportback) continue;
@@ -104,7 +130,9 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     if (!request.KeepsMarkerType(marker.type)) continue;
     marker.clippedStart = start;
     marker.clippedDuration = duration;
-    const bool open = duration == CollectRequest::kTimeUnspecified;
+    // An open duration, or one reaching the end of time, is no length.
+    const bool open = duration == CollectRequest::kTimeUnspecified ||
+                      SaturatedEnd(start, duration) == CollectRequest::kTimeUnspecified;
     marker.spanLength = open ? 0 : (duration < 0 ? ticks::SaturatingNegate(duration) : duration);
     marker.spanStart = !open && duration < 0 ? ticks::SaturatingAdd(start, duration) : start;
     if (info.GetStartTimeFrameRateNumerator() > 0 && info.GetStartTimeFrameRateDenominator() > 0)
@@ -112,13 +140,29 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
     marker.name = RecordField(info, XMPTemporalMetadataInfo::kInfoField_Name);
     marker.comment = RecordField(info, XMPTemporalMetadataInfo::kInfoField_Comment);
     marker.containingInstanceID = RecordField(info, XMPTemporalMetadataInfo::kInfoField_ReportedContainingInstanceID);
+    // Nothing is written before 0 on the top line.
+    if (marker.spanStart < 0) continue;
     CollectedRecordJSON::AppendObject(marker.recordJSON, key, info);
     noteEnd(marker.spanStart, marker.spanLength);
     composition.markers.push_back(std::move(marker));
   }
+  // An open clip ends where the last finite thing collected ends; one that
+  // starts there shows nothing and is left out.
+  std::vector<PlacedClip> kept;
+  for (std::size_t i = 0; i < composition.clips.size(); ++i) {
+    PlacedClip& clip = composition.clips[i];
+    if (clip.length == CollectRequest::kTimeUnspecified) {
+      if (composition.end <= clip.place) continue;
+      clip.length = composition.end - clip.place;
+    }
+    // The source it starts from: the earlier end of what it shows.
+    const std::int64_t a = placements[i].SourceTimeOf(clip.place);
+    const std::int64_t b = placements[i].SourceTimeOf(ticks::SaturatingAdd(clip.place, clip.length));
+    clip.fromStart = std::min(a, b) == CollectRequest::kTimeUnspecified ? 0 : std::min(a, b);
+    kept.push_back(std::move(clip));
+  }
+  composition.clips = std::move(kept);
   for (PlacedClip& clip : composition.clips) {
-    if (clip.length == CollectRequest::kTimeUnspecified)
-      clip.length = composition.end > clip.place ? composition.end - clip.place : 0;
     clip.depth = 1;
     std::string parent = clip.parentInstanceID;
     // Bounded by the number of ingredient records, so a cyclic pantry ends.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <qelchrono/SaturatingTicks.h>
 
@@ -64,6 +65,8 @@ std::vector<std::pair<Event, int>> Events(const interchange::Composition& compos
     event.speed = clip.reversed ? -clip.speed : clip.speed;
     const double played = static_cast<double>(event.recordOut - event.recordIn) * std::fabs(clip.speed);
     event.sourceLength = static_cast<std::int64_t>(std::llround(std::min(played, 1e15)));
+    // Backwards, the event starts from the later source frame.
+    if (event.speed < 0) event.sourceIn += event.sourceLength;
     if (event.recordOut > event.recordIn) events.emplace_back(std::move(event), 0);
   }
   std::stable_sort(events.begin(), events.end(),
@@ -101,6 +104,7 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
 
   const std::vector<std::pair<Event, int>> all = Events(composition, rate);
   const int trackCount = Tracks(all);
+  if (options.trackCount) *options.trackCount = trackCount;
   if (options.track < 1 || options.track > trackCount) {
     const std::string message = "EDL track " + std::to_string(options.track) + " does not exist: the clips need " +
                                 std::to_string(trackCount) + (trackCount == 1 ? " track" : " tracks");
@@ -151,14 +155,19 @@ std::string EDLExport::Write(const SXMPMeta& document, const CollectRequest& req
     char line[512];
     std::snprintf(line, sizeof line, "\n%03d  %-8s V     C        %s %s %s %s\n", ++number % 1000, event.reel.c_str(),
                   interchange::FormatTimecode(event.sourceIn, rate).c_str(),
-                  interchange::FormatTimecode(event.sourceIn + event.sourceLength, rate).c_str(),
+                  interchange::FormatTimecode(event.sourceIn + (event.speed < 0 ? -1 : 1) * event.sourceLength, rate).c_str(),
                   interchange::FormatTimecode(recordOffset + event.recordIn, rate).c_str(),
                   interchange::FormatTimecode(recordOffset + event.recordOut, rate).c_str());
     out += line;
     if (event.speed != 1.0) {
-      // Source frames per second, as CMX 3600 writes a motion effect.
-      std::snprintf(line, sizeof line, "M2   %-8s  %05.1f                %s\n", event.reel.c_str(),
-                    event.speed * rate.AsDouble(), interchange::FormatFrameCount(event.sourceIn, rate).c_str());
+      // Source frames per second, as CMX 3600 writes a motion effect (one
+      // decimal when that is exact, else six).
+      const double fps = event.speed * rate.AsDouble();
+      char speed[64];
+      std::snprintf(speed, sizeof speed, "%05.1f", fps);
+      if (std::fabs(std::strtod(speed, nullptr) - fps) > 1e-9) std::snprintf(speed, sizeof speed, "%.6f", fps);
+      std::snprintf(line, sizeof line, "M2   %-8s  %s                %s\n", event.reel.c_str(), speed,
+                    interchange::FormatFrameCount(event.sourceIn, rate).c_str());
       out += line;
     }
     if (!event.clipName.empty()) out += "* FROM CLIP NAME:  " + interchange::OneLine(event.clipName) + "\n";

@@ -160,10 +160,10 @@ class Reader {
       }
       const FrameRate clipRate = RateOf(item, trackRate);
       const std::int64_t in = item.child("in") ? Frames(item, "in", true) : 0;
-      // The clip's frame f lies at start + (f - in - startOffset) track
-      // frames: in ticks, through each rate.
+      // The clip's frame f lies at start + (f - in) - startOffset: each
+      // count at its own rate (the clip's, the track's), in ticks.
       const ticks::Wide place = Ticks(start, trackRate);
-      const ticks::Wide sourceIn = Ticks(in + startOffset, clipRate);
+      const ticks::Wide sourceIn = Ticks(in, clipRate) + Ticks(startOffset, trackRate);
       for (pugi::xml_node marker : item.children("marker")) Marker(marker, place - sourceIn, clipRate);
       previousTransition = pugi::xml_node();
     }

@@ -7,7 +7,7 @@
 #include <qelchrono/SaturatingTicks.h>
 
 #include "interchange/Composition.h"
-#include "interchange/UrlText.h"
+#include "interchange/OTIOItems.h"
 
 namespace qelchrono {
 namespace {
@@ -15,41 +15,10 @@ namespace {
 using nlohmann::ordered_json;
 using interchange::FrameRate;
 
-// A time at `rate` when it is a whole number of its frames, else in ticks,
-// so that value / rate is always the exact time.
-ordered_json RationalTime(std::int64_t ticks, FrameRate rate) {
-  ordered_json time;
-  time["OTIO_SCHEMA"] = "RationalTime.1";
-  if (!interchange::IsWholeFrames(ticks, rate)) rate = interchange::kTickRate;
-  time["rate"] = static_cast<double>(rate.numerator) / static_cast<double>(rate.denominator);
-  time["value"] = static_cast<double>(rate == interchange::kTickRate ? ticks : interchange::FramesFloor(ticks, rate));
-  return time;
-}
-
-ordered_json TimeRange(std::int64_t start, std::int64_t duration, FrameRate rate) {
-  ordered_json range;
-  range["OTIO_SCHEMA"] = "TimeRange.1";
-  range["duration"] = RationalTime(duration, rate);
-  range["start_time"] = RationalTime(start, rate);
-  return range;
-}
-
-// The fields every Item carries, in OpenTimelineIO's order.
-ordered_json Item(const char* schema, const std::string& name, ordered_json metadata, ordered_json sourceRange) {
-  ordered_json item;
-  item["OTIO_SCHEMA"] = schema;
-  item["metadata"] = std::move(metadata);
-  item["name"] = name;
-  item["source_range"] = std::move(sourceRange);
-  item["effects"] = ordered_json::array();
-  item["markers"] = ordered_json::array();
-  item["enabled"] = true;
-  return item;
-}
-
-ordered_json Gap(std::int64_t duration, FrameRate rate) {
-  return Item("Gap.1", "", ordered_json::object(), TimeRange(0, duration, rate));
-}
+using interchange::otio::Gap;
+using interchange::otio::Item;
+using interchange::otio::RationalTime;
+using interchange::otio::TimeRange;
 
 // The file an ingredient's path names, absolute when the base folder is known.
 std::string ResolvedPath(const std::string& path, const OTIOExportOptions& options) {
@@ -58,16 +27,10 @@ std::string ResolvedPath(const std::string& path, const OTIOExportOptions& optio
 }
 
 ordered_json MediaReference(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {
-  ordered_json reference;
-  reference["OTIO_SCHEMA"] = clip.filePath.empty() ? "MissingReference.1" : "ExternalReference.1";
-  reference["metadata"] = ordered_json::object();
-  reference["name"] = "";
   std::optional<std::int64_t> available;
   if (!clip.filePath.empty() && options.mediaDuration) available = options.mediaDuration(clip.filePath);
-  reference["available_range"] = available ? TimeRange(0, *available, rate) : ordered_json(nullptr);
-  reference["available_image_bounds"] = nullptr;
-  if (!clip.filePath.empty()) reference["target_url"] = interchange::FileUrl(ResolvedPath(clip.filePath, options));
-  return reference;
+  return interchange::otio::MediaReference(clip.filePath.empty() ? "" : ResolvedPath(clip.filePath, options),
+                                           available ? TimeRange(0, *available, rate) : ordered_json(nullptr));
 }
 
 ordered_json Clip(const interchange::PlacedClip& clip, FrameRate rate, const OTIOExportOptions& options) {

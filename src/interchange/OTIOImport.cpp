@@ -14,7 +14,10 @@
 #include <qelchrono/InterchangeImport.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include <rapidjson/error/en.h>
@@ -31,8 +34,34 @@ namespace {
 using interchange::FrameRate;
 using ticks::Wide;
 
+// In place (on a copy of the text), numbers handed over as their text:
+// that way the reader never uses its own internal stack (whose first push
+// does arithmetic on a null pointer in rapidjson 1.1), the nesting is bounded
+// by NestingDepth before the recursive parse, and numbers are converted by
+// strtod, correctly rounded.
 constexpr unsigned kParseFlags =
-    rapidjson::kParseNanAndInfFlag | rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag;
+    rapidjson::kParseNanAndInfFlag | rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+// A number's text as rapidjson hands it over: NaN, Inf, Infinity (either
+// sign), or a JSON number. `integer` when it is a whole number written
+// without fraction or exponent that fits int64.
+double NumberOfText(const char* text, std::size_t length, bool* integer, std::int64_t* integerValue) {
+  const std::string token(text, length);
+  *integer = false;
+  if (token == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (token == "Inf" || token == "Infinity") return std::numeric_limits<double>::infinity();
+  if (token == "-Inf" || token == "-Infinity") return -std::numeric_limits<double>::infinity();
+  if (token.find_first_of(".eE") == std::string::npos) {
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(token.c_str(), &end, 10);
+    if (errno == 0 && end == token.c_str() + token.size()) {
+      *integer = true;
+      *integerValue = value;
+    }
+  }
+  return std::strtod(token.c_str(), nullptr);  // beyond a double: +-HUGE_VAL, refused where a time needs it
+}
 
 // An infinite length or place: far outside the tick range, so anything it
 // places is refused as out of range, while what lies before it is kept.
@@ -93,7 +122,6 @@ struct Frame {
 
   // Marker
   InterchangeMarker marker;
-  FrameRate ownRate{0, 0};
   std::int64_t ownNumerator = 0, ownDenominator = 0;
   std::string ownMarkerType, ownTrackType;
 
@@ -126,8 +154,7 @@ class MarkerCounter : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Mar
 
 class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader> {
  public:
-  Reader(const rapidjson::StringStream& stream, const char* begin, std::size_t expected)
-      : m_stream(stream), m_begin(begin) {
+  Reader(const rapidjson::InsituStringStream& stream, std::size_t expected) : m_stream(stream) {
     markers.reserve(expected);
     m_pending.reserve(expected);
     Frame root;
@@ -179,14 +206,12 @@ class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader> {
     Value(ValueKind::Other);
     return true;
   }
-  bool Int(int value) { return Number(value, true, value); }
-  bool Uint(unsigned value) { return Number(value, true, value); }
-  bool Int64(std::int64_t value) { return Number(static_cast<double>(value), true, value); }
-  bool Uint64(std::uint64_t value) {
-    return Number(static_cast<double>(value), value <= static_cast<std::uint64_t>(ticks::kInt64Max),
-                  static_cast<std::int64_t>(value));
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    bool integer = false;
+    std::int64_t integerValue = 0;
+    const double value = NumberOfText(text, length, &integer, &integerValue);
+    return Number(value, integer, integerValue);
   }
-  bool Double(double value) { return Number(value, false, 0); }
   bool String(const char* text, rapidjson::SizeType length, bool) {
     m_text.assign(text, length);
     Value(ValueKind::String);
@@ -216,8 +241,7 @@ class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader> {
  private:
   enum class ValueKind { Null, Number, String, Other };
 
-  const rapidjson::StringStream& m_stream;
-  const char* m_begin;
+  const rapidjson::InsituStringStream& m_stream;
   std::vector<Frame> m_frames;
   std::vector<Pending> m_pending;
   std::string m_text;
@@ -225,7 +249,7 @@ class Reader : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Reader> {
   bool m_integer = false;
   std::int64_t m_integerValue = 0;
 
-  std::size_t Offset() const { return static_cast<std::size_t>(m_stream.src_ - m_begin); }
+  std::size_t Offset() const { return static_cast<std::size_t>(m_stream.src_ - m_stream.head_); }
 
   // The path of the value about to be read in the innermost frame.
   std::string Path() const {
@@ -595,7 +619,7 @@ std::size_t NestingDepth(const std::string& text) {
 }
 
 template <typename Handler>
-void Parse(Handler& handler, rapidjson::StringStream& stream) {
+void Parse(Handler& handler, rapidjson::InsituStringStream& stream) {
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, handler);
   if (result.IsError())
@@ -615,14 +639,27 @@ std::vector<InterchangeMarker> InterchangeImport::ReadOTIO(const std::string& te
     // Inside a string a raw control character is refused by JSON too.
     interchange::ImportError("JSON byte " + std::to_string(nul), "parse error: a NUL byte in the text");
   }
-  MarkerCounter counter;
+  // Each pass parses its own copy (the text and a NUL, no more): parsing in
+  // place changes the strings.
+  auto copyOf = [&text] {
+    std::vector<char> copy;
+    copy.reserve(text.size() + 1);
+    copy.assign(text.begin(), text.end());
+    copy.push_back('\0');
+    return copy;
+  };
+  std::size_t count = 0;
   {
-    rapidjson::StringStream stream(text.c_str());
+    std::vector<char> copy = copyOf();
+    MarkerCounter counter;
+    rapidjson::InsituStringStream stream(copy.data());
     Parse(counter, stream);
+    count = counter.count;
   }
-  if (counter.count > kMaxMarkers) interchange::ImportError("JSON /", "more than 1000000 markers");
-  rapidjson::StringStream stream(text.c_str());
-  Reader reader(stream, text.c_str(), counter.count);
+  if (count > kMaxMarkers) interchange::ImportError("JSON /", "more than 1000000 markers");
+  std::vector<char> copy = copyOf();
+  rapidjson::InsituStringStream stream(copy.data());
+  Reader reader(stream, count);
   Parse(reader, stream);
   reader.Finish();
   return std::move(reader.markers);

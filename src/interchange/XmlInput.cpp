@@ -81,7 +81,7 @@ std::string XmlInput::Decoded(const char* raw, const pugi::xml_node& node) const
       out += raw[i];
       continue;
     }
-    const char* semicolon = static_cast<const char*>(std::memchr(raw + i, ';', std::min<std::size_t>(length - i, 16)));
+    const char* semicolon = static_cast<const char*>(std::memchr(raw + i, ';', std::min<std::size_t>(length - i, 32)));
     if (!semicolon) {
       out += '&';
       continue;
@@ -90,9 +90,13 @@ std::string XmlInput::Decoded(const char* raw, const pugi::xml_node& node) const
     const std::size_t next = static_cast<std::size_t>(semicolon - raw);
     if (!name.empty() && name[0] == '#') {
       const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
-      const std::string digits = name.substr(hex ? 2 : 1);
+      std::string digits = name.substr(hex ? 2 : 1);
+      bool good = !digits.empty();
+      // Leading zeros say nothing: "&#00000065;" is 'A'.
+      const std::size_t first = digits.find_first_not_of('0');
+      digits = first == std::string::npos ? "0" : digits.substr(first);
       std::uint32_t code = 0;
-      bool good = !digits.empty() && digits.size() <= 8;
+      good = good && digits.size() <= 8;
       for (char c : digits) {
         int value = -1;
         if (c >= '0' && c <= '9') value = c - '0';

@@ -207,11 +207,22 @@ TimeTextRates MediaDocument::TimecodeRates(const XMPComposition& composition) co
   return rates;
 }
 
+// A media file of a format that is read but not written: "NAME: MKV:
+// writing XMP is not supported" (exit 3), not a generic refusal.
+static void RefuseReadOnlyMedia(qelmedia::MediaFormat format, bool writable, const std::string& name) {
+  using qelmedia::MediaFormat;
+  if (format == MediaFormat::kUnknown || format == MediaFormat::kXmpSidecar || writable) return;
+  std::string label = qelmedia::FormatName(format);
+  for (char& c : label) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  throw OutputError(name + ": " + label + ": writing XMP is not supported; write a sidecar with -o OUT.xmp");
+}
+
 void MediaDocument::CheckOutput(const std::string& out) const {
   using qelmedia::MediaFormat;
   if (out == "-") return;
   const MediaFormat named = qelmedia::FormatForExtension(out);
   if (named == MediaFormat::kUnknown || named == MediaFormat::kXmpSidecar) return;
+  if (qelmedia::SameFormatFamily(named, m_format)) RefuseReadOnlyMedia(m_format, IsWritableMedia(), m_displayName);
   if (IsWritableMedia() && qelmedia::SameFormatFamily(named, m_format)) return;
   throw ArgumentError(out + " names " + Describe(named) + ", but " + m_displayName + " is " + Describe(m_format) +
                       (IsWritableMedia() ? "; write the same format, or a sidecar with -o OUT.xmp"
@@ -223,6 +234,7 @@ std::string MediaDocument::OutputPath(const OutputChoice& choice) const {
     if (!choice.path.empty()) throw ArgumentError("give either -o OUT or --in-place, not both");
     if (m_path == "-") throw ArgumentError("--in-place needs a file, not standard input");
     if (!IsFile()) throw ArgumentError(m_displayName + ": --in-place needs a regular file");
+    if (!IsSidecar()) RefuseReadOnlyMedia(m_format, IsWritableMedia(), m_displayName);
     if (!IsSidecar() && !IsWritableMedia())
       throw ArgumentError(m_displayName +
                           ": --in-place works on XMP sidecars and media files of a known format only; write a "

@@ -111,3 +111,62 @@ TEST(XMPComposition, EmptyDocumentHasOnlyItsTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A placed twice (at 0 s from 2 s, and at 10 s from 10 s backwards at half
+// speed); B inside A at 18 s, and A holding itself through B (a cycle).
+const char kTwice[] = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF
+ xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"
+ xmlns:xmpMM="http://ns.adobe.com/xap/1.0/mm/"
+ xmlns:stRef="http://ns.adobe.com/xap/1.0/sType/ResourceRef#">
+<rdf:Description rdf:about="">
+ <xmpMM:InstanceID>xmp.iid:top</xmpMM:InstanceID>
+ <xmpMM:Ingredients><rdf:Bag>
+  <rdf:li rdf:parseType="Resource"><stRef:instanceID>xmp.iid:A</stRef:instanceID>
+   <stRef:fromPart>time:2d4</stRef:fromPart><stRef:toPart>time:0d4</stRef:toPart></rdf:li>
+  <rdf:li rdf:parseType="Resource"><stRef:instanceID>xmp.iid:A</stRef:instanceID>
+   <stRef:fromPart>time:10d2</stRef:fromPart><stRef:toPart>time:10d4</stRef:toPart>
+   <stRef:partMapping>linear-reversed</stRef:partMapping></rdf:li>
+ </rdf:Bag></xmpMM:Ingredients>
+ <xmpMM:Pantry><rdf:Bag>
+  <rdf:li rdf:parseType="Resource"><xmpMM:InstanceID>xmp.iid:A</xmpMM:InstanceID>
+   <xmpMM:Ingredients><rdf:Bag><rdf:li rdf:parseType="Resource"><stRef:instanceID>xmp.iid:B</stRef:instanceID>
+    <stRef:fromPart>time:0d8</stRef:fromPart><stRef:toPart>time:3d8</stRef:toPart></rdf:li></rdf:Bag></xmpMM:Ingredients></rdf:li>
+  <rdf:li rdf:parseType="Resource"><xmpMM:InstanceID>xmp.iid:B</xmpMM:InstanceID>
+   <xmpMM:Ingredients><rdf:Bag><rdf:li rdf:parseType="Resource"><stRef:instanceID>xmp.iid:A</stRef:instanceID>
+    <stRef:toPart>time:0</stRef:toPart></rdf:li></rdf:Bag></xmpMM:Ingredients></rdf:li>
+ </rdf:Bag></xmpMM:Pantry>
+</rdf:Description></rdf:RDF></x:xmpmeta>)";
+
+// Every way a document lands on the top line, each cut to what its parent
+// shows; a report picks its own way by place and direction.
+TEST(XMPComposition, TopPlacementsOfADocumentPlacedTwice) {
+  const SXMPMeta xmp(kTwice, sizeof kTwice - 1);
+  const XMPComposition composition(xmp);
+  const auto a = composition.TopPlacementsOf("xmp.iid:A");
+  ASSERT_EQ(a.size(), 2u);  // the record inside B closes a cycle
+  EXPECT_EQ(a[0].visible.lo, 0);
+  EXPECT_EQ(a[0].visible.hi, 4 * kSecond);
+  EXPECT_TRUE(a[1].onTop.IsReversed());
+  EXPECT_EQ(a[1].visible.lo, 10 * kSecond);
+  EXPECT_EQ(a[1].visible.hi, 14 * kSecond);
+
+  const auto b = composition.TopPlacementsOf("xmp.iid:B");
+  ASSERT_EQ(b.size(), 2u);
+  // B at A's 3 s: A's first way shows A 2..6 s at 0..4 s, so B from 1 s;
+  // it runs past A's stretch and is cut at 4 s.
+  EXPECT_EQ(b[0].visible.lo, 1 * kSecond);
+  EXPECT_EQ(b[0].visible.hi, 4 * kSecond);
+
+  const auto second = composition.FindPlacement("xmp.iid:A", 10 * kSecond, 4 * kSecond, true);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->record->fromPart, "time:10d2");
+  EXPECT_DOUBLE_EQ(second->onTop.Speed(), 0.5);
+  const auto first = composition.FindPlacement("xmp.iid:A", kSecond, 2 * kSecond, false);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->record->fromPart, "time:2d4");
+  EXPECT_FALSE(composition.FindPlacement("xmp.iid:none", 0, 0, false));
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sstream>
 
 #include <qelchrono/EDLExport.h>
@@ -53,7 +55,10 @@ TEST(EDLExport, SampleEventsHoldEveryMarkerAtItsFrame) {
     const auto& expected = SamplePlacements()[i];
     EXPECT_EQ(events[i].recordIn, std::llround(expected.place * 25)) << expected.title;
     EXPECT_EQ(events[i].recordOut, std::llround((expected.place + expected.length) * 25)) << expected.title;
-    EXPECT_EQ(events[i].sourceIn, std::llround(expected.fromStart * 25)) << expected.title;
+    // Backwards, from the later source frame (where playback starts).
+    const double played = expected.length * std::fabs(expected.speed);
+    EXPECT_EQ(events[i].sourceIn, std::llround((expected.fromStart + (expected.speed < 0 ? played : 0)) * 25))
+        << expected.title;
   }
   // Back on the record side (as a reader maps a locator through its
   // event), each marker lies on the frame its collected span starts in.
@@ -81,7 +86,10 @@ TEST(EDLExport, DropFrameRateAndTimecodeStart) {
   const std::string edl = qelchrono::EDLExport::Write(LoadSample(), {}, options);
   EXPECT_NE(edl.find("FCM: DROP FRAME\n"), std::string::npos);
   // 2 s of source is 59.94 frames: frame 59; one hour of clock is 01:00:00;00.
-  EXPECT_NE(edl.find("001  beachwal V     C        00:00:01;29 00:00:09;28 01:00:00;00 01:00:07;29\n"),
+  // The clip runs backwards: from its later source frame, with an M2 line
+  // whose timecode counts frames straight (':').
+  EXPECT_NE(edl.find("001  beachwal V     C        00:00:09;28 00:00:01;29 01:00:00;00 01:00:07;29\n"
+                     "M2   beachwal  -29.970030                00:00:09:28\n"),
             std::string::npos)
       << edl;
   options.rateNumerator = 0;
@@ -124,7 +132,7 @@ TEST(EDLExport, ToolRateAndTimecodeStartOptions) {
   auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--rate", "30000/1001",
                                 "--timecode-start", "01:00:00:00"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("00:00:01;29 00:00:09;28 01:00:00;00 01:00:07;29"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("00:00:09;28 00:00:01;29 01:00:00;00 01:00:07;29"), std::string::npos) << run.out;
   run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--timecode-start", "-00:00:01:00"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;

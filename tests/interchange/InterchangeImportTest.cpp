@@ -267,3 +267,107 @@ TEST(InterchangeImport, TextsXmpCannotHoldAreRefusedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one text rule holds for every reader, however the format writes a
+// NUL: refused where it stands, never cut (pugixml's own decoding of
+// "&#0;" would end the name there).
+TEST(InterchangeImport, ANulIsRefusedInEveryFormat) {
+  const struct {
+    const char* file;
+    std::string text;
+    const char* reason;
+  } kCases[] = {
+      {"reference.fcpxml", R"(<fcpxml><sequence><marker start="0s" value="a&#0;b"/></sequence></fcpxml>)",
+       "line 1: a NUL character ('&#0;') in a text"},
+      {"hex.fcpxml", "<fcpxml><sequence>\n<marker start=\"0s\" note=\"&#x000;\" value=\"v\"/></sequence></fcpxml>",
+       "line 2: a NUL character"},
+      {"raw.fcpxml", std::string("<fcpxml><sequence><marker start=\"0s\" value=\"a\0b\"/></sequence></fcpxml>", 67),
+       "line 1: a NUL byte in the text"},
+      {"name.xml",
+       "<xmeml version=\"5\"><sequence><rate><timebase>25</timebase></rate>\n"
+       "<marker><name>a&#0;b</name><in>1</in><out>-1</out></marker></sequence></xmeml>",
+       "line 2: a NUL character"},
+      {"escape.otio",
+       R"({"OTIO_SCHEMA":"Timeline.1","tracks":{"OTIO_SCHEMA":"Stack.1","markers":[{"OTIO_SCHEMA":"Marker.2",
+          "name":"a\u0000b","marked_range":{"OTIO_SCHEMA":"TimeRange.1",
+          "start_time":{"OTIO_SCHEMA":"RationalTime.1","rate":24,"value":1},
+          "duration":{"OTIO_SCHEMA":"RationalTime.1","rate":24,"value":0}}}]}})",
+       "the name holds a NUL character"},
+      {"cue.vtt", std::string("WEBVTT\n\n00:00.000 --> 00:01.000\na\0b\n", 36), "line 3: the name holds a NUL character"},
+      {"loc.edl", std::string("001  AX V C 00:00:00:00 00:00:01:00 00:00:00:00 00:00:01:00\n* LOC: 00:00:00:00 RED a\0b\n", 86),
+       "line 2: NUL byte"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    cli_test::TempDir dir;
+    cli_test::WriteFile(dir / c.file, c.text);
+    const auto run = cli_test::RunTool({"markers", "set", cli_test::SamplePath(), "--from", (dir / c.file).string(),
+                                        "-o", (dir / "out.xmp").string()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.xmp"));
+  }
+}
+
+// References decode whole (any character but NUL, the five entities), an
+// attribute's literal line break is a space as XML says, one written as a
+// reference stays a line break.
+TEST(InterchangeImport, FcpxmlTextsDecodeWhole) {
+  const auto markers = InterchangeImport::ReadFCPXML(
+      "<fcpxml><sequence><marker start=\"0s\" value=\"&lt;a&gt; &amp; &quot;b&apos; &#233;&#x1F600;&#10;x\ny&#0000000065;\"/>"
+      "</sequence></fcpxml>");
+  ASSERT_EQ(markers.size(), 1u);
+  EXPECT_EQ(markers[0].name, "<a> & \"b' \xC3\xA9\xF0\x9F\x98\x80\nx yA");
+}
+
+TEST(InterchangeImport, WebVttLinesMayEndInCrOnly) {
+  for (const char* end : {"\r", "\n", "\r\n"}) {
+    const std::string e = end;
+    const auto markers = InterchangeImport::ReadWebVTT("WEBVTT" + e + e + "00:01.000 --> 00:02.000" + e + "one" + e +
+                                                       "two" + e + e + "00:03.000 --> 00:04.000" + e + "three" + e);
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[0].name, "one two");
+    EXPECT_EQ(markers[1].start, 3 * kTicks);
+  }
+}
+
+// FCP 7 XML as OpenTimelineIO's fcp_xml maps it: sequence markers at their
+// frames, clip markers through the clip's start and in point, a clip after
+// a transition from its cut point, an NTSC rate as N*1000/1001.
+TEST(InterchangeImport, Fcp7MarkersOfTheSequenceAndItsClips) {
+  const auto markers = InterchangeImport::ReadFCP7XML(R"(<?xml version="1.0"?>
+<xmeml version="4"><project><children><sequence id="s">
+  <rate><timebase>30</timebase><ntsc>TRUE</ntsc></rate>
+  <media><video><track>
+    <clipitem id="a"><start>0</start><end>50</end><in>10</in><out>60</out>
+      <marker><name>in a</name><comment>note</comment><in>20</in><out>-1</out></marker></clipitem>
+    <transitionitem><start>40</start><end>60</end><alignment>center</alignment></transitionitem>
+    <clipitem id="b"><start>-1</start><end>90</end><in>100</in><out>140</out>
+      <rate><timebase>25</timebase></rate>
+      <marker><name>in b</name><in>110</in><out>115</out></marker></clipitem>
+  </track></video>
+  <audio><track currentExplodedTrackIndex="1" totalExplodedTrackCount="2"><clipitem id="x"><start>0</start><end>9</end>
+    <marker><name>second channel</name><in>1</in><out>-1</out></marker></clipitem></track></audio></media>
+  <marker><name>on the sequence</name><in>300</in><out>330</out></marker>
+</sequence></children></project></xmeml>)");
+  ASSERT_EQ(markers.size(), 3u);
+  const std::int64_t frame30 = kTicks * 1001 / 30000;
+  EXPECT_EQ(markers[0].name, "on the sequence");
+  EXPECT_EQ(markers[0].start, 300 * frame30);
+  EXPECT_EQ(markers[0].duration, 30 * frame30);
+  EXPECT_EQ(markers[0].rateNumerator, 30000);
+  EXPECT_EQ(markers[1].name, "in a");
+  EXPECT_EQ(markers[1].comment, "note");
+  EXPECT_EQ(markers[1].start, 10 * frame30);  // clip frame 20, in 10, at 0
+  EXPECT_EQ(markers[1].duration, 0);
+  // b starts at the cut point 50, its in advanced by the 10 track frames
+  // from the transition's start to it.
+  EXPECT_EQ(markers[2].start, 50 * frame30 + 110 * kTicks / 25 - (100 * kTicks / 25 + 10 * frame30));
+  EXPECT_EQ(markers[2].duration, 5 * kTicks / 25);
+  EXPECT_EQ(markers[2].rateNumerator, 25);
+}
+
+}  // namespace

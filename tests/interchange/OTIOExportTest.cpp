@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -153,6 +154,43 @@ TEST(OTIOExport, FieldsMatchTheReferenceFilesSchemaBySchema) {
     ASSERT_TRUE(ours.count(schema)) << schema;
     EXPECT_EQ(ours[schema], keys) << schema;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the caller knows of the media: a relative file path read from the
+// document's folder becomes an absolute file:// URL, and a file whose length
+// is known gives its clip's reference an available_range of that length.
+TEST(OTIOExport, MediaDurationsAndAbsoluteUrlsFromTheCaller) {
+  qelchrono::OTIOExportOptions options;
+  options.baseFolder = "/media/coast line";
+  options.mediaDuration = [](const std::string& path) -> std::optional<std::int64_t> {
+    if (path == "beach-walk.mp4") return 100 * kTicks;
+    return std::nullopt;
+  };
+  const json written = json::parse(qelchrono::OTIOExport::Write(LoadSample(), {}, options));
+  std::size_t known = 0, clips = 0;
+  for (const auto& track : written["tracks"]["children"])
+    for (const auto& item : track["children"]) {
+      if (item["OTIO_SCHEMA"] != "Clip.2") continue;
+      ++clips;
+      const json& reference = item["media_references"]["DEFAULT_MEDIA"];
+      ASSERT_EQ(reference["OTIO_SCHEMA"], "ExternalReference.1");
+      EXPECT_EQ(reference["target_url"].get<std::string>().rfind("file:///media/coast%20line/", 0), 0u)
+          << reference["target_url"];
+      if (reference["target_url"] != "file:///media/coast%20line/beach-walk.mp4") {
+        EXPECT_TRUE(reference["available_range"].is_null());
+        continue;
+      }
+      ++known;
+      const json& range = reference["available_range"];
+      EXPECT_EQ(range["start_time"]["value"].get<double>(), 0.0);
+      EXPECT_EQ(range["duration"]["value"].get<double>() / range["duration"]["rate"].get<double>(), 100.0);
+    }
+  EXPECT_EQ(clips, 4u);
+  EXPECT_EQ(known, 1u);
 }
 
 }  // namespace

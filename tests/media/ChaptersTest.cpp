@@ -328,13 +328,14 @@ TEST(ChaptersWrittenAgain, ChapterDataLeftAwayFromMoovBecomesFree) {
   const std::string hashes = media_test::FrameHashes(file);
   WriteWithChapters(file, MadeChapters());
   std::string bytes = ReadFile(file);
-  EXPECT_EQ(TopBoxes(bytes), "ftyp free mdat mdat moov uuid ");
+  // The XMP's uuid box goes between the media and a last moov.
+  EXPECT_EQ(TopBoxes(bytes), "ftyp free mdat mdat uuid moov ");
   // Another writer puts a box between the chapter data and moov.
   bytes.insert(bytes.find("moov") - 4, std::string("\0\0\0\x10skip", 8) + std::string(8, '\0'));
   WriteFile(file, bytes);
   const std::vector<NativeChapter> chapters = {{R(0, 1), R(2, 1), "Whole"}};
   WriteWithChapters(file, chapters);
-  EXPECT_EQ(TopBoxes(ReadFile(file)), "ftyp free mdat free skip mdat moov uuid ");
+  EXPECT_EQ(TopBoxes(ReadFile(file)), "ftyp free mdat free uuid skip mdat moov ");
   EXPECT_EQ(Show(ProbeChapters(file)), Show(chapters));
   EXPECT_EQ(media_test::FrameHashes(file), hashes);
 }

@@ -221,7 +221,7 @@ TEST(HostileContainers, GiveClearErrors) {
   }
 }
 
-TEST(KnownContainers, WithoutXmpReadEmptyAndRf64IsReadOnly) {
+TEST(KnownContainers, WithoutXmpReadEmptyAndRf64IsRead) {
   auto empty = qelmedia::ReadXmpPacketFromBytes(kFtyp + Box("mdat", "frames"));
   EXPECT_EQ(empty.format, qelmedia::MediaFormat::kIsoMedia);
   EXPECT_FALSE(empty.found);
@@ -241,7 +241,10 @@ TEST(KnownContainers, WithoutXmpReadEmptyAndRf64IsReadOnly) {
   auto read = qelmedia::ReadXmpPacketFromBytes(rf64);
   EXPECT_TRUE(read.found);
   EXPECT_EQ(read.packet, packet);
-  EXPECT_THROW(qelmedia::ReplaceXmpPacketInBytes(rf64, packet), qelmedia::MediaError);
+  // Written too: the packet fits the old chunk.
+  const std::string written = qelmedia::ReplaceXmpPacketInBytes(rf64, PacketWith("audio/wa"));
+  EXPECT_EQ(written.size(), rf64.size());
+  EXPECT_NE(qelmedia::ReadXmpPacketFromBytes(written).packet.find("audio/wa"), std::string::npos);
 }
 
 TEST(KnownContainers, SampleOffsetsFollowAGrownMoov) {

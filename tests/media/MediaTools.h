@@ -4,6 +4,7 @@
 // Making small media files with ffmpeg and asking the peers (ExifTool,
 // exempi, ffmpeg) what they see in them.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -41,11 +42,13 @@ inline bool HaveProgram(const std::string& name) {
 }
 
 // One kind of test file: its extension and the ffmpeg arguments that make it
-// (after the lavfi inputs).
+// (after the lavfi inputs). ExifTool reads the XMP of every kind but AIFF,
+// whose XMP only exempi reads.
 struct MediaKind {
   const char* name;
   const char* extension;
   const char* ffmpegArgs;
+  bool exifToolReads = true;
 };
 
 inline void PrintTo(const MediaKind& kind, std::ostream* os) { *os << kind.name; }
@@ -62,11 +65,44 @@ inline const std::vector<MediaKind>& MediaKinds() {
       {"mp3", "mp3", "-map 1:a -c:a libmp3lame"},
       {"jpeg", "jpg", "-map 0:v -frames:v 1"},
       {"png", "png", "-map 0:v -frames:v 1"},
+      {"mp4_fragmented", "mp4", "-map 0:v -map 1:a -c:v mpeg4 -c:a aac -shortest -g 10 -movflags +frag_keyframe+empty_moov"},
+      {"mp3_id3v24", "mp3", "-map 1:a -c:a libmp3lame -id3v2_version 4 -metadata title=Sine"},
+      {"rf64", "wav", "-map 1:a -rf64 always"},
+      {"aiff", "aiff", "-map 1:a", false},
+      {"webp", "webp", "-map 0:v -frames:v 1"},
+      {"tiff", "tif", "-map 0:v -frames:v 1"},
+      {"gif", "gif", "-map 0:v -frames:v 1"},
+      {"avif", "avif", "-map 0:v -frames:v 1"},
   };
   return kinds;
 }
 
 // Makes the file; false when ffmpeg failed.
+// ExifTool's -validate warnings and errors, digits left out (sizes change
+// with the XMP), one a line.
+inline std::vector<std::string> ValidationWarnings(const std::filesystem::path& path) {
+  ShellResult r = Shell("exiftool -validate -warning -error -a -s -s -s " + ShellQuote(path.string()));
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : r.out) {
+    if (c == '\n') {
+      if (!line.empty()) lines.push_back(line);
+      line.clear();
+    } else if (c < '0' || c > '9') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  // The first line is the summary ("OK", "N Warnings"): the lines after it
+  // are the findings, but for ExifTool's note that it cut a long list short
+  // (about its own limit, not the file).
+  if (!lines.empty()) lines.erase(lines.begin());
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("[Minor] Extracted only", 0) == 0; }),
+              lines.end());
+  return lines;
+}
+
 inline bool MakeMedia(const MediaKind& kind, const std::filesystem::path& path) {
   const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=2 "
                               "-f lavfi -i sine=frequency=440:duration=2 " +
@@ -81,9 +117,14 @@ inline std::string FrameHashes(const std::filesystem::path& path) {
   return r.ok ? r.out : "ffmpeg failed on " + path.string();
 }
 
-// ExifTool's structured view of the file's XMP tracks (null when none).
-inline nlohmann::json ExifToolTracks(const std::filesystem::path& path) {
-  ShellResult r = Shell("exiftool -j -struct -m -XMP:Tracks " + ShellQuote(path.string()));
+// ExifTool's structured view of the file's XMP tracks (null when none). For
+// a file whose format ExifTool does not read XMP from, exempi's dump of it
+// is given to ExifTool instead.
+inline nlohmann::json ExifToolTracks(const std::filesystem::path& path, bool exifToolReads = true) {
+  ShellResult r = Shell(exifToolReads ? "exiftool -j -struct -m -XMP:Tracks " + ShellQuote(path.string())
+                                      : "exempi -x " + ShellQuote(path.string()) +
+                                            " | sed -n '/<x:xmpmeta/,/<\\/x:xmpmeta>/p'"
+                                            " | exiftool -j -struct -m -XMP:Tracks -");
   if (!r.ok) return nullptr;
   nlohmann::json parsed = nlohmann::json::parse(r.out, nullptr, false);
   if (!parsed.is_array() || parsed.empty() || !parsed[0].contains("Tracks")) return nullptr;

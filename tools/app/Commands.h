@@ -11,6 +11,8 @@ void AddCollectCommand(CLI::App& app);
 void AddMarkersCommand(CLI::App& app);
 void AddIngredientCommand(CLI::App& app);
 void AddDocumentViewCommands(CLI::App& app);  // dump, tree, tracks
+void AddIndexCommand(CLI::App& app);
+void AddSearchCommand(CLI::App& app);
 
 // Builds the whole command line of the program.
 void AddAllCommands(CLI::App& app);

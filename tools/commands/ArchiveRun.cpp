@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-#include <qelmedia/MediaFile.h>
+#include <qelchrono/ArchiveIndex.h>
 #include <xmptoolkit/XMP.h>
 
 #include "app/ToolError.h"
@@ -23,11 +23,6 @@ namespace qelchrono::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 void AddDirectory(const fs::path& root, std::vector<std::string>& files) {
   std::vector<std::string> found;
@@ -80,18 +75,7 @@ struct Slot {
 
 }  // namespace
 
-bool IsArchiveFile(const std::string& path) {
-  // The containers the media layer reads by their structure, and formats
-  // whose packet the tool finds by scanning (read only).
-  if (qelmedia::FormatForExtension(path) != qelmedia::MediaFormat::kUnknown) return true;
-  static const char* const kScannedExtensions[] = {".mxf", ".mkv", ".webm", ".mpg", ".mpeg", ".mts", ".m2ts",
-                                                   ".flv", ".aif", ".aiff", ".tif", ".tiff", ".psd", ".dng",
-                                                   ".heic", ".pdf", ".svg"};
-  const std::string extension = Lower(fs::path(path).extension().string());
-  for (const char* known : kScannedExtensions)
-    if (extension == known) return true;
-  return false;
-}
+bool IsArchiveFile(const std::string& path) { return ArchiveIndex::IsArchiveFileName(path); }
 
 ArchiveInputs ExpandInputs(const std::vector<std::string>& arguments) {
   ArchiveInputs inputs;

@@ -158,6 +158,8 @@ void AddAllCommands(CLI::App& app) {
   AddMarkersCommand(app);
   AddIngredientCommand(app);
   AddDocumentViewCommands(app);
+  AddIndexCommand(app);
+  AddSearchCommand(app);
 }
 
 }  // namespace qelchrono::tool

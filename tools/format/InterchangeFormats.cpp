@@ -1,6 +1,7 @@
 #include "format/InterchangeFormats.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <qelchrono/EDLExport.h>
 #include <qelchrono/FCP7XMLExport.h>
@@ -53,13 +54,18 @@ std::string FormatInterchange(const std::string& format, const MediaDocument& do
   options.timecodeStart = zero ? 0 : ParseTimeOption("--timecode-start", start).ticks;
   if (options.timecodeStart < 0 || options.timecodeStart == INT64_MAX)
     throw UsageError("--timecode-start must be a timecode from 00:00:00:00");
+  int tracks = 1;
+  options.trackCount = &tracks;
   try {
-    return OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
+    std::string list = OnFile(name, [&] { return EDLExport::Write(meta, request, options); });
+    if (tracks > 1)
+      std::fprintf(stderr, "qelchrono: note: %s: its clips overlap and need %d EDL tracks; this list is track %d "
+                   "(--track N writes the others)\n", name.c_str(), tracks, edlTrack);
+    return list;
   } catch (const InputError&) {
-    // A track past the last is the command line's fault; the count is
-    // asked for only then, so a run collects once.
+    // A track past the last is the command line's fault (the export has
+    // said how many there are): one collection either way.
     if (edlTrack == 1) throw;
-    const int tracks = OnFile(name, [&] { return EDLExport::TrackCount(meta, request); });
     if (edlTrack <= tracks) throw;
     throw UsageError("--track " + std::to_string(edlTrack) + ": " + name + " has " + std::to_string(tracks) +
                      (tracks == 1 ? " EDL track" : " EDL tracks") + " (clips that overlap go on separate tracks)");

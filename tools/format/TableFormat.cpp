@@ -46,7 +46,11 @@ std::string PartText(const std::string& part) {
 
 std::string PlacementText(const CollectContext& context, const Info& info) {
   std::string text = Field(info, Info::kInfoField_ReportedPartMapping);
-  if (const XMPComposition::Ingredient* p = context.Placement(Field(info, Info::kInfoField_ComponentMetadataInstanceID))) {
+  // The record of this placement (a document placed twice has two).
+  const auto way = context.composition->FindPlacement(
+      Field(info, Info::kInfoField_ComponentMetadataInstanceID), info.GetReportedClippedStartTime(),
+      info.GetReportedClippedDuration(), Field(info, Info::kInfoField_ReportedPartMapping) == "linear-reversed");
+  if (const XMPComposition::Ingredient* p = way ? way->record : nullptr) {
     if (!p->fromPart.empty()) text += "  from " + PartText(p->fromPart);
     if (!p->toPart.empty()) text += "  to " + PartText(p->toPart);
     if (p->placement.Speed() != 1.0) {

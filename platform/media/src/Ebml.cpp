@@ -100,4 +100,35 @@ std::string EbmlBytes(const ByteSource& source, const EbmlElement& element, std:
   return source.Read(element.dataOffset, element.dataSize, "EBML element");
 }
 
+std::vector<std::optional<EbmlElement>> FindSegmentElements(const ByteSource& source, const EbmlElement& segment,
+                                                            const std::vector<std::uint32_t>& ids) {
+  constexpr std::uint32_t kSeekHead = 0x114D9B74, kSeek = 0x4DBB, kSeekId = 0x53AB, kSeekPosition = 0x53AC;
+  std::vector<std::optional<EbmlElement>> found(ids.size());
+  auto slot = [&](std::uint32_t id) -> std::optional<EbmlElement>* {
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == id) return &found[i];
+    return nullptr;
+  };
+  const std::vector<EbmlElement> top = ListEbmlChildren(source, segment.dataOffset, segment.End());
+  for (const EbmlElement& e : top)
+    if (auto* s = slot(e.id); s && !*s && !e.unknownSize) *s = e;
+  for (const EbmlElement& head : top) {
+    if (head.id != kSeekHead || head.unknownSize) continue;
+    for (const EbmlElement& seek : ListEbmlChildren(source, head.dataOffset, head.End())) {
+      if (seek.id != kSeek) continue;
+      std::uint64_t id = 0;
+      std::optional<std::uint64_t> position;
+      for (const EbmlElement& field : ListEbmlChildren(source, seek.dataOffset, seek.End())) {
+        if (field.id == kSeekId) id = EbmlUnsigned(source, field);
+        if (field.id == kSeekPosition) position = EbmlUnsigned(source, field);
+      }
+      auto* s = id <= 0xFFFFFFFFu ? slot(static_cast<std::uint32_t>(id)) : nullptr;
+      if (!position || !s || *s || *position >= segment.dataSize) continue;
+      const EbmlElement e = ReadEbmlElement(source, segment.dataOffset + *position, segment.End());
+      if (e.id == id && !e.unknownSize) *s = e;
+    }
+  }
+  return found;
+}
+
 }  // namespace qelmedia::detail

@@ -8,6 +8,7 @@
 // its header only.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ EbmlElement ReadEbmlElement(const ByteSource& source, std::uint64_t pos, std::ui
 // and is the list's last. More than `maxCount` elements: MediaError.
 std::vector<EbmlElement> ListEbmlChildren(const ByteSource& source, std::uint64_t begin, std::uint64_t end,
                                           std::size_t maxCount = 1'000'000);
+
+// The first element of each of `ids` among the top-level children of a
+// Segment: from the walk of its children (one header read each; it stops at
+// an element of unknown size, a live cluster), else from the SeekHead's
+// entries. Indexed as `ids`; an id not found is left empty.
+std::vector<std::optional<EbmlElement>> FindSegmentElements(const ByteSource& source, const EbmlElement& segment,
+                                                            const std::vector<std::uint32_t>& ids);
 
 // An unsigned integer element (0-8 bytes).
 std::uint64_t EbmlUnsigned(const ByteSource& source, const EbmlElement& element);

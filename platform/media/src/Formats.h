@@ -29,6 +29,20 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
 XmpPacketRead ReadPng(const ByteSource& source);
 OutputPlan WritePng(const ByteSource& source, std::string_view packet, const WriteOptions& options);
 
+XmpPacketRead ReadAiff(const ByteSource& source);
+OutputPlan WriteAiff(const ByteSource& source, std::string_view packet, const WriteOptions& options);
+
+XmpPacketRead ReadWebP(const ByteSource& source);
+OutputPlan WriteWebP(const ByteSource& source, std::string_view packet, const WriteOptions& options);
+
+XmpPacketRead ReadTiff(const ByteSource& source);
+OutputPlan WriteTiff(const ByteSource& source, std::string_view packet, const WriteOptions& options);
+
+XmpPacketRead ReadGif(const ByteSource& source);
+OutputPlan WriteGif(const ByteSource& source, std::string_view packet, const WriteOptions& options);
+
+XmpPacketRead ReadMatroska(const ByteSource& source);
+
 }  // namespace qelmedia::detail
 
 #endif

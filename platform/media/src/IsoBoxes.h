@@ -47,9 +47,11 @@ std::string MakeBox(std::string_view type, std::string_view content);
 bool IsMediaBox(const Box& box);
 
 // Shifts every chunk offset (stco, co64) in `moov` (a whole moov box) that
-// points at or after `from` by `delta`: the media data behind a grown moov
-// moved by that much.
-void ShiftChunkOffsets(std::string& moov, std::uint64_t from, std::uint64_t delta, const ByteSource& source);
+// points at or after `from` by `delta`: the media data behind a grown (or
+// shrunk) moov moved by that much. An offset past the end of `source`, or
+// one that would leave 32 bits, is a MediaError (shifted, it would wrap or
+// point into the new headers).
+void ShiftChunkOffsets(std::string& moov, std::uint64_t from, std::int64_t delta, const ByteSource& source);
 
 }  // namespace qelmedia::detail
 

@@ -220,7 +220,8 @@ std::string SplitIntoSegments(std::string_view packet, const ByteSource& source,
   std::uint64_t minimal = MinimalPacketSize(standardText);
   if (minimal > kMaxStandardPacket) source.Fail("XMP packet cannot be split to fit a JPEG segment");
   std::string segments =
-      Segment1(kStandardNs, *PacketOfSize(standardText, std::min<std::uint64_t>(minimal + padding, kMaxStandardPacket)));
+      Segment1(kStandardNs, *PacketOfSize(standardText, std::min<std::uint64_t>(minimal + PaddingFor(standardText, padding),
+                                                                                kMaxStandardPacket)));
   if (extendedText.size() > 0xFFFFFFFFu) source.Fail("Extended XMP larger than 4 GiB");
   for (std::size_t at = 0; at < extendedText.size(); at += kMaxExtensionChunk) {
     std::string payload = guid + PutBe32(static_cast<std::uint32_t>(extendedText.size())) +
@@ -235,9 +236,12 @@ std::string SplitIntoSegments(std::string_view packet, const ByteSource& source,
 XmpPacketRead ReadJpeg(const ByteSource& source) {
   Layout layout = Survey(source);
   XmpPacketRead result;
-  auto standard = std::find_if(layout.segments.begin(), layout.segments.end(),
+  // Of several standard XMP segments the last is read, as ExifTool and
+  // exempi read it: a writer that adds its packet without removing an older
+  // one puts it after that one (ours leaves only one).
+  auto standard = std::find_if(layout.segments.rbegin(), layout.segments.rend(),
                                [](const Segment& s) { return s.kind == Segment::kStandardXmp; });
-  if (standard == layout.segments.end()) return result;
+  if (standard == layout.segments.rend()) return result;
   result.packet = source.Read(standard->dataOffset, standard->dataLength, "XMP packet");
   while (!result.packet.empty() && result.packet.back() == '\0') result.packet.pop_back();
   result.found = true;
@@ -280,8 +284,9 @@ OutputPlan WriteJpeg(const ByteSource& source, std::string_view packet, const Wr
   }
   std::string segments =
       minimal <= kMaxStandardPacket
-          ? Segment1(kStandardNs, *PacketOfSize(packet, std::min<std::uint64_t>(minimal + options.padding,
-                                                                                 kMaxStandardPacket)))
+          ? Segment1(kStandardNs, *PacketOfSize(packet, std::min<std::uint64_t>(
+                                                           minimal + PaddingFor(packet, options.padding),
+                                                           kMaxStandardPacket)))
           : SplitIntoSegments(packet, source, options.padding);
 
   // The new segments replace the old standard one, else follow the leading

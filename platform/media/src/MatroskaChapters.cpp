@@ -19,8 +19,7 @@
 namespace qelmedia::detail {
 namespace {
 
-constexpr std::uint32_t kSegment = 0x18538067, kSeekHead = 0x114D9B74, kSeek = 0x4DBB, kSeekId = 0x53AB,
-                        kSeekPosition = 0x53AC, kInfo = 0x1549A966, kTimecodeScale = 0x2AD7B1, kDuration = 0x4489,
+constexpr std::uint32_t kSegment = 0x18538067, kInfo = 0x1549A966, kTimecodeScale = 0x2AD7B1, kDuration = 0x4489,
                         kChapters = 0x1043A770, kEditionEntry = 0x45B9, kEditionFlagDefault = 0x45DB,
                         kChapterAtom = 0xB6, kChapterTimeStart = 0x91, kChapterTimeEnd = 0x92, kChapterDisplay = 0x80,
                         kChapString = 0x85;
@@ -38,32 +37,8 @@ struct Segment {
 
 // Info and Chapters of the segment: from the SeekHead, else from the walk.
 Segment FindElements(const ByteSource& source, const EbmlElement& segment) {
-  Segment found;
-  std::vector<EbmlElement> top = ListEbmlChildren(source, segment.dataOffset, segment.End());
-  auto element = [&](std::uint64_t position, std::uint32_t id) -> std::optional<EbmlElement> {
-    if (position >= segment.dataSize) return std::nullopt;
-    EbmlElement e = ReadEbmlElement(source, segment.dataOffset + position, segment.End());
-    if (e.id != id) return std::nullopt;
-    return e;
-  };
-  for (const EbmlElement& e : top) {
-    if (e.id == kInfo && !found.info) found.info = e;
-    if (e.id == kChapters && !found.chapters) found.chapters = e;
-    if (e.id != kSeekHead) continue;
-    for (const EbmlElement& seek : ListEbmlChildren(source, e.dataOffset, e.End())) {
-      if (seek.id != kSeek) continue;
-      std::uint32_t id = 0;
-      std::optional<std::uint64_t> position;
-      for (const EbmlElement& field : ListEbmlChildren(source, seek.dataOffset, seek.End())) {
-        if (field.id == kSeekId) id = static_cast<std::uint32_t>(EbmlUnsigned(source, field));
-        if (field.id == kSeekPosition) position = EbmlUnsigned(source, field);
-      }
-      if (!position) continue;
-      if (id == kChapters && !found.chapters) found.chapters = element(*position, kChapters);
-      if (id == kInfo && !found.info) found.info = element(*position, kInfo);
-    }
-  }
-  return found;
+  const auto found = FindSegmentElements(source, segment, {kInfo, kChapters});
+  return {found[0], found[1]};
 }
 
 std::optional<Rational> SegmentDuration(const ByteSource& source, const std::optional<EbmlElement>& info) {

@@ -79,6 +79,11 @@ XmpPacketRead ReadKnown(const ByteSource& source, MediaFormat format) {
     case MediaFormat::kMp3: result = detail::ReadMp3(source); break;
     case MediaFormat::kJpeg: result = detail::ReadJpeg(source); break;
     case MediaFormat::kPng: result = detail::ReadPng(source); break;
+    case MediaFormat::kAiff: result = detail::ReadAiff(source); break;
+    case MediaFormat::kWebP: result = detail::ReadWebP(source); break;
+    case MediaFormat::kTiff: result = detail::ReadTiff(source); break;
+    case MediaFormat::kGif: result = detail::ReadGif(source); break;
+    case MediaFormat::kMatroska: result = detail::ReadMatroska(source); break;
     case MediaFormat::kXmpSidecar:
       if (source.Size() > kMaxSidecarBytes) source.Fail("XMP document is larger than 1 GiB");
       result.packet = source.Read(0, source.Size(), "XMP document");
@@ -99,6 +104,10 @@ detail::OutputPlan PlanXmpWrite(const ByteSource& source, MediaFormat format, st
     case MediaFormat::kMp3: return detail::WriteMp3(source, packet, options);
     case MediaFormat::kJpeg: return detail::WriteJpeg(source, packet, options);
     case MediaFormat::kPng: return detail::WritePng(source, packet, options);
+    case MediaFormat::kAiff: return detail::WriteAiff(source, packet, options);
+    case MediaFormat::kWebP: return detail::WriteWebP(source, packet, options);
+    case MediaFormat::kTiff: return detail::WriteTiff(source, packet, options);
+    case MediaFormat::kGif: return detail::WriteGif(source, packet, options);
     default: break;
   }
   source.Fail(std::string("cannot write XMP into a file of this format (") + FormatName(format) + ")");
@@ -136,6 +145,11 @@ const char* FormatName(MediaFormat format) {
     case MediaFormat::kMp3: return "mp3";
     case MediaFormat::kJpeg: return "jpeg";
     case MediaFormat::kPng: return "png";
+    case MediaFormat::kAiff: return "aiff";
+    case MediaFormat::kWebP: return "webp";
+    case MediaFormat::kTiff: return "tiff";
+    case MediaFormat::kGif: return "gif";
+    case MediaFormat::kMatroska: return "mkv";
   }
   return "unknown";
 }
@@ -147,6 +161,14 @@ MediaFormat DetectFormat(std::string_view head) {
     std::string_view form = head.substr(8, 4);
     if (form == "WAVE" || form == "AVI ") return MediaFormat::kRiff;
   }
+  if (head.size() >= 12 && StartsWith(head, "RIFF") && head.substr(8, 4) == "WEBP") return MediaFormat::kWebP;
+  if (head.size() >= 12 && StartsWith(head, "FORM") && (head.substr(8, 4) == "AIFF" || head.substr(8, 4) == "AIFC"))
+    return MediaFormat::kAiff;
+  if (head.size() >= 8 && (StartsWith(head, std::string_view("II*\0", 4)) || StartsWith(head, std::string_view("MM\0*", 4)) ||
+                           StartsWith(head, std::string_view("II+\0", 4)) || StartsWith(head, std::string_view("MM\0+", 4))))
+    return MediaFormat::kTiff;
+  if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a")) return MediaFormat::kGif;
+  if (StartsWith(head, "\x1A\x45\xDF\xA3")) return MediaFormat::kMatroska;
   if (head.size() >= 12 && head.substr(4, 4) == "ftyp")
     return head.substr(8, 4) == "qt  " ? MediaFormat::kQuickTime : MediaFormat::kIsoMedia;
   if (head.size() >= 8 && IsQuickTimeAtomType(head.substr(4, 4)) &&
@@ -160,7 +182,14 @@ MediaFormat DetectFormat(std::string_view head) {
 
 MediaFormat FormatForExtension(std::string_view path) {
   const std::string ext = LowerExtension(path);
-  if (ext == "mp4" || ext == "m4v" || ext == "m4a" || ext == "m4b" || ext == "3gp" || ext == "3g2") return MediaFormat::kIsoMedia;
+  if (ext == "mp4" || ext == "m4v" || ext == "m4a" || ext == "m4b" || ext == "3gp" || ext == "3g2" || ext == "heic" ||
+      ext == "heif" || ext == "avif")
+    return MediaFormat::kIsoMedia;
+  if (ext == "aif" || ext == "aiff" || ext == "aifc") return MediaFormat::kAiff;
+  if (ext == "webp") return MediaFormat::kWebP;
+  if (ext == "tif" || ext == "tiff" || ext == "dng") return MediaFormat::kTiff;
+  if (ext == "gif") return MediaFormat::kGif;
+  if (ext == "mkv" || ext == "mka" || ext == "mk3d" || ext == "webm") return MediaFormat::kMatroska;
   if (ext == "mov" || ext == "qt") return MediaFormat::kQuickTime;
   if (ext == "wav" || ext == "avi") return MediaFormat::kRiff;
   if (ext == "mp3") return MediaFormat::kMp3;
@@ -176,7 +205,7 @@ bool SameFormatFamily(MediaFormat a, MediaFormat b) {
 }
 
 bool CanWrite(MediaFormat format) {
-  return format != MediaFormat::kUnknown && format != MediaFormat::kXmpSidecar;
+  return format != MediaFormat::kUnknown && format != MediaFormat::kXmpSidecar && format != MediaFormat::kMatroska;
 }
 
 std::optional<std::string_view> ScanForXmpPacket(std::string_view bytes, const PacketScanLimits& limits) {

@@ -17,6 +17,13 @@ namespace {
 
 constexpr std::uint8_t kFlagUnsync = 0x80, kFlagExtended = 0x40, kFlagFooter = 0x10;
 constexpr std::uint32_t kMaxSyncsafe = (1u << 28) - 1;
+// Zero bytes a grown tag keeps after its last frame: readers check a last
+// frame that ends exactly at the tag's end against the non-syncsafe size
+// bug, and later writers (ours too) can grow frames into it.
+constexpr std::uint64_t kTagPadding = 1024;
+// ExifTool takes a 2.4 frame that leaves fewer than 10 bytes after it in the
+// tag for one with the non-syncsafe size bug ("Invalid ID3 frame size").
+constexpr std::uint64_t kMinPadding = 10;
 
 std::uint32_t Syncsafe(std::string_view b, std::size_t at) {
   return (std::uint32_t(std::uint8_t(b[at]) & 0x7F) << 21) | (std::uint32_t(std::uint8_t(b[at + 1]) & 0x7F) << 14) |
@@ -38,6 +45,31 @@ std::string Resync(std::string_view bytes) {
 }
 
 bool IsFrameIdChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Whether a frame of `size` at `pos` ends where something plausible starts:
+// the end of the tag, padding, or another frame's identifier.
+bool EndsWell(std::string_view body, std::size_t pos, std::uint64_t size) {
+  if (size > body.size() - pos - 10) return false;
+  const std::size_t next = pos + 10 + static_cast<std::size_t>(size);
+  if (next == body.size() || body[next] == '\0') return true;
+  if (body.size() - next < 4) return false;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!IsFrameIdChar(body[next + i])) return false;
+  return true;
+}
+
+// An ID3v2.4 frame's size. It should be syncsafe, but some writers store
+// it as a plain 32-bit number (as in 2.3): when the syncsafe reading is
+// impossible (a byte with its top bit set) or leads nowhere while the plain
+// one ends well, the plain one is taken, as other readers do.
+std::uint64_t FrameSize24(std::string_view body, std::size_t pos) {
+  const std::uint64_t plain = Be32(body, pos + 4);
+  const bool syncsafe = ((plain & 0x80808080u) == 0);
+  const std::uint64_t safe = Syncsafe(body, pos + 4);
+  if (!syncsafe) return plain;
+  if (safe != plain && !EndsWell(body, pos, safe) && EndsWell(body, pos, plain)) return plain;
+  return safe;
+}
 
 using Frame = Id3Frame;
 using Tag = Id3Tag;
@@ -69,7 +101,7 @@ Tag ParseTag(const ByteSource& source) {
     std::string_view id(body.data() + pos, 4);
     for (char c : id)
       if (!IsFrameIdChar(c)) source.Fail("bad ID3v2 frame identifier at tag byte " + std::to_string(pos));
-    std::uint64_t frameSize = tag.major == 4 ? Syncsafe(body, pos + 4) : Be32(body, pos + 4);
+    std::uint64_t frameSize = tag.major == 4 ? FrameSize24(body, pos) : Be32(body, pos + 4);
     if (frameSize > body.size() - pos - 10)
       source.Fail("ID3v2 frame '" + std::string(id) + "' runs past the end of the tag");
     Frame frame;
@@ -156,17 +188,22 @@ OutputPlan WriteMp3(const ByteSource& source, std::string_view packet, const Wri
   // New chapters replace the tag's CHAP and CTOC frames (Id3Chapters.cpp).
   if (options.chapters) others += Id3ChapterFrames(major, *options.chapters, source);
 
-  // The padded packet when the new tag still fits the old one; else the
-  // unpadded one when that fits; else a larger tag with a padded packet.
+  // The padded packet when the new tag still fits the old one (with at
+  // least kMinPadding zero bytes after the last frame); else a packet padded
+  // to the room there is; else a larger tag with a padded packet and
+  // kTagPadding zero bytes.
   const std::string padded = PacketWithPadding(packet, options.padding);
-  std::string frames = others + PrivFrame(major, padded, source);
-  std::uint64_t total = 10 + frames.size();
-  if (tag.present && total > tag.storedSize) {
-    std::string tight = others + PrivFrame(major, *PacketOfSize(packet, MinimalPacketSize(packet)), source);
-    if (10 + tight.size() <= tag.storedSize) frames = tight;
+  const std::uint64_t fixed = 10 + others.size() + 10 + 4 + kMinPadding;  // header, frames, PRIV header and owner
+  std::string frames;
+  std::uint64_t total = 0;
+  if (tag.present && tag.storedSize >= fixed && tag.storedSize - fixed >= MinimalPacketSize(packet)) {
+    const std::uint64_t room = tag.storedSize - fixed;
+    frames = others + PrivFrame(major, room >= padded.size() ? padded : *PacketOfSize(packet, room), source);
+    total = tag.storedSize;
+  } else {
+    frames = others + PrivFrame(major, padded, source);
+    total = 10 + frames.size() + kTagPadding;
   }
-  if (tag.present && 10 + frames.size() <= tag.storedSize) total = tag.storedSize;
-  else total = 10 + frames.size();
   if (total - 10 > kMaxSyncsafe) source.Fail("XMP packet too large for an ID3v2 tag");
 
   OutputPlan plan;

@@ -1,5 +1,7 @@
 #include "PacketText.h"
 
+#include <algorithm>
+
 namespace qelmedia::detail {
 namespace {
 
@@ -40,7 +42,24 @@ std::string Padding(std::uint64_t length) {
   return pad;
 }
 
+constexpr std::uint64_t kBytesPerSave = 256;
+constexpr std::uint64_t kSavesAhead = 16;
+constexpr std::uint64_t kMaxPadding = std::uint64_t{1} << 20;
+
+std::uint64_t CountOf(std::string_view text, std::string_view word) {
+  std::uint64_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + word.size())) ++count;
+  return count;
+}
+
 }  // namespace
+
+std::uint64_t PaddingFor(std::string_view packet, std::uint32_t requested) {
+  if (requested == 0) return 0;
+  const std::uint64_t saves = CountOf(packet, "stEvt:action");
+  const std::uint64_t grown = saves > kMaxPadding / kBytesPerSave ? kMaxPadding : (saves + kSavesAhead) * kBytesPerSave;
+  return std::min(kMaxPadding, std::max<std::uint64_t>(requested, grown));
+}
 
 std::optional<std::string> PacketOfSize(std::string_view packet, std::uint64_t size) {
   PacketParts parts = Split(packet);
@@ -51,7 +70,7 @@ std::optional<std::string> PacketOfSize(std::string_view packet, std::uint64_t s
 
 std::string PacketWithPadding(std::string_view packet, std::uint32_t padding) {
   PacketParts parts = Split(packet);
-  return parts.body + Padding(padding) + parts.trailer;
+  return parts.body + Padding(PaddingFor(packet, padding)) + parts.trailer;
 }
 
 std::uint64_t MinimalPacketSize(std::string_view packet) {

@@ -16,7 +16,15 @@ namespace qelmedia::detail {
 // nullopt when it is longer than that even without padding.
 std::optional<std::string> PacketOfSize(std::string_view packet, std::uint64_t size);
 
-// The packet wrapped, with `padding` bytes of white space before its end.
+// The padding a packet written anew gets: `requested` (0 stays 0), but at
+// least room for as many saves as its xmpMM:History already records plus
+// 16 (each save adds an entry of about 240 bytes; 256 are counted), so that
+// the room grows with the history and a file keeps being edited in place.
+// At most 1 MiB.
+std::uint64_t PaddingFor(std::string_view packet, std::uint32_t requested);
+
+// The packet wrapped, with PaddingFor(packet, padding) bytes of white space
+// before its end.
 std::string PacketWithPadding(std::string_view packet, std::uint32_t padding);
 
 // The packet's length without padding (wrapper included).

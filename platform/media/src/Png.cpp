@@ -1,11 +1,13 @@
 // PNG files: signature, then chunks "length type data CRC" up to IEND. The
 // XMP is the text of the iTXt chunk with keyword "XML:com.adobe.xmp"
-// (uncompressed, empty language and translated keyword); it is written
-// before the first IDAT so that readers that stop at the image data find it.
+// (read also when zlib-compressed; written uncompressed, with empty language
+// and translated keyword); it is written before the first IDAT so that
+// readers that stop at the image data find it.
 
 #include <optional>
 
 #include <boost/crc.hpp>
+#include <zlib.h>
 
 #include "Formats.h"
 #include "PacketText.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr std::string_view kKeyword("XML:com.adobe.xmp\0", 18);
 constexpr std::uint64_t kMaxChunkLength = 0x7FFFFFFFu;
 constexpr std::size_t kMaxChunks = 1'000'000;
+// A compressed packet inflates to at most this (the toolkit's own limit).
+constexpr std::uint64_t kMaxInflated = std::uint64_t{1} << 30;
 
 struct Chunk {
   std::uint64_t offset = 0;
@@ -29,6 +33,7 @@ struct Layout {
   std::optional<Chunk> xmp;     // the first XMP chunk: the one read
   std::vector<Chunk> allXmp;     // every XMP chunk: a write leaves one
   std::uint64_t textOffset = 0;  // of the packet inside the XMP chunk
+  bool compressed = false;       // the text is a zlib stream
   std::uint64_t firstIdat = 0;
 };
 
@@ -53,7 +58,9 @@ Layout Survey(const ByteSource& source) {
     if (chunk.type == "iTXt" && !layout.xmp && chunk.length >= kKeyword.size() + 4 &&
         source.Read(pos + 8, kKeyword.size(), "iTXt keyword") == kKeyword) {
       std::string flags = source.Read(pos + 8 + kKeyword.size(), 2, "iTXt flags");
-      if (flags[0] != 0) source.Fail("compressed XMP in an iTXt chunk is not supported");
+      if (flags[0] != 0 && flags[1] != 0)
+        source.Fail("iTXt chunk at byte " + std::to_string(pos) + " has an unknown compression method");
+      layout.compressed = flags[0] != 0;
       // Language tag and translated keyword, each up to a NUL.
       std::uint64_t at = pos + 8 + kKeyword.size() + 2, end = pos + 8 + chunk.length;
       for (int field = 0; field < 2; ++field) {
@@ -81,6 +88,33 @@ std::string MakeChunk(std::string_view type, std::string_view data) {
          PutBe32(crc.checksum());
 }
 
+// The text of a compressed chunk, inflated in steps: a stream that would
+// inflate past kMaxInflated, is cut short or is damaged is refused.
+std::string Inflate(const ByteSource& source, const std::string& compressed) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) source.Fail("cannot inflate the compressed XMP");
+  std::string out;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+  stream.avail_in = static_cast<uInt>(compressed.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (out.size() >= kMaxInflated) {
+      inflateEnd(&stream);
+      source.Fail("compressed XMP inflates to more than 1 GiB");
+    }
+    const std::size_t used = out.size();
+    out.resize(used + 65536);
+    stream.next_out = reinterpret_cast<Bytef*>(&out[used]);
+    stream.avail_out = 65536;
+    status = inflate(&stream, Z_NO_FLUSH);
+    out.resize(used + 65536 - stream.avail_out);
+    if (status == Z_BUF_ERROR && stream.avail_in == 0) break;
+  }
+  inflateEnd(&stream);
+  if (status != Z_STREAM_END) source.Fail("damaged compressed XMP in the iTXt chunk");
+  return out;
+}
+
 std::string XmpChunkData(std::string_view text) { return std::string(kKeyword) + std::string(4, '\0') + std::string(text); }
 
 }  // namespace
@@ -91,6 +125,7 @@ XmpPacketRead ReadPng(const ByteSource& source) {
   if (layout.xmp) {
     result.packet = source.Read(layout.textOffset, layout.xmp->offset + 8 + layout.xmp->length - layout.textOffset,
                                 "XMP packet");
+    if (layout.compressed) result.packet = Inflate(source, result.packet);
     result.found = true;
   }
   return result;

@@ -1,7 +1,8 @@
 // RIFF files (WAV "WAVE", AVI "AVI "): "RIFF" size form, then chunks
 // "id size data [pad byte to an even length]". The XMP is the data of the
-// top-level "_PMX" chunk. RF64/BW64 (64-bit sizes in a "ds64" chunk) are read
-// only.
+// top-level "_PMX" chunk. RF64/BW64 keep the 64-bit sizes of the form and of
+// the data chunk in a "ds64" chunk first in the form (the 32-bit fields then
+// hold 0xFFFFFFFF): a write updates the form's 64-bit size there.
 
 #include <map>
 #include <optional>
@@ -23,8 +24,15 @@ struct Chunk {
   std::uint64_t DataOffset() const { return offset + 8; }
 };
 
+std::string PutLe64(std::uint64_t v) {
+  return PutLe32(static_cast<std::uint32_t>(v)) + PutLe32(static_cast<std::uint32_t>(v >> 32));
+}
+
+constexpr std::uint64_t kDs64FormSizeAt = 20;  // "RF64" size "WAVE" "ds64" size, then the form's 64-bit size
+
 struct Layout {
   bool wide = false;  // RF64/BW64
+  bool wideSizeInHeader = false;  // the 32-bit form size is a real size, not 0xFFFFFFFF
   std::uint64_t formEnd = 0;
   std::vector<Chunk> chunks;
   std::optional<Chunk> xmp;
@@ -41,6 +49,8 @@ Layout Survey(const ByteSource& source) {
   if (layout.wide) {
     std::string ds64 = source.Read(12, 28, "ds64 chunk");
     if (ds64.substr(0, 4) != "ds64") source.Fail("RF64 file without a ds64 chunk");
+    if (Le32(ds64, 4) < 24) source.Fail("ds64 chunk too short");
+    layout.wideSizeInHeader = formSize != 0xFFFFFFFFu;
     if (formSize == 0xFFFFFFFFu) formSize = Le64(ds64, 8);
     dataSize64 = Le64(ds64, 16);
     haveDs64 = true;
@@ -103,7 +113,6 @@ XmpPacketRead ReadRiff(const ByteSource& source) {
 
 OutputPlan WriteRiff(const ByteSource& source, std::string_view packet, const WriteOptions& options) {
   Layout layout = Survey(source);
-  if (layout.wide) source.Fail("RF64/BW64 files are read only");
   OutputPlan plan;
   // Readers differ in which of several _PMX chunks they take: only one is
   // left, the others become JUNK of the same size.
@@ -148,11 +157,20 @@ OutputPlan WriteRiff(const ByteSource& source, std::string_view packet, const Wr
   const bool padLast = !appended.empty() && (layout.formEnd & 1);
   if (padLast) ++grown;
   std::uint64_t formSize = layout.formEnd - 8 + grown;
-  if (formSize > 0xFFFFFFFFu) source.Fail("the RIFF form would outgrow its 32-bit size");
-
-  plan.Copy(0, 4);
-  plan.Insert(PutLe32(static_cast<std::uint32_t>(formSize)));
   std::uint64_t pos = 8;
+  plan.Copy(0, 4);
+  if (!layout.wide) {
+    if (formSize > 0xFFFFFFFFu) source.Fail("the RIFF form would outgrow its 32-bit size");
+    plan.Insert(PutLe32(static_cast<std::uint32_t>(formSize)));
+  } else {
+    // The 64-bit size in ds64; a 32-bit one that was a real size stays one
+    // while it fits.
+    const bool small = layout.wideSizeInHeader && formSize <= 0xFFFFFFFEu;
+    plan.Insert(PutLe32(small ? static_cast<std::uint32_t>(formSize) : 0xFFFFFFFFu));
+    plan.Copy(8, kDs64FormSizeAt - 8);
+    plan.Insert(PutLe64(formSize));
+    pos = kDs64FormSizeAt + 8;
+  }
   for (const auto& [offset, edit] : replaced) {
     plan.Copy(pos, offset - pos);
     plan.Insert(edit.second);

@@ -5,12 +5,20 @@
 // walking the container's structure (never by scanning the media data):
 //
 //   ISO base media / QuickTime  top-level uuid box BE7ACFCB-97A9-42E8-9C71-999491E3AFAC,
-//                               and moov/udta/XMP_ (QuickTime brand "qt  ")
+//   (HEIF, AVIF too)            moov/udta/XMP_ (QuickTime brand "qt  "), and
+//                               the 'mime' item application/rdf+xml of a
+//                               top-level meta box
 //   RIFF (WAV, AVI), RF64/BW64  the "_PMX" chunk of the top-level list
 //   MP3                         ID3v2.3/2.4 PRIV frame with owner "XMP"
 //   JPEG                        APP1 "http://ns.adobe.com/xap/1.0/", with its
 //                               Extended XMP APP1 segments put back together
 //   PNG                         iTXt chunk with keyword "XML:com.adobe.xmp"
+//   AIFF, AIFC                  APPL chunk with application signature "XMP "
+//   WebP                        "XMP " chunk (VP8X header with the XMP flag)
+//   TIFF, DNG                   tag 700 of the first IFD
+//   GIF                         application extension "XMP DataXMP"
+//   Matroska, WebM (read only)  an attachment of type application/rdf+xml,
+//                               else a tag named XMP
 //
 // A file of any other format is read by scanning its bytes for a complete
 // xpacket (read-only): read with read(2) in chunks (PacketScanLimits), never
@@ -45,10 +53,15 @@ enum class MediaFormat {
   kMp3,        // ID3v2 tag
   kJpeg,
   kPng,
+  kAiff,       // AIFF, AIFC
+  kWebP,
+  kTiff,       // TIFF, DNG (classic TIFF; BigTIFF read only)
+  kGif,
+  kMatroska,   // MKV, WebM: read only
 };
 
 // Short lower-case name: "unknown", "xmp", "mp4", "mov", "riff", "mp3",
-// "jpeg", "png".
+// "jpeg", "png", "aiff", "webp", "tiff", "gif", "mkv".
 QELMEDIA_API const char* FormatName(MediaFormat format);
 
 // The format the first bytes of a file show (a few hundred bytes are enough;
@@ -64,7 +77,8 @@ QELMEDIA_API MediaFormat FormatForExtension(std::string_view path);
 // every other format is its own family.
 QELMEDIA_API bool SameFormatFamily(MediaFormat a, MediaFormat b);
 
-// Whether WriteXmpPacket can write this format.
+// Whether WriteXmpPacket can write this format (false for kUnknown,
+// kXmpSidecar and the read-only kMatroska).
 QELMEDIA_API bool CanWrite(MediaFormat format);
 
 struct XmpPacketRead {
@@ -111,7 +125,10 @@ QELMEDIA_API XmpPacketRead ReadXmpPacket(const std::string& path, const PacketSc
 QELMEDIA_API XmpPacketRead ReadXmpPacketFromBytes(std::string_view bytes, const std::string& name = "<memory>");
 
 struct WriteOptions {
-  std::uint32_t padding = 2048;  // white space after a packet that is written anew
+  // White space after a packet that is written anew: at least this (0: none),
+  // and at least 256 bytes a save for as many saves as the packet's
+  // xmpMM:History records plus 16; at most 1 MiB.
+  std::uint32_t padding = 2048;
   // When set, the file's own chapters are replaced by these in the same
   // write (an empty list removes them): ID3 CHAP/CTOC frames in MP3, a
   // chapter track and chpl in MP4/MOV (qelmedia/Chapters.h). Other formats
