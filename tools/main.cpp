@@ -15,6 +15,7 @@
 #include <qelchrono/Version.h>
 #include <xmptoolkit/XMP.h>
 
+#include "app/CommandHelp.h"
 #include "app/Commands.h"
 #include "app/ToolError.h"
 
@@ -55,7 +56,7 @@ const char* const kSubcommandFooter = "\nTimes, inputs, outputs and exit status:
 
 void SetSubcommandFooters(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands({})) {
-    sub->footer(kSubcommandFooter);
+    sub->footer(sub->get_footer() + kSubcommandFooter);  // after a command's own notes
     SetSubcommandFooters(*sub);
   }
 }
@@ -110,20 +111,23 @@ int main(int argc, char** argv) {
   try {
     ToolkitSession toolkit;
     CLI::App app("qelchrono: markers, ingredients and time lines of media documents' XMP metadata.", "qelchrono");
-    app.footer(kFooter);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("qelchrono ") + qelchrono::GetVersionString(),
                          "Print the version of qelchrono and exit");
     AddAllCommands(app);
     SetSubcommandFooters(app);
+    app.footer(kFooter);  // after the commands, which would take it as their own
 
     std::vector<std::string> args = GlueNegativeTimes(argc, argv);
-    if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
+    if (args.empty()) {
+      std::fputs(SubcommandUsage(app).c_str(), stderr);
+      return Fail(kExitUsage, "a command is required (" + SeeHelp(app) + ")");
+    }
+    // The first word is always a command ("qelchrono clip.mp4" included).
+    if (!args[0].empty() && args[0][0] != '-') {
       bool known = false;
       for (const CLI::App* sub : app.get_subcommands({})) known |= sub->get_name() == args[0];
-      if (!known)
-        throw UsageError("unknown command '" + args[0] +
-                         "' (commands: collect, markers, ingredient, dump, tree, tracks, index, search; see qelchrono --help)");
+      if (!known) throw UsageError(UnknownSubcommandMessage(app, args[0]));
     }
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
     try {
@@ -134,7 +138,11 @@ int main(int argc, char** argv) {
       return app.exit(e);
     } catch (const CLI::ParseError& e) {
       if (e.get_exit_code() == 0) return app.exit(e);
-      return Fail(kExitUsage, std::string(e.what()) + " (see qelchrono --help)");
+      std::string usage;
+      const std::string message = ExplainParseError(app, e, args, usage);
+      std::fflush(stdout);
+      std::fputs(usage.c_str(), stderr);
+      return Fail(kExitUsage, message);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) return Fail(kExitOutput, "cannot write to standard output");
     return kExitOk;

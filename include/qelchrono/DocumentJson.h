@@ -21,7 +21,8 @@ namespace qelchrono {
 // `file` adds a first "file" key. Toolkit errors (XMP_Error) pass.
 QELCHRONO_API void AppendTracksJson(std::string& out, MediaDocument& document, const std::string* file = nullptr);
 
-// One line an ingredient, in the order `ingredient remove` counts them:
+// One line an ingredient, in the order `ingredient remove` counts them (by
+// placement on the time line, IngredientOrder.h):
 // index (from 1), instanceID, documentID, fromPart, toPart, from and to
 // ({"start": ticks, "duration": ticks or null}), partMapping, maskMarkers,
 // filePath.

@@ -12,20 +12,25 @@
 // and the marker's track: trackName, trackType, trackRate ("25",
 // "30000/1001"); for times as people type them also start and end. Keys and
 // CSV columns match in any case and with or without "_", "-" or spaces
-// ("Start Time", "start_time"); title and label name the name, description
-// and note the comment, time the start, length the duration.
+// ("Start Time", "start_time"); title and label name the name, description,
+// note and comments the comment, time and timecode the start, length the
+// duration.
 //
 // Times. The round-trip form, a row with startTime (what the writers
 // write), holds ticks as whole numbers: 508032000000 is 2 s, exactly. So
-// that a hand-typed number is never silently read as ticks, in such a row
-// without a markerID (the writers always write one) a whole number from 1 to
-// 999999 (under 4 microseconds) is refused with a hint. Every other
-// time reads as on the command line (TimeText.h): a bare number in a row
-// without startTime (start, duration, end) is seconds, and everywhere a text
-// may be any time text: 2.5, 1:30, 00:00:03:12 (at the row's trackRate, else
-// the rates given to ReadMarkerList), 90s, 1200t, 25f25. A list whose every
-// marker lacks a start is refused. A missing markerID gives the marker a new
-// one; every other key may be left out.
+// that a hand-typed number is never silently read as ticks, a whole number
+// from 1 to 999999 (under 4 microseconds) in a tick field (startTime,
+// duration) is refused with a hint unless the row is one the writers wrote:
+// it has every field they always write, markerID to cuePoints (a markerID
+// alone is no sign: people's lists have an "ID" column). Every other time
+// reads as on the command line (TimeText.h): start and end always, and a
+// bare number in a row without startTime (start, duration, end) is seconds;
+// everywhere a text may be any time text: 2.5, 1:30, 00:00:03:12 (at the
+// row's trackRate, else the rates given to ReadMarkerList), 90s, 1200t,
+// 25f25. A list whose every marker lacks a
+// start is refused; markers without one among others are put at 0, with a
+// note. A missing markerID gives the marker a new one; every other key may
+// be left out.
 //
 // A collected record (it has a "form") becomes the marker it reports, on the
 // collecting document's time line: clippedStart and clippedDuration are its
@@ -71,6 +76,8 @@ struct MarkerListInput {
 
 // InputError naming the list (displayName), the line or record and the
 // reason. Every text is checked here: invalid UTF-8 or a NUL is refused.
+// Bytes of another kind (MarkerFileKind.h: a media file, an FFmpeg metadata
+// file, an XMP packet ...) are refused with a message that says what they are.
 QELCHRONO_API MarkerListInput ReadMarkerList(std::string_view text, const std::string& displayName);
 // The same, with the rates a timecode without "@rate" is read at (the
 // document's first track, the media's own rate) when its row names none.

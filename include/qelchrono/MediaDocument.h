@@ -103,7 +103,10 @@ class QELCHRONO_API MediaDocument {
   // input without inPlace, or when its extension names another media format.
   std::string OutputPath(const OutputChoice& choice) const;
   // ArgumentError when `path` names, by its extension, a media format other
-  // than the input's, or a media file for an input that is not one.
+  // than the input's, a media file for an input that is not one, or media
+  // of a kind that is not written at all (.mkv, .webm, .ogg, .flac, .mxf,
+  // .ts, .gif, .tiff ...: the input's bytes would go under a false name).
+  // ".xmp" always names a sidecar; other extensions are not judged.
   void CheckOutput(const std::string& path) const;
   // Writes the metadata as the XMP of `path` (see above).
   void Save(const std::string& path) const;

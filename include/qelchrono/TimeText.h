@@ -72,6 +72,9 @@ QELCHRONO_API FrameRate ParseFrameRate(const std::string& text);
 // "-" in front of negative values. Rate unset, 1/1 or not a frame rate
 // (above 1000 frames a second): "HH:MM:SS.mmm".
 QELCHRONO_API std::string FormatTimecode(std::int64_t ticks, FrameRate rate);
+// True when FormatTimecode counts frames at the rate (set, not 1/1, at most
+// 1000 frames a second).
+QELCHRONO_API bool IsTimecodeRate(FrameRate rate);
 
 // Seconds with millisecond precision ("12.345", "-0.040"); "max" for INT64_MAX.
 QELCHRONO_API std::string FormatSeconds(std::int64_t ticks);

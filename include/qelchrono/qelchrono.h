@@ -37,7 +37,9 @@
 #include <qelchrono/Marker.h>
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/MarkerIO.h>
+#include <qelchrono/IngredientOrder.h>
 #include <qelchrono/MarkerList.h>
+#include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/MarkerTypeFilter.h>
 #include <qelchrono/MediaDocument.h>
 #include <qelchrono/NativeChapters.h>

@@ -7,11 +7,11 @@ edits and writes it, and collects every marker of every nested ingredient
 onto the document's own time line::
 
     import qelchrono
-    doc = qelchrono.open("sequence.xmp")          # a path, or bytes
-    for record in doc.collect(start="2s"):
-        print(record.clippedStart, record.name)
-    doc.set_markers([qelchrono.Marker("Intro", start="0s", type="Chapter")])
-    doc.save("edited.xmp")                         # atomic
+    with qelchrono.open("sequence.xmp") as doc:    # a path, a packet or bytes
+        for record in doc.collect(start="2s"):
+            print(record.clipped_start.seconds, record.name)
+        doc.set_markers([qelchrono.Marker("Intro", start="0s", type="Chapter")])
+        doc.save("edited.xmp")                     # atomic
 
 Times are :class:`Time` values, counted in ticks (``TICKS_PER_SECOND`` a
 second). Wherever a time is asked for, a :class:`Time`, a number of seconds
@@ -38,13 +38,15 @@ import functools as _functools
 import json as _json
 import numbers as _numbers
 import os as _os
+import re as _re
+import warnings as _warnings
 from fractions import Fraction
 from typing import Any, Dict, Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 from . import _core
 
 __all__ = [
-    "TICKS_PER_SECOND", "TIME_UNSPECIFIED", "XMPError", "Time", "Range", "Marker", "Track", "Ingredient",
+    "__version__", "TICKS_PER_SECOND", "TIME_UNSPECIFIED", "XMPError", "Time", "Range", "Marker", "Track", "Ingredient",
     "Record", "Collection", "Document", "MediaClock", "Chapter", "open", "parse_collect_options",
     "COLLECT_BASE_DOCUMENT_REPORT", "COLLECT_COMPONENT_REPORTS", "COLLECT_BASE_DOCUMENT_MARKERS",
     "COLLECT_NESTED_MARKERS", "COLLECT_IGNORE_MASK_MARKERS", "COLLECT_NORMALIZE_REVERSED", "COLLECT_DAG",
@@ -53,6 +55,9 @@ __all__ = [
     "parse_frame_rate_string", "part_string", "parse_part", "create_id",
     "index", "search", "ArchiveIndexError",
 ]
+
+#: The version of the qelchrono library the module runs with ("MAJOR.MINOR.PATCH").
+__version__: str = _core.VERSION
 
 #: Ticks in one second.
 TICKS_PER_SECOND: int = _core.TICKS_PER_SECOND
@@ -87,6 +92,31 @@ class XMPError(Exception):
 
 
 _core.set_xmp_error_class(XMPError)
+
+
+# The library's messages serve the command-line tool as well; Python callers
+# get them without the tool's option names.
+_TOOL_WORDS = (
+    (_re.compile(r"--(options|types|rate)\b"), r"\1"),
+    (_re.compile(r"with -o OUT\.xmp|\(-o OUT\.xmp\)"), "(a path ending in .xmp)"),
+    (_re.compile(r"give its content on standard input \(-\)"), "read it and give open() its bytes"),
+)
+
+
+class _PythonWords:
+    """Re-raises a ValueError of the library with Python's words."""
+
+    def __enter__(self) -> None:
+        return None
+
+    def __exit__(self, kind: Any, error: Any, traceback: Any) -> bool:
+        if kind is not None and issubclass(kind, ValueError):
+            text = worded = str(error)
+            for pattern, words in _TOOL_WORDS:
+                worded = pattern.sub(words, worded)
+            if worded != text:
+                raise ValueError(worded) from None
+        return False
 
 
 # ---------------------------------------------------------------- arguments
@@ -232,7 +262,10 @@ class Time:
         "1.5s" or "90" (seconds), "25f25" (frames at a rate),
         "00:01:02:03@25" (timecode), "max" (unspecified); "-" in front
         negates. ValueError for anything else."""
-        ticks, numerator, denominator = _core.parse_time(_text("time", text))
+        try:
+            ticks, numerator, denominator = _core.parse_time(_text("time", text))
+        except ValueError as error:
+            raise ValueError(f"bad time {text!r}: {error}") from None
         return cls(ticks, (numerator, denominator) if numerator > 0 and denominator > 0 else None)
 
     # -- views
@@ -537,13 +570,24 @@ def _no_sequence(self: Any, *args: Any) -> Any:
 
 
 class Record(tuple):
-    """One collected record. Its attributes are the keys of the tool's
-    ``collect --format json`` record (``form``, ``name``, ``startTime``,
-    ``clippedStart``, ``cuePoints`` ...), times as tick integers;
-    ``to_dict()`` gives that record itself. A record is made with its fields
-    as Python values when the collection is made, so reading one is an
-    attribute lookup; records are read-only values (``cuePoints`` and
-    ``keywords`` give a new list each time) and are not sequences."""
+    """One collected record.
+
+    Its attributes are the keys of the tool's ``collect --format json``
+    record (``form``, ``name``, ``startTime``, ``clippedStart``,
+    ``cuePoints`` ...), times as tick integers, and the same fields under
+    snake_case names with :class:`Time` values, as :class:`Marker` has
+    them: ``start_time`` (at the marker's own rate), ``clipped_start`` and
+    ``clipped_duration`` (on the collecting document's time line),
+    ``range`` and ``clipped`` (:class:`Range` of start and duration, before
+    and after clipping; ``duration`` is the tick integer, one word in both
+    forms), ``marker_id``, ``containing_instance_id``,
+    ``component_instance_id``, ``track_name``, ``track_type``,
+    ``marker_type``, ``part_mapping``, ``cue_point_type``, ``cue_points``
+    ((key, value) tuples). ``to_dict()`` gives the json record itself. A
+    record is made with its fields as Python values when the collection is
+    made, so reading one is an attribute lookup; records are read-only
+    values (``cuePoints``, ``keywords`` and ``cue_points`` give a new list
+    each time) and are not sequences."""
 
     __slots__ = ()
 
@@ -557,7 +601,7 @@ class Record(tuple):
         raise AttributeError("records are read-only")
 
     def __dir__(self) -> List[str]:
-        return list(_RECORD_KEYS) + ["to_dict", "to_json"]
+        return list(_RECORD_KEYS) + list(_RECORD_NAMES) + ["to_dict", "to_json"]
 
     def to_dict(self) -> Dict[str, Any]:
         """The record as the json output holds it (a new dict each time)."""
@@ -615,6 +659,67 @@ del _index, _key
 _core.set_record_class(Record)
 
 
+# The snake_case attributes of a Record: the same fields, Time values where
+# the json keys hold tick integers, Range values for start and duration.
+_RECORD_INDEX = {key: index for index, key in enumerate(_RECORD_KEYS)}
+
+
+def _record_item(key: str) -> Any:
+    index = _RECORD_INDEX[key]
+    return lambda record: tuple.__getitem__(record, index)
+
+
+def _record_rate(numerator_key: str, denominator_key: str) -> Any:
+    numerator, denominator = _record_item(numerator_key), _record_item(denominator_key)
+
+    def rate(record: Record) -> Optional[Tuple[int, int]]:
+        # 1/1 is the default of a time without a rate of its own (as in part texts).
+        pair = (numerator(record), denominator(record))
+        return pair if pair[0] > 0 and pair[1] > 0 and pair[0] != pair[1] else None
+    return rate
+
+
+_start_ticks, _duration_ticks = _record_item("startTime"), _record_item("duration")
+_clipped_start_ticks, _clipped_duration_ticks = _record_item("clippedStart"), _record_item("clippedDuration")
+_start_rate = _record_rate("startRateNum", "startRateDen")
+_duration_rate = _record_rate("durationRateNum", "durationRateDen")
+_cue_points = _record_item("cuePoints")
+
+
+def _record_start_time(record: Record) -> Time:
+    return Time(_start_ticks(record), _start_rate(record))
+
+
+def _record_range(record: Record) -> Range:
+    return Range(_record_start_time(record), Time(_duration_ticks(record), _duration_rate(record)))
+
+
+def _record_clipped(record: Record) -> Range:
+    # On the collecting document's time line: no rate of the marker's track.
+    return Range(Time(_clipped_start_ticks(record)), Time(_clipped_duration_ticks(record)))
+
+
+_RECORD_NAMES: Dict[str, Any] = {
+    "start_time": property(_record_start_time, doc="startTime as a Time, at the marker's own rate."),
+    "range": property(_record_range, doc="Range(start_time, duration) before clipping."),
+    "clipped_start": property(lambda record: Time(_clipped_start_ticks(record)),
+                              doc="clippedStart as a Time, on the collecting document's time line."),
+    "clipped_duration": property(lambda record: Time(_clipped_duration_ticks(record)),
+                                 doc="clippedDuration as a Time."),
+    "clipped": property(_record_clipped, doc="Range(clipped_start, clipped_duration)."),
+    "cue_points": property(lambda record: [tuple(pair) for pair in _cue_points(record)],
+                           doc="cuePoints as (key, value) tuples."),
+}
+for _snake, _key in (("marker_id", "markerID"), ("containing_instance_id", "containingInstanceID"),
+                     ("component_instance_id", "componentInstanceID"), ("track_name", "trackName"),
+                     ("track_type", "trackType"), ("marker_type", "markerType"), ("part_mapping", "partMapping"),
+                     ("cue_point_type", "cuePointType")):
+    _RECORD_NAMES[_snake] = _tuplegetter(_RECORD_INDEX[_key], f"The record's {_key!r} field.")
+for _snake, _attribute in _RECORD_NAMES.items():
+    setattr(Record, _snake, _attribute)
+del _snake, _key, _attribute
+
+
 class Collection(list):
     """The records of one ``Document.collect()`` in the order of the
     collection (by clipped start), a list of :class:`Record`."""
@@ -646,7 +751,8 @@ def parse_collect_options(text: str) -> int:
     """Collector option bits from names joined by commas ("base-report,
     component-reports,base-markers,nested-markers,ignore-mask,
     normalize-reversed,dag") or a number ("0x2F", "47")."""
-    return _core.parse_collect_options(_text("options", text))
+    with _PythonWords():
+        return _core.parse_collect_options(_text("options", text))
 
 
 def _options(value: Any) -> int:
@@ -694,15 +800,58 @@ class Chapter(NamedTuple):
     title: str
 
 
+class _MarkerList(list):
+    """The list ``Document.markers`` gives. Calling it, as when ``markers``
+    was a method, still gives the list, with a DeprecationWarning."""
+
+    def __call__(self) -> "_MarkerList":
+        _warnings.warn("Document.markers is a property: write doc.markers, not doc.markers()",
+                       DeprecationWarning, stacklevel=2)
+        return self
+
+
+class _ClosedCore:
+    """What a closed Document holds: every use is a ValueError."""
+
+    __slots__ = ()
+
+    def __getattr__(self, name: str) -> Any:
+        raise ValueError("the document is closed")
+
+
+_CLOSED = _ClosedCore()
+
+
 class Document:
     """The XMP of one document. Get one with :func:`qelchrono.open`.
 
-    Edits change the document in memory; :meth:`save` writes it."""
+    Edits change the document in memory; :meth:`save` writes it. As a
+    context manager (``with qelchrono.open(path) as doc:``) the document is
+    closed at the end of the block: nothing is saved that :meth:`save` did
+    not write, and using it afterwards is a ValueError."""
 
     __slots__ = ("_core",)
 
     def __init__(self, core: Any) -> None:
         self._core = core
+
+    def close(self) -> None:
+        """Lets go of the document's metadata (nothing is saved); using the
+        document afterwards is a ValueError. Closing twice is harmless."""
+        self._core = _CLOSED
+
+    @property
+    def closed(self) -> bool:
+        return self._core is _CLOSED
+
+    def __enter__(self) -> "Document":
+        if self.closed:
+            raise ValueError("the document is closed")
+        return self
+
+    def __exit__(self, kind: Any, error: Any, traceback: Any) -> bool:
+        self.close()
+        return False
 
     @property
     def path(self) -> Optional[str]:
@@ -751,14 +900,19 @@ class Document:
             first += count
         return tracks
 
+    @property
     def markers(self) -> List[Marker]:
         """Every marker of every track, track by track, each track's in
-        start-time order (a marker without a type gets its track's)."""
-        return self._core.markers()
+        start-time order (a marker without a type gets its track's). A
+        property, as ``tracks`` and ``ingredients`` are; the former call
+        ``doc.markers()`` still works, with a DeprecationWarning."""
+        return _MarkerList(self._core.markers())
 
     @property
     def ingredients(self) -> List[Ingredient]:
-        """The ingredients, in the order remove_ingredient() counts them."""
+        """The ingredients in the order they are placed on the time line (by
+        the start of ``to``, then its duration; equal placements in the
+        order of the XMP array), the order remove_ingredient() counts them."""
         return [Ingredient(fields, _part_range(from_part), _part_range(to_part))
                 for fields, from_part, to_part in self._core.ingredients()]
 
@@ -784,7 +938,8 @@ class Document:
                 raise TypeError("types must be a list of texts, not one text")
             type_list = [_text("type", item) for item in types]
         query = (start_time.ticks, duration_time.ticks, _options(options), type_list)
-        return Collection(self._core.collect(*query), self._core, query)
+        with _PythonWords():
+            return Collection(self._core.collect(*query), self._core, query)
 
     @property
     def chapters(self) -> List[Chapter]:
@@ -811,7 +966,8 @@ class Document:
         records = [_marker(item)._to_json() for item in markers]
         # 0/0 asks the library side for the tool's default rate.
         numerator, denominator = (0, 0) if rate is None else _rate("rate", rate)
-        self._core.set_markers(records, numerator, denominator, _bool("native_chapters", native_chapters))
+        with _PythonWords():
+            self._core.set_markers(records, numerator, denominator, _bool("native_chapters", native_chapters))
 
     def add_ingredient(self, child: Union["Document", str, bytes, "_os.PathLike[str]"], to: Any,
                        from_: Any = 0, reversed: bool = False, mask: bool = False,
@@ -850,7 +1006,8 @@ class Document:
         self._core.remove_ingredient(index)
 
     def to_xmp(self) -> str:
-        """The XMP as a sidecar text (xpacket-wrapped RDF/XML)."""
+        """The XMP as a sidecar text (xpacket-wrapped RDF/XML);
+        ``qelchrono.open(doc.to_xmp())`` reads it back."""
         return self._core.sidecar_text()
 
     def save(self, path: Union[str, "_os.PathLike[str]", None] = None) -> None:
@@ -865,9 +1022,12 @@ class Document:
         of the media with the new XMP, so a path naming another kind of
         media file is refused (ValueError). A document read from bytes, or
         from a file of a kind that cannot be written, needs a path."""
-        self._core.save(b"" if path is None else _path(path))
+        with _PythonWords():
+            self._core.save(b"" if path is None else _path(path))
 
     def __repr__(self) -> str:
+        if self.closed:
+            return "<qelchrono.Document (closed)>"
         return f"<qelchrono.Document {self.path or '<bytes>'} title={self.title!r}>"
 
 
@@ -882,18 +1042,35 @@ def _path(path: Any) -> bytes:
     return encoded
 
 
+def _is_packet_text(text: str) -> bool:
+    """True for a text that starts as XMP or XML does: "<" after an optional
+    byte-order mark and white space ("<?xpacket", "<?xml", "<x:xmpmeta")."""
+    return text.lstrip("\ufeff \t\r\n").startswith("<")
+
+
 def open(source: Union[str, bytes, bytearray, memoryview, "_os.PathLike[str]"]) -> Document:
-    """Reads a document: a path (an XMP sidecar, a media file — MP4, MOV,
-    WAV, AVI, MP3, JPEG, PNG, read by its container's structure — or any
-    other file with an embedded XMP packet), or the bytes of one (``bytes``,
-    ``bytearray``, ``memoryview``). A media file without XMP is a document
-    with empty metadata. ``OSError`` when the file cannot be read,
-    ``ValueError`` when it holds no XMP or its container is damaged,
-    :class:`XMPError` when the XMP is malformed."""
+    """Reads a document from a path, a packet or bytes, told apart by their
+    content:
+
+    - a ``str`` that starts as XMP or XML does (``"<"``, after an optional
+      byte-order mark and white space: ``doc.to_xmp()``, ``"<?xpacket"``,
+      ``"<x:xmpmeta"``) is the XMP itself;
+    - any other ``str``, or an ``os.PathLike``, is a path: an XMP sidecar, a
+      media file (MP4, MOV, WAV, AVI, MP3, JPEG, PNG, read by its
+      container's structure) or any other file with an embedded XMP packet;
+    - ``bytes``, ``bytearray`` and ``memoryview`` are the contents of such a
+      file (a packet, or a whole media file).
+
+    A media file without XMP is a document with empty metadata. ``OSError``
+    when the file cannot be read, ``ValueError`` when it holds no XMP or its
+    container is damaged, :class:`XMPError` when the XMP is malformed."""
     if isinstance(source, (bytes, bytearray, memoryview)) and not isinstance(source, _os.PathLike):
         return Document(_core.DocumentCore.open_bytes(bytes(source)))
+    if isinstance(source, str) and _is_packet_text(source):
+        return Document(_core.DocumentCore.open_bytes(_text("packet", source).encode("utf-8")))
     if isinstance(source, (str, _os.PathLike)):
-        return Document(_core.DocumentCore.open_file(_path(source)))
+        with _PythonWords():
+            return Document(_core.DocumentCore.open_file(_path(source)))
     raise TypeError(f"open() takes a path or bytes, not {type(source).__name__}")
 
 

@@ -2,6 +2,7 @@
 # arguments these functions take as they are.
 from typing import Any, Dict, List, Optional, Tuple
 
+VERSION: str  # the loaded library's "MAJOR.MINOR.PATCH"
 TICKS_PER_SECOND: int
 TIME_UNSPECIFIED: int
 HAVE_OTIO_EXPORT: bool

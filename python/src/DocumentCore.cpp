@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <qelchrono/IngredientOrder.h>
 #include <qelchrono/MarkerIO.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 #include <qelchrono/XMPTemporalMetadataCollector.h>
@@ -115,7 +116,7 @@ std::vector<IngredientSummary> DocumentCore::Ingredients() const {
   SXMPMeta shared(m_document.Meta());
   XMPDocOpsTemporal document;
   document.OpenXMP(&shared, "", 0);
-  for (auto it = document.IngredientListIteratorBegin(); it != document.IngredientListIteratorEnd(); ++it) {
+  for (const auto& it : IngredientsInPlacementOrder(document)) {
     const XMP_internalIngredient& record = it->second;
     IngredientSummary summary;
     for (const auto& [field, name] : kIngredientFields) {
@@ -190,10 +191,10 @@ bool DocumentCore::RemoveIngredient(std::size_t index, std::size_t* count) {
   WriteLock lock(m_lock);
   XMPDocOpsTemporal document;
   document.OpenXMP(&m_document.Meta(), "", 0);
-  *count = static_cast<std::size_t>(
-      std::distance(document.IngredientListIteratorBegin(), document.IngredientListIteratorEnd()));
+  const auto order = IngredientsInPlacementOrder(document);  // as Ingredients() lists them
+  *count = order.size();
   if (index >= *count) return false;
-  document.RemoveIngredient(static_cast<int>(index) + 1);
+  document.RemoveIngredient(order[index]);
   document.NoteChange("/metadata");
   document.PrepareForSave("", 0);
   return true;

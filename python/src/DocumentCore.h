@@ -98,6 +98,7 @@ class DocumentCore {
   // start-time order), with the tracks they belong to in the same order.
   std::vector<boost::shared_ptr<Marker>> Markers() const;
   std::vector<TrackSummary> Tracks(std::vector<boost::shared_ptr<Marker>>* markers) const;
+  // By placement on the time line (IngredientsInPlacementOrder).
   std::vector<IngredientSummary> Ingredients() const;
   // The collected records, filtered by the request's types.
   std::vector<CollectedRecord> Collect(const CollectRequest& request) const;
@@ -115,7 +116,7 @@ class DocumentCore {
   // The container's own chapters (none for a sidecar).
   std::vector<qelmedia::NativeChapter> NativeChapters() const;
   void AddIngredient(const SXMPMeta& child, IngredientPlacement placement);
-  // Index from 0 in list order; false when out of range.
+  // Index from 0 in the order of Ingredients(); false when out of range.
   bool RemoveIngredient(std::size_t index, std::size_t* count);
   // Writes the XMP to `path` (MediaDocument::Save); empty path: back into
   // the file read.

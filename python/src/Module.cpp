@@ -17,6 +17,7 @@
 #include <qelchrono/DocumentError.h>
 #include <qelchrono/MarkerFields.h>
 #include <qelchrono/TimeText.h>
+#include <qelchrono/Version.h>
 
 #include "DocumentCore.h"
 #include "Errors.h"
@@ -404,6 +405,7 @@ PYBIND11_MODULE(_core, module) {
   module.def(
       "set_record_class", [](py::type recordClass) { python::RecordClass() = std::move(recordClass); },
       py::arg("record_class"));
+  module.attr("VERSION") = GetVersionString();  // the loaded library's
   module.attr("TICKS_PER_SECOND") = XMPDocOpsTemporal::kTicksPerSecond;
   module.attr("TIME_UNSPECIFIED") = XMPDocOpsTemporal::kTimeUnspecified;
   module.attr("HAVE_OTIO_EXPORT") =

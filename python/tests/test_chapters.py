@@ -64,7 +64,7 @@ def test_chapters_read_and_written(media, extension, arguments):
     assert [tuple(c) for c in again.chapters] == probe(clip) == [(0, Fraction(6, 5), "One"),
                                                                  (Fraction(6, 5), end, "Two \u2713")]
     assert abs(end - 2) < Fraction(1, 10)  # the media's end
-    assert sorted(m.name for m in again.markers()) == ["A note", "One", "Two \u2713"]
+    assert sorted(m.name for m in again.markers) == ["A note", "One", "Two \u2713"]
 
     # Without the flag a save leaves the container's chapters alone.
     again.set_markers([qelchrono.Marker("Only XMP", start=0, type="Chapter")])

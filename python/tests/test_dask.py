@@ -45,7 +45,10 @@ def test_collect_on_worker_processes_equals_the_tool(client, archive):
     assert normalized == expected
     # Options as Document.collect takes them.
     chapters = qelchrono.dask.collect([archive], client=client, types=["Chapter"]).compute()
-    assert set(chapters[chapters.form == "MarkerReportback"].markerType) == {"Chapter"}
+    # A marker of its track's own type is stored without a type of its own
+    # (the track's is its type): the record's markerType, else its trackType.
+    markers = chapters[chapters.form == "MarkerReportback"]
+    assert set(markers.markerType.where(markers.markerType != "", markers.trackType)) == {"Chapter"}
 
 
 def test_index_from_every_worker_into_postgresql(client, archive, tmp_path):

@@ -33,18 +33,18 @@ def test_set_markers_reads_back_in_python_tool_and_exiftool(tmp_path, tool, exif
     document.save(path)
 
     back = qelchrono.open(path)
-    names = [m.name for m in back.markers()]
+    names = [m.name for m in back.markers]
     assert names == ["Intro", "Überblick ✓", "Fix audio"]
     assert [(t.name, t.rate, len(t.markers)) for t in back.tracks] == [("Chapter", Fraction(25), 2),
                                                                           ("Comment", Fraction(25), 1)]
-    second = back.markers()[1]
+    second = back.markers[1]
     assert (second.start.seconds, second.duration.seconds, second.comment) == (2, 1, "a & b <c>")
     assert ("url", "https://example.org/?a=1&b=2") in second.cue_points
 
     # The tool reads the same markers the Python side reads.
     from_tool = json_lines(tool("markers", path, "--format", "json"))
     assert [(m["markerID"], m["name"], m["startTime"], m["duration"]) for m in from_tool] == [
-        (m.marker_id, m.name, m.start.ticks, m.duration.ticks) for m in back.markers()]
+        (m.marker_id, m.name, m.start.ticks, m.duration.ticks) for m in back.markers]
 
     tracks = exiftool(path)["Tracks"]
     assert [t["TrackName"] for t in tracks] == ["Chapter", "Comment"]
@@ -57,12 +57,12 @@ def test_set_markers_default_rate_keeps_every_time(tmp_path):
     document.set_markers([qelchrono.Marker("a", start=qelchrono.Time.from_frames(3, 25))], rate=25)
     # 1/3 s is no whole frame of 25 fps: the default rate falls back to ticks.
     document.set_markers([qelchrono.Marker("b", start=Fraction(1, 3))])
-    assert document.markers()[0].start.seconds == Fraction(1, 3)
+    assert document.markers[0].start.seconds == Fraction(1, 3)
     document.set_markers([qelchrono.Marker("c", start="4s")])
     assert document.tracks[0].rate == qelchrono.TICKS_PER_SECOND
-    assert document.markers()[0].start.seconds == 4
+    assert document.markers[0].start.seconds == 4
     document.set_markers([])
-    assert document.tracks == [] and document.markers() == []
+    assert document.tracks == [] and document.markers == []
 
 
 def test_markers_read_back_are_markers_of_their_own():
@@ -70,14 +70,14 @@ def test_markers_read_back_are_markers_of_their_own():
     written = [qelchrono.Marker(f"m{i}", start=f"{i}s", duration="1s", type="Comment", marker_id=f"id-{i}",
                                 cue_points=[("k", "v"), ("k2", str(i))]) for i in range(5)]
     document.set_markers(written)
-    read = document.markers()
+    read = document.markers
     assert read == written and [m.start.rate for m in read] == [None] * 5
     assert [m for track in document.tracks for m in track.markers] == written
     # Each marker has its own cue point list, though equal texts and times are shared.
     read[0].cue_points.append(("x", "y"))
     read[0].name = "changed"
     assert [m.cue_points for m in read[1:]] == [[("k", "v"), ("k2", str(i))] for i in range(1, 5)]
-    assert document.markers() == written
+    assert document.markers == written
 
 
 def test_ingredients_added_and_removed_read_back_in_tool_and_exiftool(tmp_path, tool, exiftool):
@@ -128,7 +128,7 @@ def test_save_is_atomic_and_only_rewrites_sidecars(tmp_path, sample):
     document = qelchrono.open(sidecar)
     document.set_markers([qelchrono.Marker("Only", start="1s")])
     document.save()  # in place: it is a sidecar
-    assert [m.name for m in qelchrono.open(sidecar).markers()] == ["Only"]
+    assert [m.name for m in qelchrono.open(sidecar).markers] == ["Only"]
     assert os.listdir(tmp_path) == ["sequence.xmp"]  # no temporary left behind
     assert qelchrono.open(sidecar.read_bytes()).to_xmp() == document.to_xmp()
 
@@ -163,7 +163,7 @@ def test_media_files_are_written_through_their_container(tmp_path, sample, exift
     document = qelchrono.open(clip)  # a WAV without XMP: an empty document
     if document.format == "unknown":
         pytest.skip("the media layer reads no WAV yet")
-    assert (document.format, document.is_sidecar, document.title, document.markers()) == ("riff", False, None, [])
+    assert (document.format, document.is_sidecar, document.title, document.markers) == ("riff", False, None, [])
     document.set_markers([qelchrono.Marker("In the wav", start="1s", type="Cue")])
     document.save()  # into the WAV
     copy = tmp_path / "copy.wav"
@@ -175,7 +175,7 @@ def test_media_files_are_written_through_their_container(tmp_path, sample, exift
         assert audio(path) == original_audio
         assert exiftool(path)["Tracks"][0]["Markers"][0]["Name"] == "In the wav"
     for path in (clip, copy, sidecar):
-        assert [m.name for m in qelchrono.open(path).markers()] == ["In the wav"]
+        assert [m.name for m in qelchrono.open(path).markers] == ["In the wav"]
     with pytest.raises(ValueError, match="names"):
         document.save(tmp_path / "other.mp4")  # another kind of media
     with pytest.raises(ValueError, match="names"):

@@ -1,5 +1,7 @@
 #include <qelchrono/DocumentJson.h>
 
+#include <qelchrono/IngredientOrder.h>
+
 #include <algorithm>
 #include <optional>
 #include <unordered_set>
@@ -78,7 +80,7 @@ std::string IngredientsJson(MediaDocument& document) {
   doc.OpenXMP(&document.Meta(), "", 0);
   std::string out;
   int index = 0;
-  for (auto it = doc.IngredientListIteratorBegin(); it != doc.IngredientListIteratorEnd(); ++it) {
+  for (const auto& it : IngredientsInPlacementOrder(doc)) {
     const XMP_internalIngredient& record = it->second;
     Json line;
     line["index"] = ++index;

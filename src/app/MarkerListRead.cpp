@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
 #include <nlohmann/json.hpp>
@@ -57,7 +58,7 @@ std::string CanonicalKey(const std::string& key) {
   }
   static const std::map<std::string, std::string> kAliases = {
       {"id", "markerID"},       {"title", "name"},         {"label", "name"},       {"description", "comment"},
-      {"note", "comment"},      {"notes", "comment"},      {"kind", "type"},        {"time", "start"},
+      {"note", "comment"},      {"notes", "comment"},      {"comments", "comment"},  {"timecode", "start"},      {"kind", "type"},        {"time", "start"},
       {"position", "start"},    {"in", "start"},           {"length", "duration"},  {"endtime", "end"},
       {"out", "end"},           {"cuepoint", "cuePoints"},
   };
@@ -111,8 +112,9 @@ constexpr std::int64_t kSmallestTypedTicks = 1000000;
 // as people type them, where a bare number is seconds.
 struct TimeContext {
   bool roundTrip = false;
-  // A row the writers wrote (it carries its markerID) is taken exactly; in
-  // any other row a tiny whole number is refused as a likely typing slip.
+  // A row the writers wrote (a collected record, or a row with every field
+  // the marker writers always write) is taken exactly; in any other row a
+  // tiny whole number is refused as a likely typing slip.
   bool written = false;
   TimeTextRates rates;  // for timecode without "@rate"
 };
@@ -125,19 +127,19 @@ std::int64_t SecondsToTicks(const std::string& text, const std::string& key, con
   }
 }
 
-std::int64_t TickInteger(std::int64_t ticks, const std::string& key) {
-  if (ticks != 0 && ticks > -kSmallestTypedTicks && ticks < kSmallestTypedTicks)
-    throw RecordError("'" + key + "': " + std::to_string(ticks) + " would be " + std::to_string(ticks) +
-                      " ticks (254016000000 a second); write " + std::to_string(ticks) + "s for seconds or " +
-                      std::to_string(ticks) + "t for ticks, or name the field 'start' to give seconds");
-  return ticks;
+std::int64_t TickInteger(std::int64_t ticks, const std::string& key, const TimeContext& context) {
+  if (context.written || ticks == 0 || ticks <= -kSmallestTypedTicks || ticks >= kSmallestTypedTicks) return ticks;
+  const std::string n = std::to_string(ticks);
+  throw RecordError("'" + key + "': " + n + " would be " + n + " ticks (254016000000 a second); write " + n +
+                    "s for seconds or " + n + "t for ticks" +
+                    (key == "startTime" ? ", or name the field 'start' to give seconds" : ""));
 }
 
 std::int64_t TimeOf(const Json& value, const std::string& key, const TimeContext& context) {
   if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
     throw RecordError("'" + key + "': " + value.dump() + (context.roundTrip ? " ticks" : "") + " is out of range");
   if (value.is_number_integer()) {
-    if (context.roundTrip) return context.written ? value.get<std::int64_t>() : TickInteger(value.get<std::int64_t>(), key);
+    if (context.roundTrip) return TickInteger(value.get<std::int64_t>(), key, context);
     return SecondsToTicks(value.dump(), key, context);
   }
   if (value.is_number_float()) return SecondsToTicks(value.dump(), key, context);
@@ -168,6 +170,18 @@ std::int64_t IntegerOf(const Json& value, const std::string& key) {
 const Json* Member(const Json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
+}
+
+// The marker writers write every one of these keys in every row (the track
+// keys only when the tracks are known); a hand-written list rarely has them
+// all, and an edited export keeps them.
+bool WrittenByTheWriters(const Json& object) {
+  static const char* const kAlwaysWritten[] = {"markerID", "name",         "comment", "type",
+                                               "startTime", "duration",    "location", "target",
+                                               "cuePointType", "speaker", "probability", "cuePoints"};
+  for (const char* key : kAlwaysWritten)
+    if (!Member(object, key)) return false;
+  return true;
 }
 
 // Collects the input's tracks and its notes while the records are read.
@@ -210,7 +224,7 @@ class Reader {
     times.rates = m_rates;
     times.roundTrip = record || Member(object, "startTime") || Member(object, "clippedStart") ||
                       Member(object, "clippedDuration");
-    times.written = record || Member(object, "markerID");
+    times.written = record || WrittenByTheWriters(object);
     if (Member(object, "startTime") || Member(object, "start") || Member(object, "clippedStart")) ++m_timed;
     if (record) {
       // The reported marker on the collecting document's time line.
@@ -243,11 +257,14 @@ class Reader {
       if (Member(object, "startTime") && Member(object, "start"))
         throw RecordError("'startTime' (ticks) and 'start' (seconds) both give the start");
       if (const Json* value = Member(object, "startTime")) start = TimeOf(*value, "startTime", times);
-      if (const Json* value = Member(object, "start")) start = TimeOf(*value, "start", times);
+      // start and end are never the writers' keys: always times as typed.
+      TimeContext typed = times;
+      typed.roundTrip = typed.written = false;
+      if (const Json* value = Member(object, "start")) start = TimeOf(*value, "start", typed);
       if (const Json* value = Member(object, "duration")) duration = TimeOf(*value, "duration", times);
       if (const Json* value = Member(object, "end")) {
         if (Member(object, "duration")) throw RecordError("'end' and 'duration' both give the length");
-        const std::int64_t end = TimeOf(*value, "end", times);
+        const std::int64_t end = TimeOf(*value, "end", typed);
         if (end < start) throw RecordError("'end' is before the start");
         duration = end == INT64_MAX ? INT64_MAX : end - start;
       }
@@ -267,6 +284,9 @@ class Reader {
     if (!m_input.markers.empty() && m_timed == 0)
       throw InputError(m_name + ": no marker has a time: give each a startTime (ticks, as the writers do) or a "
                                 "start (seconds or a time text such as 2.5, 1:30, 00:00:03:12, 90s, 1200t)");
+    if (const std::size_t untimed = m_input.markers.size() - m_timed)
+      m_input.notes.push_back(m_name + ": " + std::to_string(untimed) + " of " +
+                              std::to_string(m_input.markers.size()) + " markers give no start and are put at 0");
     if (m_skippedComponents)
       m_input.notes.push_back(m_name + ": skipped " + std::to_string(m_skippedComponents) +
                               " document and ingredient records (only markers are set)");
@@ -402,7 +422,16 @@ MarkerListInput ParseCsv(const std::string& text, const std::string& name, const
   auto rows = ReadCsv(text, name);
   if (rows.empty()) return {};
   std::vector<std::string> header = rows.front();
-  for (std::string& column : header) column = CanonicalKey(column);
+  std::map<std::string, std::string> writtenAs;
+  for (std::string& column : header) {
+    const std::string given = column;
+    column = CanonicalKey(column);
+    if (column.empty()) continue;  // a spreadsheet's unnamed trailing columns
+    auto [previous, fresh] = writtenAs.emplace(column, given);
+    if (!fresh)
+      throw InputError(name + ": csv: the columns '" + previous->second + "' and '" + given +
+                       "' both name the field '" + column + "'");
+  }
   if (std::none_of(header.begin(), header.end(), Known))
     throw InputError(name + ": csv: no known column in the header (known: " + KnownMarkerKeys() + ")");
   const bool roundTrip = std::any_of(header.begin(), header.end(), [](const std::string& column) {
@@ -458,6 +487,10 @@ MarkerListInput ReadMarkerList(std::string_view input, const std::string& displa
 }
 
 MarkerListInput ReadMarkerList(std::string_view input, const std::string& displayName, const TimeTextRates& rates) {
+  // A media file, an FFmpeg metadata file or an XMP packet is said to be one,
+  // not read as a CSV without a known column.
+  const MarkerFileType source = DetectMarkerFile(input);
+  if (source.kind != MarkerFileKind::kMarkerList) throw InputError(NotAMarkerListMessage(source, displayName));
   // Spreadsheets start their UTF-8 files with a byte-order mark.
   const std::string_view bom = "\xEF\xBB\xBF";
   const std::string text(input.substr(0, bom.size()) == bom ? input.substr(bom.size()) : input);

@@ -78,7 +78,7 @@ void WriteMarkerList(SXMPMeta& meta, const MarkerListInput& list, const MarkerWr
     while (found < tracks.size() &&
            !(tracks[found].name == type && (found >= list.tracks.size() || !tracks[found].rate.IsSet())))
       ++found;
-    if (found == tracks.size()) tracks.push_back(MarkerTrack{type, "", *typeTrackRate});
+    if (found == tracks.size()) tracks.push_back(MarkerTrack{type, type, *typeTrackRate});  // named and typed by its markers' type
     trackOf[i] = found;
   }
   std::vector<XMPTrack> built;

@@ -2,6 +2,7 @@
 // a marker list, by the file's name; a chapter source by its content.
 
 #include <qelchrono/InterchangeImport.h>
+#include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/NativeChapters.h>
 
@@ -41,7 +42,7 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
   std::vector<std::string> notes;
   if (path != "-" && InterchangeImport::IsInterchangeFile(path)) {
     if (rate && !IsEdl(path))
-      throw ArgumentError("--rate applies to an EDL only: the other interchange files carry their own rates");
+      throw ArgumentError("--rate applies to an EDL only: " + name + " carries its own rates (leave out --rate)");
     const std::string text = ReadInputBytes(InterchangeImport::TextFile(path), InterchangeImport::kMaxInputBytes);
     std::vector<std::string> readerNotes;
     InterchangeImport::ReadOptions options;
@@ -70,7 +71,14 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
     chapters = ReadChapterSource(bytes, name);
   }
   if (chapters) {
-    if (chapters->empty()) throw InputError(name + ": holds no chapters", 0, 0, path);
+    if (chapters->empty()) {
+      // Say what the file is: a media file given for a marker list, most often.
+      const MarkerFileType type = path == "-" ? DetectMarkerFile(bytes) : DetectMarkerFileAt(path);
+      throw InputError(type.kind == MarkerFileKind::kMarkerList
+                           ? name + ": holds no chapters"
+                           : name + " is " + type.description + " that holds no chapters, not a marker list (JSON or CSV)",
+                       0, 0, path);
+    }
     MarkerWriteRates chapterRates;
     chapterRates.rate = rate;
     OnMarkerFile(name, [&] { WriteMarkerList(document.Meta(), NativeChapterMarkers(*chapters), chapterRates); });
@@ -93,7 +101,11 @@ std::vector<std::string> SetMarkersFromFile(MediaDocument& document, const std::
   rates.rate = rate;
   // A document without tracks takes the media's own rate.
   rates.mediaRate = document.MediaRate();
-  OnMarkerFile(name, [&] { WriteMarkerList(document.Meta(), list, rates); });
+  try {
+    OnMarkerFile(name, [&] { WriteMarkerList(document.Meta(), list, rates); });
+  } catch (const ArgumentError& e) {  // a rate that would move one of the list's times
+    throw ArgumentError(name + ": " + e.what());
+  }
   return notes;
 }
 

@@ -277,6 +277,10 @@ std::string FormatSeconds(std::int64_t ticks) {
   return buf;
 }
 
+bool IsTimecodeRate(FrameRate rate) {
+  return rate.IsSet() && NominalFramesPerSecond(rate) <= 1000 && !(rate.numerator == 1 && rate.denominator == 1);
+}
+
 std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
   if (ticks == kMax) return "max";
   bool negative = ticks < 0;
@@ -285,8 +289,7 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
   // A frame field only makes sense at a frame rate: a rate above 1000 a
   // second (ticks, sample counts) prints seconds rather than a frame field
   // of many digits.
-  const bool frameRate = rate.IsSet() && NominalFramesPerSecond(rate) <= 1000;
-  if (!frameRate || (rate.numerator == 1 && rate.denominator == 1)) {
+  if (!IsTimecodeRate(rate)) {
     Int128 ms = RoundDiv(magnitude * 1000, kTicksPerSecond);
     std::snprintf(buf, sizeof buf, "%s%02lld:%02d:%02d.%03d", negative ? "-" : "",
                   static_cast<long long>(ms / 3600000), static_cast<int>(ms / 60000 % 60),

@@ -85,14 +85,7 @@ qelmedia::MediaClock ReadClock(qelmedia::MediaFormat format, F&& read) {
   }
 }
 
-std::string Describe(qelmedia::MediaFormat format) {
-  using qelmedia::MediaFormat;
-  switch (format) {
-    case MediaFormat::kXmpSidecar: return "an XMP sidecar";
-    case MediaFormat::kUnknown: return "a file of unknown format";
-    default: return std::string("a ") + qelmedia::FormatName(format) + " file";
-  }
-}
+std::string Describe(qelmedia::MediaFormat format) { return qelmedia::DescribeFormat(format); }
 
 }  // namespace
 
@@ -214,19 +207,29 @@ static void RefuseReadOnlyMedia(qelmedia::MediaFormat format, bool writable, con
   if (format == MediaFormat::kUnknown || format == MediaFormat::kXmpSidecar || writable) return;
   std::string label = qelmedia::FormatName(format);
   for (char& c : label) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  throw OutputError(name + ": " + label + ": writing XMP is not supported; write a sidecar with -o OUT.xmp");
+  throw OutputError(name + ": " + label + ": writing XMP is not supported; write a sidecar (a name ending in .xmp)");
 }
 
 void MediaDocument::CheckOutput(const std::string& out) const {
   using qelmedia::MediaFormat;
   if (out == "-") return;
   const MediaFormat named = qelmedia::FormatForExtension(out);
-  if (named == MediaFormat::kUnknown || named == MediaFormat::kXmpSidecar) return;
+  const std::string advice = IsWritableMedia() ? "; write the same format, or a sidecar (a name ending in .xmp)"
+                                               : "; write a sidecar (a name ending in .xmp)";
+  // A name that says it is media of a kind we do not write would get the
+  // input's bytes (or an XMP text) under a false extension.
+  if (named == MediaFormat::kUnknown) {
+    const std::string other = qelmedia::DescribeOtherMediaExtension(out);
+    if (!other.empty())
+      throw ArgumentError(out + " names " + other + ", which qelchrono does not write, and " + m_displayName +
+                          " is " + Describe(m_format) + advice);
+    return;
+  }
+  if (named == MediaFormat::kXmpSidecar) return;
   if (qelmedia::SameFormatFamily(named, m_format)) RefuseReadOnlyMedia(m_format, IsWritableMedia(), m_displayName);
   if (IsWritableMedia() && qelmedia::SameFormatFamily(named, m_format)) return;
   throw ArgumentError(out + " names " + Describe(named) + ", but " + m_displayName + " is " + Describe(m_format) +
-                      (IsWritableMedia() ? "; write the same format, or a sidecar with -o OUT.xmp"
-                                         : "; write a sidecar with -o OUT.xmp"));
+                      advice);
 }
 
 std::string MediaDocument::OutputPath(const OutputChoice& choice) const {

@@ -90,7 +90,6 @@ TEST(ErrorReporting, BadUsageExitsWithOne) {
     std::vector<std::string> args;
     std::string reason;
   } cases[] = {
-      {{}, "subcommand"},
       {{"frobnicate"}, "frobnicate"},
       {{"collect"}, "FILE"},
       {{"collect", sample, "--start", "2x"}, "--start: bad time '2x'"},
@@ -104,7 +103,6 @@ TEST(ErrorReporting, BadUsageExitsWithOne) {
       {{"markers", "set", sample, "--from", sample}, "-o OUT"},
       {{"ingredient", "add", sample, sample, "--to", "1s+", "-o", "/tmp/x.xmp"}, "--to"},
       {{"ingredient", "add", sample, sample, "-o", "/tmp/x.xmp"}, "--to"},
-      {{"ingredient"}, "subcommand"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : ""));

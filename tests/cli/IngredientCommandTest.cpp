@@ -76,6 +76,46 @@ TEST(IngredientCommand, AddListRemove) {
   EXPECT_NE(RunTool({"ingredient", "list", removed.string()}).out.find("0 ingredients"), std::string::npos);
 }
 
+// The list is stored in key order (instance ID, then the to part's text:
+// "time:2540160000000" for 10 s sorts before "time:254016000000" for 1 s);
+// it is shown, and counted, by placement on the time line.
+TEST(IngredientCommand, ListAndRemoveCountByPlacement) {
+  TempDir dir;
+  const auto parent = dir / "parent.xmp", clip = dir / "clip.xmp", other = dir / "other.xmp";
+  WriteFile(parent, kEmptyDoc);
+  WriteFile(clip, kClip);
+  std::string otherClip = kClip;
+  otherClip.replace(otherClip.find("xmp.iid:clip"), 12, "xmp.iid:aaaa");  // sorts first by its ID
+  WriteFile(other, otherClip);
+  const auto one = dir / "one.xmp", two = dir / "two.xmp", three = dir / "three.xmp";
+  ASSERT_EQ(RunTool({"ingredient", "add", parent.string(), clip.string(), "--to", "10s+1s", "-o", one.string()}).status, 0);
+  ASSERT_EQ(RunTool({"ingredient", "add", one.string(), clip.string(), "--to", "1s+1s", "-o", two.string()}).status, 0);
+  ASSERT_EQ(RunTool({"ingredient", "add", two.string(), other.string(), "--to", "20s+1s", "-o", three.string()}).status, 0);
+
+  const RunResult json = RunTool({"ingredient", "list", three.string(), "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::vector<std::pair<std::string, std::int64_t>> listed;
+  for (const auto& line : Lines(json.out)) {
+    const auto record = nlohmann::json::parse(line);
+    listed.emplace_back(record.at("instanceID"), record.at("to").at("start").get<std::int64_t>() / 254016000000LL);
+    EXPECT_EQ(record.at("index").get<std::size_t>(), listed.size());
+  }
+  const std::vector<std::pair<std::string, std::int64_t>> placed = {
+      {"xmp.iid:clip", 1}, {"xmp.iid:clip", 10}, {"xmp.iid:aaaa", 20}};
+  EXPECT_EQ(listed, placed);
+  const std::string table = RunTool({"ingredient", "list", three.string()}).out;
+  EXPECT_LT(table.find("1.000s+1.000s"), table.find("10.000s+1.000s")) << table;
+  EXPECT_LT(table.find("10.000s+1.000s"), table.find("20.000s+1.000s")) << table;
+
+  // INDEX 2 is the second row shown: the clip at 10 s.
+  const auto removed = dir / "removed.xmp";
+  ASSERT_EQ(RunTool({"ingredient", "remove", three.string(), "2", "-o", removed.string()}).status, 0);
+  const std::string left = RunTool({"ingredient", "list", removed.string()}).out;
+  EXPECT_NE(left.find("1.000s+1.000s"), std::string::npos) << left;
+  EXPECT_EQ(left.find("10.000s+1.000s"), std::string::npos) << left;
+  EXPECT_NE(left.find("20.000s+1.000s"), std::string::npos) << left;
+}
+
 TEST(IngredientCommand, DocumentViews) {
   RunResult tracks = RunTool({"tracks", SamplePath()});
   ASSERT_EQ(tracks.status, 0) << tracks.err;

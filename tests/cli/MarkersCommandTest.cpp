@@ -84,3 +84,46 @@ TEST(MarkersCommand, TableListsEveryMarkerOfTheSample) {
   EXPECT_NE(r.out.find("Check color"), std::string::npos);
   EXPECT_NE(r.out.find("4 markers"), std::string::npos) << r.out;  // the sequence's own tracks only
 }
+
+// A list without track columns: one track per marker type, named and typed
+// by it; and the collect table's TIMECODE column in one form throughout.
+TEST(MarkersCommand, TypeTracksAndOneTimecodeForm) {
+  TempDir dir;
+  WriteFile(dir / "typed.csv", "name,start,type\nA,1,Chapter\nB,2.4,Comment\nC,3,\n");
+  const std::string out = (dir / "out.xmp").string();
+  RunResult set = RunTool({"markers", "set", SamplePath(), "--from", (dir / "typed.csv").string(), "-o", out});
+  ASSERT_EQ(set.status, 0) << set.err;
+  std::map<std::string, std::string> typeOf;
+  for (const auto& line : Lines(RunTool({"tracks", out, "--format", "json"}).out)) {
+    const auto track = nlohmann::json::parse(line);
+    typeOf[track.at("name")] = track.at("type");
+  }
+  const std::map<std::string, std::string> expected = {{"Chapter", "Chapter"}, {"Comment", "Comment"}, {"", ""}};
+  EXPECT_EQ(typeOf, expected);
+
+  // Tracks at 25 fps: timecode on every row, the documents' rows too.
+  const auto framed = Lines(RunTool({"collect", out}).out);
+  // A document without tracks or media holding the sample (tracks at 25 and
+  // 29.97 fps): no one rate, so clock time on every row, its markers' too.
+  WriteFile(dir / "empty.xmp",
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+            "xmpMM:InstanceID=\"xmp.iid:parent\"/></rdf:RDF></x:xmpmeta>");
+  const std::string composed = (dir / "composed.xmp").string();
+  ASSERT_EQ(RunTool({"ingredient", "add", (dir / "empty.xmp").string(), SamplePath(), "--to", "0", "-o", composed})
+                .status, 0);
+  const auto clock = Lines(RunTool({"collect", composed}).out);
+  for (const auto* table : {&framed, &clock}) {
+    ASSERT_GT(table->size(), 3u);
+    const bool frames = table == &framed;
+    EXPECT_EQ(table->back(), frames ? "timecode at 25 fps" : "timecode as clock time HH:MM:SS.mmm (no frame rate)");
+    for (std::size_t row = 1; row + 2 < table->size(); ++row) {
+      std::istringstream fields((*table)[row]);
+      std::string start, timecode;
+      fields >> start >> timecode;
+      SCOPED_TRACE((*table)[row]);
+      ASSERT_EQ(timecode.size(), frames ? 11u : 12u);
+      EXPECT_EQ(timecode[8], frames ? ':' : '.');
+    }
+  }
+}

@@ -62,7 +62,7 @@ TEST(RoundTrip, TimesOffTheTrackRateStayExactAndRateNeverMovesThem) {
   // 12.5 s is frame 312.5 at 25 fps: it keeps its ticks instead of moving.
   const std::string offFrame = std::to_string(kTps * 25 / 2);
   WriteFile(dir / "m.json", R"({"markerID":"a","name":"Half","type":"Chapter","startTime":)" + offFrame +
-                                R"(,"duration":1,"trackName":"Chapters","trackType":"Chapter","trackRate":"25"})"
+                                R"(,"duration":"1t","trackName":"Chapters","trackType":"Chapter","trackRate":"25"})"
                                 "\n"
                                 R"({"markerID":"b","name":"Whole","type":"Chapter","startTime":"00:00:02:05@25",)"
                                 R"("trackName":"Chapters","trackType":"Chapter","trackRate":"25"})"

@@ -134,7 +134,7 @@ TEST_F(MediaFiles, OutputMustBeTheInputsFormatOrASidecar) {
   const fs::path mp4 = Make("mp4_moov_after_mdat", "in.mp4");
   RunResult refused = SetMarkers(mp4, {"-o", (m_dir / "out.wav").string()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("out.wav names a riff file, but"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("out.wav names a WAV or AVI file, but"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(m_dir / "out.wav"));
 
   RunResult sidecar = SetMarkers(mp4, {"-o", (m_dir / "out.xmp").string()});

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 
+#include <qelchrono/IngredientOrder.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
 
 #include "app/CommandSupport.h"
@@ -105,11 +106,14 @@ void RunRemove(const RemoveOptions& o) {
   OnFile(input.DisplayName(), [&] {
     XMPDocOpsTemporal doc;
     doc.OpenXMP(&input.Meta(), "", 0);
-    long count = std::distance(doc.IngredientListIteratorBegin(), doc.IngredientListIteratorEnd());
+    // Counted as `ingredient list` shows them: by placement on the time line.
+    const auto order = IngredientsInPlacementOrder(doc);
+    const long count = static_cast<long>(order.size());
     if (o.index < 1 || o.index > count)
       throw UsageError(input.DisplayName() + " has " + std::to_string(count) + " ingredients; INDEX " +
-                       std::to_string(o.index) + " is not between 1 and " + std::to_string(count));
-    doc.RemoveIngredient(o.index);
+                       std::to_string(o.index) + " is not between 1 and " + std::to_string(count) +
+                       " (see qelchrono ingredient list " + input.DisplayName() + ")");
+    doc.RemoveIngredient(order[static_cast<std::size_t>(o.index - 1)]);
     doc.NoteChange("/metadata");
     doc.PrepareForSave("", 0);
   });
@@ -140,7 +144,8 @@ void AddIngredientCommand(CLI::App& app) {
   add->callback([a] { RunAdd(*a); });
 
   auto l = std::make_shared<ListOptions>();
-  CLI::App* list = cmd->add_subcommand("list", "List the ingredients, numbered as 'ingredient remove' counts them.");
+  CLI::App* list = cmd->add_subcommand("list", "List the ingredients in the order they are placed on the time line (by the start of --to, then its "
+      "length), numbered as 'ingredient remove' counts them.");
   list->add_option("FILE", l->file, "XMP sidecar, file with an embedded packet, or -")->required();
   list->add_option("--format", l->format, "table (default) or json (one object an ingredient, times in ticks)")
       ->check(CLI::IsMember({"table", "json"}));

@@ -7,6 +7,7 @@
 
 #include <qelchrono/MarkerIO.h>
 
+#include "app/CommandHelp.h"
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "commands/ArchiveRun.h"
@@ -73,8 +74,11 @@ std::string ListNativeChapters(const std::string& file, const std::string& forma
   return FormatMarkers(meta, name, format, many);
 }
 
-void RunMarkers(const MarkersOptions& o) {
-  if (o.files.empty()) throw UsageError("markers: FILE is required (or use 'markers set')");
+void RunMarkers(const MarkersOptions& o, const CLI::App& command) {
+  if (o.files.empty()) throw UsageError("markers: FILE is required (or use 'markers set'; " + SeeHelp(command) + ")");
+  // "markers add clip.mp4": a word that is neither a file nor 'set'.
+  if (LooksLikeMistypedSubcommand(command, o.files.front()))
+    throw UsageError(UnknownSubcommandMessage(command, o.files.front(), true));
   const ArchiveInputs inputs = ExpandInputs(o.files);
   ReportOutput output(o.out);
   output.Run([&] {
@@ -101,7 +105,7 @@ void SaveSet(const MediaDocument& input, const std::string& outPath, const SetOp
 void RunSet(const SetOptions& o) {
   if (o.from.empty() && !o.nativeChapters)
     throw UsageError("markers set: --from is required (or --native-chapters, to write the document's Chapter markers "
-                     "as the container's chapters)");
+                     "as the container's chapters; see qelchrono markers set --help)");
   if (o.file == "-" && o.from == "-") throw UsageError("FILE and --from cannot both be standard input");
   std::optional<FrameRate> rate;
   if (!o.rate.empty()) rate = ParseRateOption("--rate", o.rate);
@@ -150,9 +154,19 @@ void AddMarkersCommand(CLI::App& app) {
                 "Also write the document's Chapter markers (all markers when there are none; sequential, the last "
                 "ending at the media's end) as the container's own chapters, replacing those it has: MP3, MP4, M4A, "
                 "M4B and MOV outputs");
+  set->footer(
+      "\nMarker lists: keys and CSV columns in any case and spacing (startTime, Start Time, start_time), with "
+      "the names people use: start, end, duration (or length), name (title, label), comment (note, "
+      "description), type, markerID (id).\n"
+      "Times: start, end and duration read as on the command line: 2.5 and 90 are seconds; 1:30, "
+      "00:00:03:12 (at the row's trackRate, else the document's first track, else the media's rate), 90s, "
+      "1200t, 25f25. startTime and duration in a row with startTime are ticks as 'markers --format json|csv' "
+      "write them (254016000000 a second, read back exactly); a whole number under 1000000 there is refused "
+      "(write 2s or 2t) unless the row has every field those writers write. A list whose every row lacks a "
+      "start is refused.\n");
   set->callback([s] { RunSet(*s); });
-  cmd->callback([o, set] {
-    if (!set->parsed()) RunMarkers(*o);
+  cmd->callback([o, set, cmd] {
+    if (!set->parsed()) RunMarkers(*o, *cmd);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <qelchrono/IngredientOrder.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/TickRange.h>
 #include <qelcore/UTF.h>
@@ -91,11 +92,14 @@ std::string Utf8(const Marker::UTF16String& s) { return qelcore::utility::UTF16t
 std::string FormatCollectionTable(const Collection& records, const CollectContext& context) {
   TextTable table({"START", "TIMECODE", "DURATION", "RECORD", "DOCUMENT", "TRACK", "NAME", "DETAILS"},
                   {true, false, true, false, false, false, false, false});
+  // One form for the whole column: timecode at the table's rate (--rate, else
+  // the document's first track), else at the media's; with no frame rate at
+  // all, clock time (HH:MM:SS.mmm) on every row.
+  FrameRate rate = context.timecodeRate;
+  if (!IsTimecodeRate(rate) && context.mediaRate && IsTimecodeRate(*context.mediaRate)) rate = *context.mediaRate;
   for (const auto& [key, info] : records) {
     const bool marker = IsMarkerRecord(info);
     const std::int64_t start = info.GetReportedClippedStartTime();
-    FrameRate rate = context.timecodeRate;
-    if (!rate.IsSet()) rate = FrameRate{info.GetStartTimeFrameRateNumerator(), info.GetStartTimeFrameRateDenominator()};
     std::string record = marker ? "marker" : (Field(info, Info::kInfoField_Name) == "Base Document" ? "document" : "component");
     std::string track = "-";
     if (marker) {
@@ -114,7 +118,9 @@ std::string FormatCollectionTable(const Collection& records, const CollectContex
                 FormatSeconds(context.windowStart).c_str(),
                 context.windowDuration == kMax ? "max" : (FormatSeconds(context.windowDuration) + " s").c_str(),
                 context.options);
-  return out + footer + FormatMediaLine(context.mediaRate, context.mediaDuration, context.mediaStartTimecode);
+  std::string timecode = IsTimecodeRate(rate) ? "timecode at " + RateText(rate) + " fps\n"
+                                              : "timecode as clock time HH:MM:SS.mmm (no frame rate)\n";
+  return out + footer + timecode + FormatMediaLine(context.mediaRate, context.mediaDuration, context.mediaStartTimecode);
 }
 
 std::string FormatMarkersTable(const MarkerList& markers) {
@@ -178,7 +184,7 @@ std::string FormatMediaLine(std::optional<FrameRate> rate, std::optional<std::in
 std::string FormatIngredientsTable(XMPDocOpsTemporal& document) {
   TextTable table({"#", "INSTANCE ID", "FROM", "TO", "MAPPING", "MASK", "FILE"}, {true, false, false, false, false, false, false});
   int index = 0;
-  for (auto it = document.IngredientListIteratorBegin(); it != document.IngredientListIteratorEnd(); ++it) {
+  for (const auto& it : IngredientsInPlacementOrder(document)) {
     const XMP_internalIngredient& ing = it->second;
     table.AddRow({std::to_string(++index), ing.m_instanceID, PartText(ing.m_fromPart), PartText(ing.m_toPart), ing.m_partMapping,
                   ing.m_maskMarkers, ing.m_URI_filePath});

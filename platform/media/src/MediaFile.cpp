@@ -199,6 +199,64 @@ MediaFormat FormatForExtension(std::string_view path) {
   return MediaFormat::kUnknown;
 }
 
+std::string DescribeFormat(MediaFormat format) {
+  switch (format) {
+    case MediaFormat::kUnknown: return "a file of unknown format";
+    case MediaFormat::kXmpSidecar: return "an XMP sidecar";
+    case MediaFormat::kIsoMedia: return "an MP4 file";
+    case MediaFormat::kQuickTime: return "a MOV file";
+    case MediaFormat::kRiff: return "a WAV or AVI file";
+    case MediaFormat::kMp3: return "an MP3 file";
+    case MediaFormat::kJpeg: return "a JPEG file";
+    case MediaFormat::kPng: return "a PNG file";
+    case MediaFormat::kAiff: return "an AIFF file";
+    case MediaFormat::kWebP: return "a WebP file";
+    case MediaFormat::kTiff: return "a TIFF file";
+    case MediaFormat::kGif: return "a GIF file";
+    case MediaFormat::kMatroska: return "a Matroska or WebM file";
+  }
+  return "a file of unknown format";
+}
+
+std::string DescribeOtherMedia(std::string_view head) {
+  if (StartsWith(head, "\x1A\x45\xDF\xA3")) return "a Matroska or WebM file";
+  if (StartsWith(head, "OggS")) return "an Ogg file";
+  if (StartsWith(head, "fLaC")) return "a FLAC file";
+  if (head.size() >= 12 && StartsWith(head, "FORM") && (head.substr(8, 4) == "AIFF" || head.substr(8, 4) == "AIFC"))
+    return "an AIFF file";
+  if (head.size() >= 12 && StartsWith(head, "RIFF") && head.substr(8, 4) == "WEBP") return "a WebP file";
+  if (StartsWith(head, "GIF87a") || StartsWith(head, "GIF89a")) return "a GIF file";
+  if (StartsWith(head, std::string_view("II*\0", 4)) || StartsWith(head, std::string_view("MM\0*", 4)))
+    return "a TIFF file";
+  if (StartsWith(head, "\x30\x26\xB2\x75\x8E\x66\xCF\x11")) return "an ASF (Windows Media) file";
+  if (StartsWith(head, "FLV\x01")) return "an FLV file";
+  if (StartsWith(head, std::string_view("\x06\x0E\x2B\x34\x02\x05\x01\x01", 8))) return "an MXF file";
+  if (StartsWith(head, std::string_view("\0\0\x01\xBA", 4))) return "an MPEG program stream";
+  if (head.size() > 376 && head[0] == 0x47 && head[188] == 0x47 && head[376] == 0x47) return "an MPEG transport stream";
+  return "";
+}
+
+std::string DescribeOtherMediaExtension(std::string_view path) {
+  static const std::pair<const char*, const char*> kKinds[] = {
+      {"mkv", "a Matroska file"}, {"mka", "a Matroska file"}, {"mk3d", "a Matroska file"},
+      {"webm", "a WebM file"},     {"ogg", "an Ogg file"},       {"oga", "an Ogg file"},
+      {"ogv", "an Ogg file"},      {"opus", "an Ogg file"},      {"flac", "a FLAC file"},
+      {"aif", "an AIFF file"},     {"aiff", "an AIFF file"},     {"aifc", "an AIFF file"},
+      {"webp", "a WebP file"},     {"gif", "a GIF file"},        {"tif", "a TIFF file"},
+      {"tiff", "a TIFF file"},     {"heic", "a HEIF file"},      {"heif", "a HEIF file"},
+      {"avif", "an AVIF file"},    {"asf", "an ASF file"},       {"wmv", "a Windows Media file"},
+      {"wma", "a Windows Media file"}, {"flv", "an FLV file"},   {"mxf", "an MXF file"},
+      {"ts", "an MPEG transport stream"}, {"m2ts", "an MPEG transport stream"},
+      {"mts", "an MPEG transport stream"}, {"mpg", "an MPEG program stream"},
+      {"mpeg", "an MPEG program stream"}, {"vob", "an MPEG program stream"},
+      {"aac", "an AAC file"},      {"ac3", "an AC-3 file"},
+  };
+  const std::string ext = LowerExtension(path);
+  for (const auto& [extension, kind] : kKinds)
+    if (ext == extension) return kind;
+  return "";
+}
+
 bool SameFormatFamily(MediaFormat a, MediaFormat b) {
   auto family = [](MediaFormat f) { return f == MediaFormat::kQuickTime ? MediaFormat::kIsoMedia : f; };
   return family(a) == family(b);

@@ -77,6 +77,19 @@ QELMEDIA_API MediaFormat FormatForExtension(std::string_view path);
 // every other format is its own family.
 QELMEDIA_API bool SameFormatFamily(MediaFormat a, MediaFormat b);
 
+// The format for people, with its article: "an MP4 file", "a MOV file",
+// "a WAV or AVI file", "an MP3 file", "a JPEG file", "a PNG file", "an XMP
+// sidecar", "a file of unknown format".
+QELMEDIA_API std::string DescribeFormat(MediaFormat format);
+
+// Media this layer has no handler for, named for people ("a Matroska
+// file", "an Ogg file", "a FLAC file" ...): by the first bytes of a file,
+// or by a name's extension (".mkv", ".webm", ".ogg", ".flac", ".mxf",
+// ".ts", ".gif", ".tiff" ...). Empty when it is none of them (a format this
+// layer reads, or no media at all).
+QELMEDIA_API std::string DescribeOtherMedia(std::string_view head);
+QELMEDIA_API std::string DescribeOtherMediaExtension(std::string_view path);
+
 // Whether WriteXmpPacket can write this format (false for kUnknown,
 // kXmpSidecar and the read-only kMatroska).
 QELMEDIA_API bool CanWrite(MediaFormat format);
