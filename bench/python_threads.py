@@ -53,7 +53,7 @@ def main():
         for name, work in (
                 ("own", lambda i: [own[i].collect() for _ in range(ROUNDS)]),
                 ("shared", lambda i: [document.collect() for _ in range(ROUNDS)]),
-                ("library", lambda i: [own[i]._core.collect(*query) for _ in range(ROUNDS)])):
+                ("library", lambda i: [own[i]._core.collect_count(*query) for _ in range(ROUNDS)])):
             seconds = timed(work, count)
             # Speedup: the time one thread needs for count x ROUNDS collects
             # over the time count threads need for them.

@@ -585,8 +585,9 @@ class Record(tuple):
     ``marker_type``, ``part_mapping``, ``cue_point_type``, ``cue_points``
     ((key, value) tuples). ``to_dict()`` gives the json record itself. A
     record is made with its fields as Python values when the collection is
-    made, so reading one is an attribute lookup; records are read-only and
-    are not sequences."""
+    made, so reading one is an attribute lookup; records are read-only
+    values (``cuePoints``, ``keywords`` and ``cue_points`` give a new list
+    each time) and are not sequences."""
 
     __slots__ = ()
 
@@ -637,8 +638,23 @@ class Record(tuple):
         return f"Record(form={self.form!r}, name={self.name!r}, clippedStart={self.clippedStart})"
 
 
+_KEYWORD_KEYS: Tuple[str, ...] = _core.RECORD_KEYWORD_KEYS
+
+
+def _list_field(index: int, key: str, entry: Any) -> property:
+    # A record holds its lists as tuples (so that it holds no container):
+    # read, they are lists of the json record's shape, new each time.
+    return property(lambda record: [entry(item) for item in tuple.__getitem__(record, index)],
+                    doc=f"The record's {key!r} field (a new list each time).")
+
+
 for _index, _key in enumerate(_RECORD_KEYS):
-    setattr(Record, _key, _tuplegetter(_index, f"The record's {_key!r} field."))
+    if _key == "cuePoints":
+        setattr(Record, _key, _list_field(_index, _key, list))
+    elif _key == "keywords":
+        setattr(Record, _key, _list_field(_index, _key, lambda values: dict(zip(_KEYWORD_KEYS, values))))
+    else:
+        setattr(Record, _key, _tuplegetter(_index, f"The record's {_key!r} field."))
 del _index, _key
 _core.set_record_class(Record)
 

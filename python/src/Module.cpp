@@ -23,6 +23,7 @@
 #include "Errors.h"
 #include "IndexBindings.h"
 #include "RecordObjects.h"
+#include "Texts.h"
 
 namespace py = pybind11;
 
@@ -39,14 +40,6 @@ py::object& XMPErrorClass() {
 py::object& RecordClass() {
   static py::object* recordClass = new py::object();  // never destroyed, as the error class
   return *recordClass;
-}
-
-// Texts from the library as str; bytes that are not UTF-8 become U+FFFD
-// rather than an exception in the middle of a result.
-py::str Text(const std::string& text) {
-  PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-  if (!decoded) throw py::error_already_set();
-  return py::reinterpret_steal<py::str>(decoded);
 }
 
 py::object OptionalText(const std::optional<std::string>& text) {
@@ -194,6 +187,16 @@ void BindDocument(py::module_& module) {
             CollectRequest request = MakeRequest(start, duration, options, std::move(types));
             std::vector<CollectedRecord> records = WithoutGil([&] { return core.Collect(request); });
             return RecordObjects(std::move(records), RecordClass());
+          },
+          py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
+      .def(
+          "collect_count",
+          // The library's collection alone, without Python records (for the
+          // benchmarks): how many records collect() would give.
+          [](const DocumentCore& core, std::int64_t start, std::int64_t duration, unsigned options,
+             std::optional<std::vector<std::string>> types) {
+            CollectRequest request = MakeRequest(start, duration, options, std::move(types));
+            return WithoutGil([&] { return core.Collect(request).size(); });
           },
           py::arg("start"), py::arg("duration"), py::arg("options"), py::arg("types"))
       .def(

@@ -1,11 +1,14 @@
 #include "RecordObjects.h"
 
+#include "Texts.h"
+
 #include <qelchrono/CollectedRecordJSON.h>
 #include <qelchrono/MarkerFields.h>
 
 #include <structmember.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -20,17 +23,61 @@ PyObject* Checked(PyObject* object) {
   return object;
 }
 
-// Texts from the library as str (bytes that are not UTF-8 become U+FFFD).
-PyObject* NewText(const std::string& text) {
-  return Checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+// A new reference to the text as str (see Texts.h).
+PyObject* NewText(const std::string& text) { return Text(text).release().ptr(); }
+
+// A text of the field at `index`: the str made for the same field of the
+// object before when the bytes are the same. A field whose texts keep
+// changing (names, IDs) stops being compared.
+class TextCache {
+ public:
+  explicit TextCache(std::size_t fields) : m_last(fields) {}
+  // A new reference.
+  PyObject* Get(std::size_t index, const std::string& value) {
+    Last& last = m_last.at(index);
+    if (last.misses >= kGiveUpAfter) return NewText(value);
+    if (!last.object || last.text != value) {
+      last.object = py::reinterpret_steal<py::object>(NewText(value));
+      last.text = value;
+      ++last.misses;
+    } else {
+      last.misses = 0;
+    }
+    return py::object(last.object).release().ptr();
+  }
+
+ private:
+  static constexpr int kGiveUpAfter = 16;
+  struct Last {
+    std::string text;
+    py::object object;
+    int misses = 0;
+  };
+  std::vector<Last> m_last;
+};
+
+// The keys of a keyword's entry in the json record, in the order a record
+// holds them.
+const char* const kKeywordKeys[] = {"name", "payload", "color", "index", "id"};
+
+// A tuple of values that cannot hold a container (texts, numbers, such
+// tuples): the cyclic collector would find it so on its first look and stop
+// following it; here it never starts.
+PyObject* Untracked(PyObject* tuple) {
+  if (PyObject_GC_IsTracked(tuple)) PyObject_GC_UnTrack(tuple);
+  return tuple;
 }
 
-// Fills one record's tuple item by item. Consecutive records mostly repeat
-// their form, track, type and such: a text equal to the same field's in the
-// record before is the same str object, made once.
+// Fills a tuple with a record's fields, item by item, in one of two shapes:
+// the json record's (cue points and keywords as lists of lists and dicts,
+// for to_dict()), or a record's own, where they are tuples too, so that a
+// record holds no container at all. Consecutive records mostly repeat their
+// form, track, type and cue point keys: a text equal to the same field's
+// in the record before is the same str object, made once.
 class TupleWriter final : public CollectedRecordJSON::FieldVisitor {
  public:
-  explicit TupleWriter(std::size_t fields) : m_last(fields) {}
+  enum class Shape { kJson, kRecord };
+  TupleWriter(std::size_t fields, Shape shape) : m_texts(fields), m_shape(shape), m_fields(fields) {}
 
   void Start(PyObject* tuple) {
     m_tuple = tuple;
@@ -38,49 +85,63 @@ class TupleWriter final : public CollectedRecordJSON::FieldVisitor {
   }
   std::size_t Written() const { return m_index; }
 
-  void Text(const std::string&, const std::string& value) override {
-    LastText& last = m_last[m_index];
-    if (!last.object || last.text != value) {
-      last.object = py::reinterpret_steal<py::object>(NewText(value));
-      last.text = value;
-    }
-    Put(py::object(last.object).release().ptr());
-  }
+  void Text(const std::string&, const std::string& value) override { Put(m_texts.Get(m_index, value)); }
   void Number(const std::string&, std::int64_t value) override { Put(Checked(PyLong_FromLongLong(value))); }
   void CuePoints(const std::string&, const std::vector<XMPCuePointParam>& cuePoints) override {
-    py::list list(cuePoints.size());
-    for (std::size_t i = 0; i < cuePoints.size(); ++i) {
-      py::list pair(2);
-      PyList_SET_ITEM(pair.ptr(), 0, NewText(*cuePoints[i].GetKeyPtr()));
-      PyList_SET_ITEM(pair.ptr(), 1, NewText(*cuePoints[i].GetValuePtr()));
-      PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), pair.release().ptr());
+    if (m_shape == Shape::kJson) {
+      py::list list(cuePoints.size());
+      for (std::size_t i = 0; i < cuePoints.size(); ++i) {
+        py::list pair(2);
+        PyList_SET_ITEM(pair.ptr(), 0, NewText(*cuePoints[i].GetKeyPtr()));
+        PyList_SET_ITEM(pair.ptr(), 1, NewText(*cuePoints[i].GetValuePtr()));
+        PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), pair.release().ptr());
+      }
+      return Put(list.release().ptr());
     }
-    Put(list.release().ptr());
+    py::tuple pairs(cuePoints.size());
+    for (std::size_t i = 0; i < cuePoints.size(); ++i) {
+      py::tuple pair(2);
+      const bool cached = i < kCachedCues;
+      const std::string& key = *cuePoints[i].GetKeyPtr();
+      const std::string& value = *cuePoints[i].GetValuePtr();
+      PyTuple_SET_ITEM(pair.ptr(), 0, cached ? m_cueTexts.Get(2 * i, key) : NewText(key));
+      PyTuple_SET_ITEM(pair.ptr(), 1, cached ? m_cueTexts.Get(2 * i + 1, value) : NewText(value));
+      PyTuple_SET_ITEM(pairs.ptr(), static_cast<Py_ssize_t>(i), Untracked(pair.release().ptr()));
+    }
+    Put(Untracked(pairs.release().ptr()));
   }
   void Keywords(const std::string&, const std::vector<XMPKeywordData>& keywords) override {
-    py::list list(keywords.size());
-    for (std::size_t i = 0; i < keywords.size(); ++i) {
-      const XMPKeywordData& keyword = keywords[i];
-      const auto& tag = keyword.m_Extension.m_TagDescription;
-      py::dict entry;
-      entry["name"] = py::reinterpret_steal<py::object>(NewText(keyword.m_Name));
-      entry["payload"] = py::reinterpret_steal<py::object>(NewText(tag.m_Payload));
-      entry["color"] = static_cast<std::uint32_t>(tag.m_ARGBColor);
-      entry["index"] = static_cast<std::uint32_t>(tag.m_Index);
-      entry["id"] = py::reinterpret_steal<py::object>(NewText(keyword.m_ID));
-      PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), entry.release().ptr());
+    if (m_shape == Shape::kJson) {
+      py::list list(keywords.size());
+      for (std::size_t i = 0; i < keywords.size(); ++i) {
+        py::tuple values = KeywordValues(keywords[i]);
+        py::dict entry;
+        for (std::size_t k = 0; k < std::size(kKeywordKeys); ++k) entry[kKeywordKeys[k]] = values[k];
+        PyList_SET_ITEM(list.ptr(), static_cast<Py_ssize_t>(i), entry.release().ptr());
+      }
+      return Put(list.release().ptr());
     }
-    Put(list.release().ptr());
+    py::tuple entries(keywords.size());
+    for (std::size_t i = 0; i < keywords.size(); ++i) {
+      PyTuple_SET_ITEM(entries.ptr(), static_cast<Py_ssize_t>(i), Untracked(KeywordValues(keywords[i]).release().ptr()));
+    }
+    Put(Untracked(entries.release().ptr()));
   }
 
  private:
-  struct LastText {
-    std::string text;
-    py::object object;
-  };
+  static py::tuple KeywordValues(const XMPKeywordData& keyword) {
+    const auto& tag = keyword.m_Extension.m_TagDescription;
+    py::tuple values(std::size(kKeywordKeys));
+    PyTuple_SET_ITEM(values.ptr(), 0, NewText(keyword.m_Name));
+    PyTuple_SET_ITEM(values.ptr(), 1, NewText(tag.m_Payload));
+    PyTuple_SET_ITEM(values.ptr(), 2, Checked(PyLong_FromUnsignedLong(static_cast<std::uint32_t>(tag.m_ARGBColor))));
+    PyTuple_SET_ITEM(values.ptr(), 3, Checked(PyLong_FromUnsignedLong(static_cast<std::uint32_t>(tag.m_Index))));
+    PyTuple_SET_ITEM(values.ptr(), 4, NewText(keyword.m_ID));
+    return values;
+  }
   // Steals item.
   void Put(PyObject* item) {
-    if (m_index >= m_last.size()) {
+    if (m_index >= m_fields) {
       Py_DECREF(item);
       throw std::logic_error("a collected record has more fields than its keys");
     }
@@ -88,9 +149,13 @@ class TupleWriter final : public CollectedRecordJSON::FieldVisitor {
     ++m_index;
   }
 
+  static constexpr std::size_t kCachedCues = 8;  // the first cue points' keys and values
+  TextCache m_texts;
+  TextCache m_cueTexts{2 * kCachedCues};
+  const Shape m_shape;
+  const std::size_t m_fields;
   PyObject* m_tuple = nullptr;
   std::size_t m_index = 0;
-  std::vector<LastText> m_last;
 };
 
 // The record keys as str, made once (never destroyed: they may outlive the
@@ -119,29 +184,6 @@ class CollectionPaused {
 
  private:
   bool m_wasEnabled;
-};
-
-// A text of the field at `index`: the str made for the same field of the
-// object before when the bytes are the same.
-class TextCache {
- public:
-  explicit TextCache(std::size_t fields) : m_last(fields) {}
-  // A new reference.
-  PyObject* Get(std::size_t index, const std::string& value) {
-    Last& last = m_last.at(index);
-    if (!last.object || last.text != value) {
-      last.object = py::reinterpret_steal<py::object>(NewText(value));
-      last.text = value;
-    }
-    return py::object(last.object).release().ptr();
-  }
-
- private:
-  struct Last {
-    std::string text;
-    py::object object;
-  };
-  std::vector<Last> m_last;
 };
 
 // The slots of a Python class with __slots__, set on a new instance by their
@@ -284,7 +326,7 @@ void BindRecordObjects(py::module_& module) {
       .def("fields", [](const RecordSource& source, std::size_t index) {
         const CollectedRecord& record = source.At(index);
         py::tuple items(CollectedRecordJSON::Keys().size());
-        TupleWriter writer(CollectedRecordJSON::Keys().size());
+        TupleWriter writer(CollectedRecordJSON::Keys().size(), TupleWriter::Shape::kJson);
         writer.Start(items.ptr());
         CollectedRecordJSON::VisitFields(record.key, record.info, writer);
         py::dict fields;
@@ -303,6 +345,9 @@ void BindRecordObjects(py::module_& module) {
   py::list keys;
   for (const py::object& key : KeyObjects()) keys.append(key);
   module.attr("RECORD_KEYS") = py::tuple(keys);
+  py::list keywordKeys;
+  for (const char* key : kKeywordKeys) keywordKeys.append(py::str(key));
+  module.attr("RECORD_KEYWORD_KEYS") = py::tuple(keywordKeys);
 }
 
 py::list RecordObjects(std::vector<CollectedRecord> records, const py::object& recordType) {
@@ -316,7 +361,10 @@ py::list RecordObjects(std::vector<CollectedRecord> records, const py::object& r
   PyTypeObject* type = reinterpret_cast<PyTypeObject*>(recordType.ptr());
   const std::vector<CollectedRecord>& all = source->All();
   py::list result(all.size());
-  TupleWriter writer(fields);
+  TupleWriter writer(fields, TupleWriter::Shape::kRecord);
+  // A record holds no container (see TupleWriter): it needs no following by
+  // the cyclic collector, unless the collection's source does.
+  const bool untracked = !PyObject_IS_GC(sourceObject.ptr()) || !PyObject_GC_IsTracked(sourceObject.ptr());
   const CollectionPaused paused;
   for (std::size_t i = 0; i < all.size(); ++i) {
     // A tuple of the record type, its items set once here (as tuple.__new__ does).
@@ -326,6 +374,7 @@ py::list RecordObjects(std::vector<CollectedRecord> records, const py::object& r
     if (writer.Written() != fields) throw std::logic_error("a collected record has fewer fields than its keys");
     PyTuple_SET_ITEM(tuple.ptr(), static_cast<Py_ssize_t>(fields), py::object(sourceObject).release().ptr());
     PyTuple_SET_ITEM(tuple.ptr(), static_cast<Py_ssize_t>(fields) + 1, Checked(PyLong_FromSize_t(i)));
+    if (untracked) Untracked(tuple.ptr());
     PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(i), tuple.release().ptr());
   }
   return result;

@@ -4,11 +4,13 @@
 // Collected records and markers as Python objects, made in bulk once the
 // library's work is done (the interpreter lock held only for that).
 //
-// Collected records: each record is an instance of qelchrono.Record, a tuple subclass
+// Collected records: each an instance of qelchrono.Record, a tuple subclass
 // whose attributes read its items, holding the record's fields in
-// CollectedRecordJSON::Keys() order as str, int and lists, then the
-// collection's RecordSource and the record's index in it (for to_json() and
-// to_dict(), which the library writes from the record itself).
+// CollectedRecordJSON::Keys() order (texts as str, numbers as int, cue
+// points and keywords as tuples, so that a record holds no container and
+// is left out of cyclic collection), then the collection's RecordSource and
+// the record's index in it (for to_json() and to_dict(), which the library
+// writes from the record itself).
 
 #include <pybind11/pybind11.h>
 

@@ -52,9 +52,11 @@ def test_records_are_values_not_sequences(sample):
     with pytest.raises(TypeError):
         qelchrono.Record()
     assert set(qelchrono._core.RECORD_KEYS) <= set(dir(record))
-    # Each record has lists of its own, though texts repeat from record to record.
+    # Lists are read as new lists of the json record's shape: changing one
+    # changes no record.
+    assert record.cuePoints == record.to_dict()["cuePoints"] and record.keywords == record.to_dict()["keywords"]
     record.cuePoints.append(["k", "v"])
-    assert all(["k", "v"] not in r.cuePoints for r in first[:-1])
+    assert all(["k", "v"] not in r.cuePoints for r in first)
 
 
 def test_types_keep_only_markers_of_those_types(sample):

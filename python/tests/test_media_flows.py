@@ -155,6 +155,14 @@ def test_tracks_show_the_media_clock(tmp_path, tool, tool_path):
     assert (clock.frame_rate, clock.drop_frame, clock.start_timecode) == (Fraction(30000, 1001), True, "01:00:00;00")
 
 
+def test_tables_show_where_the_media_starts(tmp_path, tool):
+    # A bext time reference counts samples: the start shows as a clock time.
+    media = make(tmp_path / "in.wav", MEDIA[3][2])
+    assert "media: 48000 Hz, 10.000 s, starts 01:00:00.000" in tool("tracks", media)
+    assert "media: 48000 Hz, 10.000 s, starts 01:00:00.000" in tool("collect", media)
+    assert qelchrono.open(media).media_clock.start_time == 3600
+
+
 def test_the_module_links_no_library_of_the_tool():
     need("nm", "readelf")
     module = qelchrono._core.__file__

@@ -9,6 +9,7 @@
 #include <qelchrono/MarkerFileKind.h>
 #include <qelchrono/TimeText.h>
 #include <qelcore/Guid.h>
+#include <qelcore/Serialization.h>
 #include <nlohmann/json.hpp>
 #include "app/XmpText.h"
 
@@ -20,6 +21,20 @@ using Json = nlohmann::json;
 struct RecordError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Json::parse with the nesting bound every JSON reader keeps: a marker list
+// is a few levels deep, and copying or walking a tree of a million levels
+// would overflow the stack.
+Json ParseBounded(const std::string& text) {
+  return Json::parse(text, [](int depth, Json::parse_event_t event, Json&) {
+    if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
+      if (depth >= qelcore::serialization::kMaxJSONDepth)
+        throw Json::other_error::create(
+            599, "JSON nested deeper than " + std::to_string(qelcore::serialization::kMaxJSONDepth) + " levels",
+            nullptr);
+    return true;
+  });
+}
 
 // Keys of the two forms a marker list comes in; a key of a collected record
 // that says nothing about the marker itself is known but unused.
@@ -330,7 +345,7 @@ MarkerListInput ParseJson(const std::string& text, const std::string& name, cons
   if (first != std::string::npos && text[first] == '[') {
     Json all;
     try {
-      all = Json::parse(text);
+      all = ParseBounded(text);
     } catch (const Json::exception& e) {
       throw InputError(name + ": bad JSON: " + e.what());
     }
@@ -353,7 +368,7 @@ MarkerListInput ParseJson(const std::string& text, const std::string& name, cons
     pos = end + 1;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     try {
-      reader.Add(Json::parse(line));
+      reader.Add(ParseBounded(line));
     } catch (const Json::exception& e) {
       throw InputError(name + ": line " + std::to_string(lineNo) + ": bad JSON: " + e.what());
     } catch (const RecordError& e) {
@@ -463,7 +478,7 @@ MarkerListInput ParseCsv(const std::string& text, const std::string& name, const
       } else if (column == "cuePoints") {
         if (cell.empty()) continue;
         try {
-          object[column] = Json::parse(cell);
+          object[column] = ParseBounded(cell);
         } catch (const Json::exception&) {
           throw InputError(name + ": csv record " + std::to_string(r) + ": 'cuePoints' is not JSON");
         }

@@ -184,8 +184,13 @@ TimeValue ParseUnsigned(const std::string& text, FrameRate defaultRate) {
   if (text.find('@') != std::string::npos) return ParseTimecode(text);
   const std::size_t separators = CountSeparators(text);
   if (separators == 3) {
-    if (!defaultRate.IsSet())
+    if (!defaultRate.IsSet()) {
+      // Drop-frame counts only at NTSC rates: the hint names one of those.
+      if (text.find(';') != std::string::npos)
+        throw TimeSyntaxError("timecode needs a rate here: add it, e.g. " + text + "@30000/1001 or " + text +
+                              "@60000/1001");
       throw TimeSyntaxError("timecode needs a rate here: add it, e.g. " + text + "@25 or " + text + "@30000/1001");
+    }
     return ParseTimecode(text + "@" + std::to_string(defaultRate.numerator) + "/" +
                          std::to_string(defaultRate.denominator));
   }

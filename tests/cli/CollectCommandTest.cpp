@@ -243,3 +243,50 @@ TEST(CollectCommand, TextFormatsCarryTheMarkers) {
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out.rfind("form,key,name,comment,markerID,", 0), 0u);
 }
+
+// Drop-frame timecode without "@rate" reads at the document's own NTSC rate
+// in every option that takes one; the check made before any file is read
+// does not refuse it for want of that rate.
+TEST(CollectCommand, DropFrameTimecodeWithoutRateReadsAtTheDocumentsRate) {
+  TempDir dir;
+  const auto file = dir / "ntsc.xmp";
+  WriteFile(file,
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description rdf:about=\"\" xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\">"
+            "<xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><xmpDM:trackName>Cues</xmpDM:trackName>"
+            "<xmpDM:frameRate>f30000s1001</xmpDM:frameRate><xmpDM:markers><rdf:Seq><rdf:li rdf:parseType=\"Resource\">"
+            "<xmpDM:startTime>0</xmpDM:startTime><xmpDM:name>a</xmpDM:name></rdf:li></rdf:Seq></xmpDM:markers>"
+            "</rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>");
+  constexpr std::int64_t kTps = 254016000000;
+  const struct {
+    const char* start;
+    int status;
+    std::int64_t frames;  // at 30000/1001
+    const char* error;
+  } cases[] = {
+      {"00:00:03;12", 0, 102, ""},
+      {"00:01:00;02", 0, 1800, ""},
+      {"-00:01:00;02", 0, -1800, ""},
+      {"00:01:00;00", 1, 0, "does not exist in drop-frame timecode"},
+      {"00;00:03:12", 1, 0, "may only stand before the frames"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const RunResult run = RunTool({"collect", file.string(), "--format", "json", std::string("--start=") + c.start});
+    ASSERT_EQ(run.status, c.status) << run.err;
+    if (c.status != 0) {
+      EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+      continue;
+    }
+    EXPECT_EQ(nlohmann::json::parse(Lines(run.out).at(0)).at("clippedStart").get<std::int64_t>(),
+              c.frames * 1001 * kTps / 30000);
+  }
+  const RunResult add = RunTool({"ingredient", "add", file.string(), file.string(), "--to", "00:01:00;02+2s",
+                                 "--from", "00:00:01;00", "-o", (dir / "parent.xmp").string()});
+  ASSERT_EQ(add.status, 0) << add.err;
+  const RunResult list = RunTool({"ingredient", "list", (dir / "parent.xmp").string(), "--format", "json"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  const auto ingredient = nlohmann::json::parse(Lines(list.out).at(0));
+  EXPECT_EQ(ingredient.at("to").at("start").get<std::int64_t>(), 1800 * 1001 * kTps / 30000);
+  EXPECT_EQ(ingredient.at("from").at("start").get<std::int64_t>(), 30 * 1001 * kTps / 30000);
+}

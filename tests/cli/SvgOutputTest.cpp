@@ -165,3 +165,34 @@ TEST(SvgOutput, DenseMarkerLabelsNeverOverlap) {
           << "'" << row[i - 1].text << "' runs into '" << row[i].text << "' at y " << y;
   }
 }
+
+// A document placed twice has a band for each placement, each telling its
+// own stretch and speed (not the first record's twice).
+TEST(SvgOutput, EachPlacementOfADocumentTellsItsOwnStretch) {
+  TempDir dir;
+  auto sidecar = [](const std::string& id) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" "
+           "xmlns:xmpDM=\"http://ns.adobe.com/xmp/1.0/DynamicMedia/\"><xmpMM:InstanceID>xmp.iid:" +
+           id +
+           "</xmpMM:InstanceID><xmpDM:Tracks><rdf:Bag><rdf:li rdf:parseType=\"Resource\"><xmpDM:trackName>Cues"
+           "</xmpDM:trackName><xmpDM:frameRate>f25</xmpDM:frameRate><xmpDM:markers><rdf:Seq><rdf:li "
+           "rdf:parseType=\"Resource\"><xmpDM:startTime>75</xmpDM:startTime><xmpDM:name>m</xmpDM:name></rdf:li>"
+           "</rdf:Seq></xmpDM:markers></rdf:li></rdf:Bag></xmpDM:Tracks></rdf:Description></rdf:RDF></x:xmpmeta>";
+  };
+  WriteFile(dir / "parent.xmp", sidecar("parent"));
+  WriteFile(dir / "child.xmp", sidecar("child"));
+  const std::string parent = (dir / "parent.xmp").string(), child = (dir / "child.xmp").string();
+  ASSERT_EQ(RunTool({"ingredient", "add", parent, child, "--to", "0+6s", "--from", "0+10s", "--reversed", "--in-place"})
+                .status,
+            0);
+  ASSERT_EQ(RunTool({"ingredient", "add", parent, child, "--to", "20s", "--from", "2s+4s", "--in-place"}).status, 0);
+  const RunResult svg = RunTool({"collect", parent, "--format", "svg"});
+  ASSERT_EQ(svg.status, 0) << svg.err;
+  EXPECT_NE(svg.out.find("source 0\u201310 s \u00b7 \u25c0 reversed \u00b7 1.67\u00d7 speed"), std::string::npos) << svg.out;
+  EXPECT_NE(svg.out.find("source 2\u20136 s<"), std::string::npos) << svg.out;
+  const RunResult table = RunTool({"collect", parent});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find("from 0.000s+10.000s  to 0.000s+6.000s  speed 1.67x"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("from 2.000s+4.000s  to 20.000s+max\n"), std::string::npos) << table.out;
+}

@@ -87,6 +87,21 @@ TEST(TimeArgument, TimecodeWithoutRateReadsAtTheDefault) {
   } catch (const TimeSyntaxError& e) {
     EXPECT_NE(std::string(e.what()).find("00:00:01:00@25"), std::string::npos) << e.what();  // the hint
   }
+  // Every time the hint suggests reads as it is (drop-frame: only NTSC rates).
+  for (const std::string text : {"00:00:01:00", "00:00:01;00", "00:10:00;00"}) {
+    std::string hint;
+    try {
+      ParseTimeArgument(text);
+    } catch (const TimeSyntaxError& e) {
+      hint = e.what();
+    }
+    SCOPED_TRACE(hint);
+    ASSERT_NE(hint.find("e.g. "), std::string::npos);
+    for (std::size_t at = hint.find(text + "@"); at != std::string::npos; at = hint.find(text + "@", at + 1)) {
+      const std::size_t end = hint.find_first_of(" )", at);
+      EXPECT_NO_THROW(ParseTimeArgument(hint.substr(at, end == std::string::npos ? end : end - at)));
+    }
+  }
 }
 
 // A timecode without "@rate" counts frames of the first track, else of the

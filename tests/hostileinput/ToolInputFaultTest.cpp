@@ -23,6 +23,15 @@ struct MarkerFileCase {
   const char* message;  // after "qelchrono: FILE: "
 };
 
+std::string Deep(const std::string& open, const std::string& inner, const std::string& close, std::size_t levels) {
+  std::string text;
+  text.reserve(levels * (open.size() + close.size()) + inner.size());
+  for (std::size_t i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < levels; ++i) text += close;
+  return text;
+}
+
 TEST(ToolInputFault, MarkerFilesWithTextsXmpCannotHoldAreRefused) {
   const MarkerFileCase cases[] = {
       {"NUL in a JSON name", "m.jsonl", "{\"name\":\"a\\u0000b\"}\n", "line 1: 'name' holds a NUL character"},
@@ -41,6 +50,15 @@ TEST(ToolInputFault, MarkerFilesWithTextsXmpCannotHoldAreRefused) {
        "line 3: the name holds a NUL character"},
       {"tick count above INT64_MAX", "m.jsonl", "{\"startTime\":9223372036854775808}\n",
        "line 1: 'startTime': 9223372036854775808 ticks is out of range"},
+      // Nesting far past any marker list's: refused, not copied down a
+      // million levels of recursion.
+      {"objects nested a million deep", "m.jsonl", Deep("{\"a\":", "1", "}", 1000000) + "\n",
+       "line 1: bad JSON: [json.exception.other_error.599] JSON nested deeper than 256 levels"},
+      {"arrays nested a million deep in a marker", "m.json",
+       "[{\"name\":\"x\",\"start\":1,\"extra\":" + Deep("[", "", "]", 1000000) + "}]",
+       "bad JSON: [json.exception.other_error.599] JSON nested deeper than 256 levels"},
+      {"cue points nested a million deep", "m.csv", "name,start,cuePoints\nx,1," + Deep("[", "", "]", 1000000) + "\n",
+       "csv record 1: 'cuePoints' is not JSON"},
   };
   for (const MarkerFileCase& c : cases) {
     SCOPED_TRACE(c.name);

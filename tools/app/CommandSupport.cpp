@@ -20,6 +20,21 @@ TimeRange ParseRangeOption(const std::string& option, const std::string& text, c
   }
 }
 
+std::string ForSyntaxCheck(const std::string& text) {
+  std::string checked = text;
+  // Each part of "START+DURATION" keeps its ";" only when it names its rate.
+  std::size_t begin = 0;
+  while (begin <= checked.size()) {
+    std::size_t plus = checked.find('+', begin + 1);
+    if (plus == std::string::npos) plus = checked.size();
+    if (checked.find('@', begin) >= plus)
+      for (std::size_t i = begin; i < plus; ++i)
+        if (checked[i] == ';') checked[i] = ':';
+    begin = plus + 1;
+  }
+  return checked;
+}
+
 FrameRate ParseRateOption(const std::string& option, const std::string& text) {
   try {
     return ParseFrameRate(text);

@@ -21,6 +21,12 @@ TimeValue ParseTimeOption(const std::string& option, const std::string& text);
 TimeRange ParseRangeOption(const std::string& option, const std::string& text, const TimeTextRates& rates = {});
 FrameRate ParseRateOption(const std::string& option, const std::string& text);
 
+// A time or range text as the syntax check before any file is read sees it
+// (timecode without "@rate" is read there at a stand-in rate of 1000 fps):
+// drop-frame ";" becomes ":", since which labels a drop-frame count holds
+// depends on the document's own rate, checked once that is known.
+std::string ForSyntaxCheck(const std::string& text);
+
 // Runs a library call on the XMP of `file`; XMP_Error and other library
 // exceptions become InputError "FILE: message (XMP_Error id)".
 template <class F>

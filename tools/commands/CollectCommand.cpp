@@ -47,7 +47,7 @@ void RunCollect(const CollectOptions& o) {
   // document, at its first track's rate (else the media's).
   for (const auto& [option, text] : {std::make_pair("--start", o.start), std::make_pair("--duration", o.duration)})
     try {
-      if (ParseTimeArgument(text, FrameRate{1000, 1}).ticks == INT64_MAX && option == std::string("--start"))
+      if (ParseTimeArgument(ForSyntaxCheck(text), FrameRate{1000, 1}).ticks == INT64_MAX && option == std::string("--start"))
         throw UsageError("--start cannot be \"max\"");
     } catch (const TimeSyntaxError& e) {
       throw UsageError(std::string(option) + ": bad time '" + text + "': " + e.what());
@@ -109,7 +109,7 @@ void RunCollect(const CollectOptions& o) {
       context.timecodeRate = rate;
       context.mediaRate = input.MediaRate();
       context.mediaDuration = input.MediaDurationTicks();
-      context.mediaStartTimecode = input.Clock().startTimecode;
+      context.mediaStartTimecode = MediaStartText(input.Clock());
       context.composition = facts();
       // The timecode column counts at --rate, else the first track's rate,
       // else the media's own frame rate.

@@ -119,7 +119,7 @@ void RunTracks(const TracksOptions& o) {
       return FormatTracksTable(doc);
     });
     if (inputs.many) out.Append("== " + input.DisplayName() + "\n");
-    out.Append(text + FormatMediaLine(input.MediaRate(), input.MediaDurationTicks(), input.Clock().startTimecode));
+    out.Append(text + FormatMediaLine(input.MediaRate(), input.MediaDurationTicks(), MediaStartText(input.Clock())));
   };
   RunOverFiles(inputs, JobCount(o.jobs), work, [&](std::string_view text) { output.Emit(text); });
   output.Finish();

@@ -55,8 +55,8 @@ void RunAdd(const AddOptions& o) {
   // The syntax is checked before any file is read; timecode without a rate
   // reads at each document's own rate (--to PARENT's, --from CHILD's).
   const TimeTextRates anyRate{FrameRate{1000, 1}, std::nullopt};
-  ParseRangeOption("--to", o.to, anyRate);
-  ParseRangeOption("--from", o.from, anyRate);
+  ParseRangeOption("--to", ForSyntaxCheck(o.to), anyRate);
+  ParseRangeOption("--from", ForSyntaxCheck(o.from), anyRate);
   if (o.parent == "-" && o.child == "-") throw UsageError("PARENT and CHILD cannot both be standard input");
   MediaDocument parent = MediaDocument::Open(o.parent);
   const std::string outPath = parent.OutputPath({o.out, o.inPlace});

@@ -17,6 +17,7 @@
 #include <qelchrono/Marker.h>
 #include <qelchrono/MarkerList.h>
 #include <qelchrono/XMPDocOpsTemporal.h>
+#include <qelmedia/MediaClock.h>
 
 #include "model/Collection.h"
 #include "output/TextSink.h"
@@ -49,6 +50,10 @@ std::string FormatTracksTable(XMPDocOpsTemporal& document);
 // "" when it states nothing.
 std::string FormatMediaLine(std::optional<FrameRate> rate, std::optional<std::int64_t> duration,
                             const std::optional<std::string>& startTimecode);
+// Where the media starts, for that line: its start timecode, else its start
+// time as a clock time ("01:00:00.000": a WAV's bext time reference, which
+// counts samples, not frames); none when the clock states neither.
+std::optional<std::string> MediaStartText(const qelmedia::MediaClock& clock);
 std::string FormatIngredientsTable(XMPDocOpsTemporal& document);
 
 }  // namespace qelchrono::tool

@@ -204,7 +204,8 @@ std::string CompactSeconds(std::int64_t ticks) {
 
 std::string BandText(const CollectContext& context, const DocumentGroup& g, const Info* report) {
   std::string text;
-  const XMPComposition::Ingredient* placed = context.Placement(g.instanceID);
+  // This band's own record: a document placed twice has a band for each.
+  const XMPComposition::Ingredient* placed = report ? context.PlacementOf(*report) : context.Placement(g.instanceID);
   if (placed && placed->fromRange.duration != kMax)
     text += "source " + CompactSeconds(placed->fromRange.start) + "–" +
             CompactSeconds(ticks::SaturatingAdd(placed->fromRange.start, placed->fromRange.duration)) + " s";

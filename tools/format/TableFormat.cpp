@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <qelchrono/IngredientOrder.h>
+#include <qelchrono/MediaDocument.h>
 #include <qelchrono/SaturatingTicks.h>
 #include <qelchrono/TickRange.h>
 #include <qelcore/UTF.h>
@@ -47,11 +48,7 @@ std::string PartText(const std::string& part) {
 
 std::string PlacementText(const CollectContext& context, const Info& info) {
   std::string text = Field(info, Info::kInfoField_ReportedPartMapping);
-  // The record of this placement (a document placed twice has two).
-  const auto way = context.composition->FindPlacement(
-      Field(info, Info::kInfoField_ComponentMetadataInstanceID), info.GetReportedClippedStartTime(),
-      info.GetReportedClippedDuration(), Field(info, Info::kInfoField_ReportedPartMapping) == "linear-reversed");
-  if (const XMPComposition::Ingredient* p = way ? way->record : nullptr) {
+  if (const XMPComposition::Ingredient* p = context.PlacementOf(info)) {
     if (!p->fromPart.empty()) text += "  from " + PartText(p->fromPart);
     if (!p->toPart.empty()) text += "  to " + PartText(p->toPart);
     if (p->placement.Speed() != 1.0) {
@@ -179,6 +176,17 @@ std::string FormatMediaLine(std::optional<FrameRate> rate, std::optional<std::in
   if (duration) add(FormatSeconds(*duration) + " s");
   if (startTimecode) add("starts " + *startTimecode);
   return parts.empty() ? "" : "media: " + parts + "\n";
+}
+
+std::optional<std::string> MediaStartText(const qelmedia::MediaClock& clock) {
+  if (clock.startTimecode) return clock.startTimecode;
+  if (!clock.startTime) return std::nullopt;
+  // The one seconds-to-ticks rounding of the clock, applied to the start.
+  qelmedia::MediaClock start;
+  start.duration = clock.startTime;
+  const std::optional<std::int64_t> ticks = ClockDurationTicks(start);
+  if (!ticks) return std::nullopt;
+  return FormatTimecode(*ticks, FrameRate{});
 }
 
 std::string FormatIngredientsTable(XMPDocOpsTemporal& document) {

@@ -27,7 +27,7 @@ struct CollectContext {
   FrameRate timecodeRate;                          // timecode column of the table
   std::optional<FrameRate> mediaRate;              // the media's own rate, when it has one
   std::optional<std::int64_t> mediaDuration;       // the media's own length in ticks
-  std::optional<std::string> mediaStartTimecode;   // the media's own start timecode
+  std::optional<std::string> mediaStartTimecode;   // where the media starts (MediaStartText)
   std::int64_t windowStart = 0;
   std::int64_t windowDuration = kTickUnspecified;
   unsigned options = XMPTemporalMetadataCollector::kCollectDefaultOptions;
@@ -37,6 +37,15 @@ struct CollectContext {
   // The first ingredient record of that instance ID, or null.
   const XMPComposition::Ingredient* Placement(const std::string& instanceID) const {
     return composition->FindIngredient(instanceID);
+  }
+  // The ingredient record a component report stands for (a document placed
+  // twice has two records under one instance ID), or null.
+  const XMPComposition::Ingredient* PlacementOf(const XMPTemporalMetadataInfo& report) const {
+    const auto way = composition->FindPlacement(
+        RecordField(report, XMPTemporalMetadataInfo::kInfoField_ComponentMetadataInstanceID),
+        report.GetReportedClippedStartTime(), report.GetReportedClippedDuration(),
+        RecordField(report, XMPTemporalMetadataInfo::kInfoField_ReportedPartMapping) == "linear-reversed");
+    return way ? way->record : nullptr;
   }
 };
 
