@@ -129,11 +129,25 @@ namespace {
 // The tool's hook: --rate picks the EDL's rate, --timecode-start is read
 // at it (as drop-frame at a drop-frame rate).
 TEST(EDLExport, ToolRateAndTimecodeStartOptions) {
-  auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--rate", "30000/1001",
-                                "--timecode-start", "01:00:00:00"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("00:00:09;28 00:00:01;29 01:00:00;00 01:00:07;29"), std::string::npos) << run.out;
-  run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--timecode-start", "-00:00:01:00"});
+  struct Case {
+    const char* start;
+    const char* event;  // the first event's source and record timecodes
+  };
+  // A drop-frame start may be typed with ';' as well (it was once read at
+  // 25 fps for a zero check, and refused there).
+  const Case cases[] = {
+      {"01:00:00:00", "00:00:09;28 00:00:01;29 01:00:00;00 01:00:07;29"},
+      {"01:00:00;00", "00:00:09;28 00:00:01;29 01:00:00;00 01:00:07;29"},
+      {"00:00:00;00", "00:00:09;28 00:00:01;29 00:00:00;00 00:00:07;29"},
+      {"00:10:00;02", "00:00:09;28 00:00:01;29 00:10:00;02 00:10:08;01"},
+  };
+  for (const Case& c : cases) {
+    auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--rate", "30000/1001",
+                                  "--timecode-start", c.start});
+    ASSERT_EQ(run.status, 0) << c.start << ": " << run.err;
+    EXPECT_NE(run.out.find(c.event), std::string::npos) << c.start << ":\n" << run.out;
+  }
+  auto run = cli_test::RunTool({"collect", cli_test::SamplePath(), "--format", "edl", "--timecode-start", "-00:00:01:00"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(cli_test::Lines(run.err).size(), 1u) << run.err;
 }

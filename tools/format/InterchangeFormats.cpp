@@ -35,7 +35,9 @@ std::string FormatInterchange(const std::string& format, const MediaDocument& do
   if (edlTrack < 1) throw UsageError("--track must be a track number from 1");
   options.track = edlTrack;
   std::string start = timecodeStart;
-  const bool zero = start.find('@') == std::string::npos && ParseTimeOption("--timecode-start", start + "@25").ticks == 0;
+  // A start of zeros (00:00:00:00, 00:00:00;00) is 0 at any rate: no rate is looked up for it.
+  const bool zero = start.find('@') == std::string::npos && start.find_first_of('0') != std::string::npos &&
+                    start.find_first_not_of("0:;") == std::string::npos;
   if (!zero && start.find('@') == std::string::npos) {
     if (!rate.IsSet()) {
       // The rate the export picks, read here only when a start needs it.
