@@ -88,12 +88,15 @@ class Scanner {
   // In the order ScanForXmpPacket tries them from the back.
   std::vector<ByteSpan> Candidates() const {
     std::vector<ByteSpan> out;
+    out.reserve(m_wrapped.size() + 1);
     for (const ElementTracker& element : m_elements)
       if (element.last) {
         out.push_back(*element.last);
         break;
       }
-    out.insert(out.end(), m_wrapped.begin(), m_wrapped.end());
+    // One by one: GCC 12's -O3 range insert from a deque trips a false
+    // -Wstringop-overflow.
+    for (const ByteSpan& wrapped : m_wrapped) out.push_back(wrapped);
     return out;
   }
 
