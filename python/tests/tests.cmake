@@ -71,7 +71,9 @@ foreach(test_file IN LISTS python_tests)
     list(FILTER environment EXCLUDE REGEX "^PYTHONPATH=")
     list(APPEND environment ${otio_test_environment})
   endif()
-  set_tests_properties(python.${test_name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300)
+  # pytest exits with 5 when a file collects nothing: a module that skips as
+  # a whole (its consumer missing) is a skipped test, with its -rs reason.
+  set_tests_properties(python.${test_name} PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 300 SKIP_RETURN_CODE 5)
 endforeach()
 
 add_test(NAME python.install

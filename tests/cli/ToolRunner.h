@@ -82,6 +82,15 @@ inline RunResult RunTool(const std::vector<std::string>& args, const std::string
   return r;
 }
 
+// Why the tool cannot be run through `prefix` (another user, by setpriv),
+// or "" when it can: a build tree below a folder closed to others (a 0700
+// home folder, a mktemp folder) cannot be reached by another user.
+inline std::string CannotRunAs(const std::string& prefix) {
+  if (prefix.empty() || RunTool({"--version"}, "", prefix).status == 0) return "";
+  return "the tool cannot be run as another user (" + prefix +
+         "): a folder on the build tree's path is closed to others";
+}
+
 inline std::string SamplePath() { return std::string(QELCHRONO_SOURCE_DIR) + "/samples/sequence.xmp"; }
 
 inline std::vector<std::string> Lines(const std::string& text) {

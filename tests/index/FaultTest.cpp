@@ -79,6 +79,7 @@ TEST(IndexFaults, LockedDatabaseWaitsThenFailsClearlyAndTheNextRunWorks) {
 TEST(IndexFaults, ReadOnlyDatabaseAndUnreadableDirectory) {
   if (!Have("sqlite3")) GTEST_SKIP() << "needs sqlite3";
   if (::geteuid() == 0 && !Have("setpriv")) GTEST_SKIP() << "needs setpriv to drop root's rights";
+  if (const std::string why = cli_test::CannotRunAs(Unprivileged()); !why.empty()) GTEST_SKIP() << why;
   TempDir dir;
   fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);

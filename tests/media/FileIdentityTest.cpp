@@ -192,7 +192,12 @@ TEST(FileIdentity, ReadOnlyFilesAreRefusedWhetherTheEditFitsOrGrows) {
   // As this user; as root also as another user (the two rules: access(W_OK)
   // for users, the write bits for root).
   std::vector<uid_t> writers = {::geteuid()};
-  if (::geteuid() == 0 && media_test::HaveProgram("setpriv")) writers.push_back(OtherId());
+  if (::geteuid() == 0 && media_test::HaveProgram("setpriv")) {
+    const std::string other = "setpriv --reuid=" + std::to_string(OtherId()) + " --regid=" +
+                              std::to_string(OtherId()) + " --clear-groups";
+    if (const std::string why = cli_test::CannotRunAs(other); !why.empty()) GTEST_SKIP() << why;
+    writers.push_back(OtherId());
+  }
   const media_test::MediaKind& wav = media_test::MediaKinds()[5];
   ASSERT_STREQ(wav.extension, "wav");
   for (uid_t writer : writers) {
@@ -242,6 +247,10 @@ TEST(FileIdentity, AGroupWritableFileOfAnotherUserStaysTheirs) {
   if (::geteuid() != 0 || !media_test::HaveProgram("setpriv")) GTEST_SKIP() << "needs root and setpriv";
   const uid_t owner = OtherId(), writer = owner + 1;
   const gid_t group = owner + 2;
+  if (const std::string why = cli_test::CannotRunAs("setpriv --reuid=" + std::to_string(writer) + " --regid=" +
+                                          std::to_string(writer) + " --groups=" + std::to_string(group));
+      !why.empty())
+    GTEST_SKIP() << why;
   TempDir dir;
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
   const fs::path folder = dir / "shared";
