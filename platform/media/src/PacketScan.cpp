@@ -17,9 +17,6 @@ constexpr std::string_view kEnd = "<?xpacket end=";
 constexpr std::string_view kClose = "?>";
 // The longest pattern: a chunk's last kLongest - 1 bytes wait for the next.
 constexpr std::size_t kLongest = kBegin.size();
-// Candidates larger than the toolkit accepts are not parsed.
-constexpr std::uint64_t kMaxPacketBytes = std::uint64_t{1} << 30;
-
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool ParsesAsXmp(std::string_view packet) {
