@@ -16,7 +16,7 @@ using qelchrono::XMPDocOpsTemporal;
 
 namespace {
 
-const std::int64_t kTPS = 254016000000LL;
+const std::int64_t kTPS = XMPDocOpsTemporal::kTicksPerSecond;
 __extension__ typedef __int128 Wide;  // exact products of two int64
 
 std::int64_t Take64(const uint8_t*& data, size_t& size) {

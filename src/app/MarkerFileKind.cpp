@@ -1,8 +1,8 @@
 #include <qelchrono/MarkerFileKind.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include <qelmedia/InputFile.h>
 #include <qelmedia/MediaFile.h>
 #include <utf8.h>
 
@@ -60,10 +60,13 @@ MarkerFileType DetectMarkerFile(std::string_view bytes) {
 MarkerFileType DetectMarkerFileAt(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return {};
-  std::ifstream in(path, std::ios::binary);
-  std::string head(8192, '\0');
-  in.read(&head[0], static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
+  // Through the bounded reader; a file it cannot read tells nothing.
+  std::string head;
+  try {
+    head = qelmedia::ReadFileHead(path, 8192);
+  } catch (const qelmedia::InputFileError&) {
+    return {};
+  }
   return DetectMarkerFile(head);
 }
 

@@ -302,11 +302,7 @@ std::string FormatTimecode(std::int64_t ticks, FrameRate rate) {
     return buf;
   }
   const Int128 frames = RoundDiv(magnitude * rate.numerator, static_cast<Int128>(rate.denominator) * kTicksPerSecond);
-  const interchange::TimecodeFields label = interchange::TimecodeOfFrames(static_cast<std::int64_t>(frames), rate);
-  std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld%c%02lld", negative ? "-" : "",
-                static_cast<long long>(label.hours), static_cast<long long>(label.minutes),
-                static_cast<long long>(label.seconds), label.dropFrame ? ';' : ':', static_cast<long long>(label.frames));
-  return buf;
+  return (negative ? "-" : "") + interchange::TimecodeOfFrames(static_cast<std::int64_t>(frames), rate).Text();
 }
 
 }  // namespace qelchrono

@@ -177,6 +177,14 @@ Composition GatherComposition(const SXMPMeta& document, const CollectRequest& re
   return composition;
 }
 
+std::vector<const PlacedClip*> ClipsInLane(const Composition& composition, int lane) {
+  std::vector<const PlacedClip*> clips;
+  for (const auto& clip : composition.clips)
+    if (clip.lane == lane) clips.push_back(&clip);
+  std::stable_sort(clips.begin(), clips.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
+  return clips;
+}
+
 const char* MarkerColor(const std::string& type) {
   static const struct {
     const char* type;

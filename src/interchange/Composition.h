@@ -59,6 +59,10 @@ struct Composition {
 // Runs the collector as the request says (XMP_Error passes through).
 Composition GatherComposition(const SXMPMeta& document, const CollectRequest& request);
 
+// The clips of lane `lane`, in the order of their places (collection order
+// among equal places).
+std::vector<const PlacedClip*> ClipsInLane(const Composition& composition, int lane);
+
 // The colour of a marker type (the README's table) and back.
 const char* MarkerColor(const std::string& type);
 std::string MarkerTypeOfColor(const std::string& color);

@@ -82,7 +82,7 @@ std::vector<InterchangeMarker> InterchangeImport::ReadEDL(const std::string& tex
 }
 
 std::vector<InterchangeMarker> InterchangeImport::ReadEDL(const std::string& text, const ReadOptions& options) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
+  interchange::CheckInputSize(text, "line 1");
   const bool rateGiven = options.rateNumerator != 0 || options.rateDenominator != 0;
   if (rateGiven && (options.rateNumerator <= 0 || options.rateDenominator <= 0))
     interchange::ImportError("line 1", "EDL rate must be positive");

@@ -95,12 +95,8 @@ std::string FCP7XMLExport::Write(const SXMPMeta& document, const CollectRequest&
   int item = 0;
   for (int lane = 0; lane < std::max(composition.laneCount, 1); ++lane) {
     w.Open("track");
-    std::vector<const interchange::PlacedClip*> clips;
-    for (const auto& clip : composition.clips)
-      if (clip.lane == lane) clips.push_back(&clip);
-    std::stable_sort(clips.begin(), clips.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
     std::int64_t cursor = 0;
-    for (const auto* clip : clips) {
+    for (const auto* clip : interchange::ClipsInLane(composition, lane)) {
       const std::int64_t start = std::max(nearest(clip->place), cursor);
       const std::int64_t stop = std::max(nearest(ticks::SaturatingAdd(clip->place, clip->length)), start + 1);
       cursor = stop;

@@ -176,14 +176,8 @@ class Reader {
     marker.name = m_input.Text(node.child("name"));
     marker.comment = m_input.Text(node.child("comment"));
     marker.type = "Comment";
-    const ticks::Wide start = shift + Ticks(in, rate);
-    if (start > ticks::kInt64Max - 1 || start < -ticks::kInt64Max)
-      interchange::ImportError(m_input.Where(node), "time out of range");
-    marker.start = static_cast<std::int64_t>(start);
-    const ticks::Wide duration = out > 0 ? Ticks(out - in, rate) : 0;
-    if (duration > ticks::kInt64Max - 1 || duration < -ticks::kInt64Max)
-      interchange::ImportError(m_input.Where(node), "time out of range");
-    marker.duration = static_cast<std::int64_t>(duration);
+    marker.start = m_input.CheckedTicks(shift + Ticks(in, rate), node);
+    marker.duration = m_input.CheckedTicks(out > 0 ? Ticks(out - in, rate) : 0, node);
     marker.rateNumerator = rate.numerator;
     marker.rateDenominator = rate.denominator;
     interchange::AppendMarker(markers, std::move(marker), [&] { return m_input.Where(node); });
@@ -193,11 +187,7 @@ class Reader {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadFCP7XML(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
-  const interchange::XmlInput input(text);
-  Reader reader(input);
-  reader.Document();
-  return std::move(reader.markers);
+  return interchange::ReadXmlMarkers<Reader>(text);
 }
 
 }  // namespace qelchrono

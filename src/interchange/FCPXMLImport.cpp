@@ -123,13 +123,6 @@ class Reader {
     return scaled / fraction.denominator;  // sub-tick parts of a second are dropped
   }
 
-  // Where() counts lines up to the node: only worth it for an error.
-  std::int64_t Checked(ticks::Wide value, const pugi::xml_node& node) const {
-    if (value > ticks::kInt64Max - 1 || value < -ticks::kInt64Max)
-      interchange::ImportError(m_input.Where(node), "time out of range");
-    return static_cast<std::int64_t>(value);
-  }
-
   pugi::xml_node CompoundSequence(const pugi::xml_node& refClip) const {
     const std::string id = m_input.Attribute(refClip, "ref");
     for (pugi::xml_node media : m_resources.children("media"))
@@ -152,7 +145,7 @@ class Reader {
       }
       ticks::Wide childShift = shift;
       if (child.attribute("offset")) childShift = shift + Time(child, "offset") - Time(child, "start");
-      Checked(childShift, child);
+      m_input.CheckedTicks(childShift, child);
       Children(child, childShift, depth + 1);
       if (Named(child, "ref-clip")) {
         const pugi::xml_node sequence = CompoundSequence(child);
@@ -172,8 +165,8 @@ class Reader {
     InterchangeMarker marker;
     marker.name = m_input.Attribute(node, "value");
     marker.comment = m_input.Attribute(node, "note");
-    marker.start = Checked(shift + Time(node, "start"), node);
-    marker.duration = Checked(Time(node, "duration"), node);
+    marker.start = m_input.CheckedTicks(shift + Time(node, "start"), node);
+    marker.duration = m_input.CheckedTicks(Time(node, "duration"), node);
     const std::string completed = m_input.Attribute(node, "completed");
     // The README's table: chapter-markers are chapters, completed to-dos
     // cues, open to-dos chapters (red), plain markers comments.
@@ -187,11 +180,7 @@ class Reader {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadFCPXML(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
-  const interchange::XmlInput input(text);
-  Reader reader(input);
-  reader.Document();
-  return std::move(reader.markers);
+  return interchange::ReadXmlMarkers<Reader>(text);
 }
 
 }  // namespace qelchrono

@@ -1,5 +1,6 @@
 #include "interchange/ImportError.h"
 
+#include <qelchrono/InterchangeImport.h>
 #include <xmptoolkit/XMP_Const.h>
 
 namespace qelchrono {
@@ -8,6 +9,10 @@ namespace interchange {
 void ImportError(const std::string& where, const std::string& why) {
   const std::string message = where + ": " + why;
   throw XMP_Error(kXMPErr_BadValue, message.c_str());
+}
+
+void CheckInputSize(const std::string& text, const std::string& where) {
+  if (text.size() > InterchangeImport::kMaxInputBytes) ImportError(where, "file larger than 256 MiB");
 }
 
 std::string LineWhere(std::size_t line) { return "line " + std::to_string(line); }

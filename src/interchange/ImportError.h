@@ -13,6 +13,9 @@ namespace interchange {
 
 [[noreturn]] void ImportError(const std::string& where, const std::string& why);
 std::string LineWhere(std::size_t line);
+// Refuses, at `where` (the file's first place: "line 1", "JSON /"), a text
+// longer than InterchangeImport::kMaxInputBytes.
+void CheckInputSize(const std::string& text, const std::string& where);
 // A short, printable quote of a piece of input (at most 40 bytes).
 std::string Quote(const std::string& text);
 

@@ -99,12 +99,8 @@ std::string OTIOExport::Write(const SXMPMeta& document, const CollectRequest& re
   for (int lane = 0; lane < composition.laneCount; ++lane) {
     ordered_json track = Item("Track.1", "V" + std::to_string(lane + 1), ordered_json::object(), nullptr);
     track["children"] = ordered_json::array();
-    std::vector<const interchange::PlacedClip*> clips;
-    for (const auto& clip : composition.clips)
-      if (clip.lane == lane) clips.push_back(&clip);
-    std::stable_sort(clips.begin(), clips.end(), [](const auto* a, const auto* b) { return a->place < b->place; });
     std::int64_t cursor = 0;
-    for (const auto* clip : clips) {
+    for (const auto* clip : interchange::ClipsInLane(composition, lane)) {
       if (clip->place > cursor) track["children"].push_back(Gap(ticks::SaturatingSubtract(clip->place, cursor), composition.rate));
       track["children"].push_back(Clip(*clip, composition.rate, options));
       cursor = ticks::SaturatingAdd(clip->place, clip->length);

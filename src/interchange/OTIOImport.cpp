@@ -630,7 +630,7 @@ void Parse(Handler& handler, rapidjson::InsituStringStream& stream) {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadOTIO(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("JSON /", "file larger than 256 MiB");
+  interchange::CheckInputSize(text, "JSON /");
   if (NestingDepth(text) > kMaxDepth) interchange::ImportError("JSON /", "nested deeper than 64 levels");
   // rapidjson reads up to a NUL: a NUL outside a string is a syntax error
   // at its byte, not the end of the text.

@@ -1,18 +1,9 @@
 #include "interchange/Timecode.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qelchrono {
 namespace interchange {
-namespace {
-
-__extension__ typedef __int128 Int128;
-
-// Frames dropped at each minute not divisible by ten.
-std::int64_t DroppedPerMinute(FrameRate rate) { return IsDropFrame(rate) ? NominalFramesPerSecond(rate) / 15 : 0; }
-
-}  // namespace
 
 bool IsDropFrame(FrameRate rate) { return IsDropFrameRate(rate); }
 
@@ -30,57 +21,20 @@ TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate) {
 }
 
 TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate, bool dropFrame) {
-  const std::int64_t fps = NominalFramesPerSecond(rate);
-  const std::int64_t drop = dropFrame ? DroppedPerMinute(rate) : 0;
-  Int128 label = std::max<std::int64_t>(frames, 0);
-  if (drop > 0) {
-    // Turn the real frame count into the label count by skipping the
-    // dropped labels (the first `drop` of every minute but each tenth).
-    const std::int64_t perMinute = fps * 60 - drop;
-    const std::int64_t perTenMinutes = fps * 600 - drop * 9;
-    const Int128 tens = label / perTenMinutes, rest = label % perTenMinutes;
-    label += drop * 9 * tens + (rest > drop ? drop * ((rest - drop) / perMinute) : 0);
-  }
-  const Int128 seconds = label / fps;
-  TimecodeFields fields;
-  fields.hours = static_cast<std::int64_t>(seconds / 3600);
-  fields.minutes = static_cast<std::int64_t>(seconds / 60 % 60);
-  fields.seconds = static_cast<std::int64_t>(seconds % 60);
-  fields.frames = static_cast<std::int64_t>(label % fps);
-  fields.dropFrame = drop > 0;
-  return fields;
+  return TimecodeFields::OfFrame(frames, NominalFramesPerSecond(rate), dropFrame && IsDropFrame(rate));
 }
 
 TimecodeFault FramesOfTimecode(const TimecodeFields& fields, FrameRate rate, std::int64_t* frames) {
-  if (fields.minutes < 0 || fields.minutes > 59 || fields.seconds < 0 || fields.seconds > 59 || fields.hours < 0)
-    return TimecodeFault::kFieldOutOfRange;
-  const std::int64_t fps = NominalFramesPerSecond(rate);
-  if (fields.frames < 0 || fields.frames >= fps) return TimecodeFault::kFrameOutOfRange;
-  Int128 count = (static_cast<Int128>(fields.hours) * 3600 + fields.minutes * 60 + fields.seconds) * fps + fields.frames;
-  if (fields.dropFrame) {
-    if (!IsDropFrame(rate)) return TimecodeFault::kNotDropFrameRate;
-    const std::int64_t drop = DroppedPerMinute(rate);
-    if (fields.seconds == 0 && fields.frames < drop && fields.minutes % 10 != 0) return TimecodeFault::kDroppedLabel;
-    const Int128 minutes = static_cast<Int128>(fields.hours) * 60 + fields.minutes;
-    count -= drop * (minutes - minutes / 10);
-  }
-  if (count > INT64_MAX) return TimecodeFault::kTooLarge;
-  *frames = static_cast<std::int64_t>(count);
-  return TimecodeFault::kNone;
+  return fields.ToFrame(NominalFramesPerSecond(rate), IsDropFrame(rate), frames);
 }
 
 namespace {
 
 std::string Format(std::int64_t frames, FrameRate rate, bool dropFrame) {
   const std::int64_t fps = NominalFramesPerSecond(rate);
-  const std::int64_t drop = dropFrame ? DroppedPerMinute(rate) : 0;
+  const std::int64_t drop = dropFrame && IsDropFrame(rate) ? TimecodeFields::DroppedPerMinute(fps) : 0;
   const std::int64_t hours100 = 100 * 6 * (fps * 600 - drop * 9);
-  const TimecodeFields fields = TimecodeOfFrames(std::clamp<std::int64_t>(frames, 0, hours100 - 1), rate, dropFrame);
-  char text[96];
-  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld", static_cast<long long>(fields.hours),
-                static_cast<long long>(fields.minutes), static_cast<long long>(fields.seconds),
-                fields.dropFrame ? ';' : ':', static_cast<long long>(fields.frames));
-  return text;
+  return TimecodeOfFrames(std::clamp<std::int64_t>(frames, 0, hours100 - 1), rate, dropFrame).Text();
 }
 
 bool Parse(const std::string& text, FrameRate rate, std::int64_t* frames, bool asWritten) {

@@ -1,13 +1,15 @@
 #ifndef QELCHRONO_INTERCHANGE_TIMECODE_H
 #define QELCHRONO_INTERCHANGE_TIMECODE_H
 
-// SMPTE timecode of frame counts: HH:MM:SS:FF, drop-frame ("HH:MM:SS;FF")
-// for the rates N*30000/1001. The one place timecode labels are counted,
-// for the interchange formats (CMX 3600 lists) and for the library's time
-// texts (TimeText.h).
+// SMPTE timecode of frame counts at a frame rate: HH:MM:SS:FF, drop-frame
+// ("HH:MM:SS;FF") for the rates N*30000/1001, for the interchange formats
+// (CMX 3600 lists) and for the library's time texts (TimeText.h). The label
+// arithmetic is qelmediatypes::TimecodeLabel's, which the media clock shares.
 
 #include <cstdint>
 #include <string>
+
+#include <qelmediatypes/TimecodeLabel.h>
 
 #include "interchange/RationalTicks.h"
 
@@ -19,14 +21,10 @@ bool IsDropFrame(FrameRate rate);
 // 30 for each 30000/1001 of a drop-frame rate.
 std::int64_t NominalFramesPerSecond(FrameRate rate);
 
-// A timecode label's fields.
-struct TimecodeFields {
-  std::int64_t hours = 0;
-  std::int64_t minutes = 0;
-  std::int64_t seconds = 0;
-  std::int64_t frames = 0;
-  bool dropFrame = false;  // counted drop-frame (written with ';')
-};
+// A timecode label's fields and what refuses a label (TimecodeLabel.h
+// counts them).
+using TimecodeFields = qelmediatypes::TimecodeLabel;
+using TimecodeFault = qelmediatypes::TimecodeLabel::Fault;
 
 // The label of frame number `frames` (>= 0) from 00:00:00:00, with the
 // dropped labels skipped at a drop-frame rate.
@@ -34,14 +32,6 @@ TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate);
 // The same counted drop-frame only when `dropFrame` (and the rate is one).
 TimecodeFields TimecodeOfFrames(std::int64_t frames, FrameRate rate, bool dropFrame);
 
-enum class TimecodeFault {
-  kNone,
-  kFieldOutOfRange,   // minutes or seconds above 59
-  kFrameOutOfRange,   // a frame field not below the nominal rate
-  kNotDropFrameRate,  // drop-frame counting at a rate that is not N*30000/1001
-  kDroppedLabel,      // a label drop-frame counting skips
-  kTooLarge,          // beyond the frame counts int64 holds
-};
 // The frame number of a label (fields.dropFrame: counted drop-frame).
 TimecodeFault FramesOfTimecode(const TimecodeFields& fields, FrameRate rate, std::int64_t* frames);
 

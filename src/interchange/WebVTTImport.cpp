@@ -77,7 +77,7 @@ std::string CueText(const std::string& text) {
 }  // namespace
 
 std::vector<InterchangeMarker> InterchangeImport::ReadWebVTT(const std::string& text) {
-  if (text.size() > kMaxInputBytes) interchange::ImportError("line 1", "file larger than 256 MiB");
+  interchange::CheckInputSize(text, "line 1");
   // Lines end at CR LF, LF or a lone CR, as WebVTT allows; each is a view
   // into the text (no copy), and every line that could time a cue is
   // counted before any marker is built.

@@ -37,7 +37,4 @@ std::string XmlAttribute(const std::string& text) {
 
 std::string XmlText(const std::string& text) { return interchange::XmlAttribute(text); }
 
-namespace interchange {
-
-}  // namespace interchange
 }  // namespace qelchrono

@@ -3,32 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+
+#include <utf8.h>
 
 #include "interchange/ImportError.h"
 
 namespace qelchrono {
 namespace interchange {
-namespace {
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-}  // namespace
 
 XmlInput::XmlInput(const std::string& text) : m_text(text) {
   const std::size_t nul = text.find('\0');
@@ -46,6 +28,12 @@ XmlInput::XmlInput(const std::string& text) : m_text(text) {
     ImportError(LineWhere(1 + static_cast<std::size_t>(std::count(text.begin(), end, '\n'))),
                 std::string("malformed XML: ") + result.description());
   }
+}
+
+std::int64_t XmlInput::CheckedTicks(ticks::Wide value, const pugi::xml_node& node) const {
+  // Where() counts lines up to the node: only worth it for an error.
+  if (value > ticks::kInt64Max - 1 || value < -ticks::kInt64Max) ImportError(Where(node), "time out of range");
+  return static_cast<std::int64_t>(value);
 }
 
 std::string XmlInput::Where(const pugi::xml_node& node) const {
@@ -109,7 +97,7 @@ std::string XmlInput::Decoded(const char* raw, const pugi::xml_node& node) const
       if (code == 0) ImportError(Where(node), "a NUL character (" + Quote("&" + name + ";") + ") in a text");
       if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
         ImportError(Where(node), "a reference to no character: " + Quote("&" + name + ";"));
-      AppendUtf8(out, code);
+      utf8::append(code, std::back_inserter(out));
     } else if (name == "lt") {
       out += '<';
     } else if (name == "gt") {

@@ -7,8 +7,14 @@
 // its C text, which would cut a name silently).
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
+#include <qelchrono/InterchangeMarker.h>
+
+#include "interchange/ImportError.h"
+#include "time/TickArithmetic.h"
 
 namespace qelchrono {
 namespace interchange {
@@ -26,6 +32,9 @@ class XmlInput {
   std::string Attribute(const pugi::xml_node& node, const char* name) const;
   // The text of an element's character data and CDATA sections.
   std::string Text(const pugi::xml_node& node) const;
+  // A time in ticks computed at `node`, refused there ("time out of
+  // range") outside -INT64_MAX .. INT64_MAX - 1 (INT64_MAX is no time).
+  std::int64_t CheckedTicks(ticks::Wide value, const pugi::xml_node& node) const;
 
  private:
   std::string Decoded(const char* raw, const pugi::xml_node& node) const;
@@ -33,6 +42,18 @@ class XmlInput {
   const std::string& m_text;
   pugi::xml_document m_document;
 };
+
+// The markers of an XML interchange file: `text` within
+// InterchangeImport::kMaxInputBytes, parsed, and read by a `Reader` made of
+// the XmlInput, whose Document() fills its `markers`.
+template <class Reader>
+std::vector<InterchangeMarker> ReadXmlMarkers(const std::string& text) {
+  CheckInputSize(text, "line 1");
+  const XmlInput input(text);
+  Reader reader(input);
+  reader.Document();
+  return std::move(reader.markers);
+}
 
 }  // namespace interchange
 }  // namespace qelchrono

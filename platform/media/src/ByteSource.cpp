@@ -6,20 +6,14 @@
 #include <cstring>
 
 namespace qelmedia::detail {
-namespace {
-
-// One read never asks for more than this at once: a packet larger than the
-// toolkit accepts (1 GiB) is refused before memory is taken for it.
-constexpr std::uint64_t kMaxSingleRead = std::uint64_t{1} << 30;
-
-}  // namespace
 
 void ByteSource::Fail(const std::string& reason) const { throw MediaError(m_name + ": " + reason); }
 
 std::string ByteSource::Read(std::uint64_t offset, std::uint64_t length, const char* what) const {
   if (!Contains(offset, length))
     Fail(std::string("truncated: ") + what + " at byte " + std::to_string(offset) + " runs past the end of the file");
-  if (length > kMaxSingleRead) Fail(std::string(what) + " is larger than 1 GiB");
+  // One read never asks for more than a packet the toolkit accepts.
+  if (length > kMaxPacketBytes) Fail(std::string(what) + " is larger than 1 GiB");
   std::string out(static_cast<std::size_t>(length), '\0');
   if (length) ReadRaw(offset, out.data(), out.size());
   return out;

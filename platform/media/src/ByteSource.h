@@ -15,6 +15,10 @@
 
 namespace qelmedia::detail {
 
+// The largest XMP packet the toolkit parses (1 GiB): a read, a packet or a
+// text that would hold one is refused above it before memory is taken.
+constexpr std::uint64_t kMaxPacketBytes = std::uint64_t{1} << 30;
+
 class ByteSource {
  public:
   explicit ByteSource(std::string name) : m_name(std::move(name)) {}

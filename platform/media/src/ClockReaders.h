@@ -22,11 +22,10 @@ std::optional<Rational> ExactRatio(std::uint64_t num, std::uint64_t den);
 std::optional<std::uint64_t> CheckedProduct(std::uint64_t a, std::uint64_t b);
 
 // The timecode of frame `frame` counted at `framesPerSecond` whole frames
-// a second: "HH:MM:SS:FF", or "HH:MM:SS;FF" when drop-frame (two frame
-// numbers dropped each minute but every tenth per 30 frames a second; only
-// for multiples of 30). Hours wrap at 24 when `wrapAt24Hours`. Empty when
-// the rate is 0, drop-frame is asked for a rate that cannot drop, or the
-// hours need more than two digits.
+// a second (qelmediatypes::TimecodeLabel): "HH:MM:SS:FF", or "HH:MM:SS;FF"
+// when drop-frame. Hours wrap at 24 when `wrapAt24Hours`. Empty when the
+// rate is 0, drop-frame is asked for a rate that cannot drop, or the hours
+// need more than two digits.
 std::optional<std::string> TimecodeText(std::uint64_t frame, std::uint32_t framesPerSecond, bool dropFrame,
                                         bool wrapAt24Hours);
 

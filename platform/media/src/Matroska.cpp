@@ -18,7 +18,6 @@ constexpr std::uint32_t kSegment = 0x18538067, kAttachments = 0x1941A469, kAttac
                         kFileName = 0x466E, kFileMimeType = 0x4660, kFileData = 0x465C, kTags = 0x1254C367,
                         kTag = 0x7373, kTargets = 0x63C0, kSimpleTag = 0x67C8, kTagName = 0x45A3, kTagString = 0x4487,
                         kTagBinary = 0x4485;
-constexpr std::uint64_t kMaxText = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMaxName = 4096;
 
 bool EndsWithXmp(std::string name) {
@@ -41,7 +40,7 @@ std::optional<std::string> FromAttachments(const ByteSource& source, const EbmlE
       if (field.id == kFileName) name = Trimmed(EbmlBytes(source, field, kMaxName));
       if (field.id == kFileData) data = field;
     }
-    if (data && (mime == "application/rdf+xml" || EndsWithXmp(name))) return EbmlBytes(source, *data, kMaxText);
+    if (data && (mime == "application/rdf+xml" || EndsWithXmp(name))) return EbmlBytes(source, *data, kMaxPacketBytes);
   }
   return std::nullopt;
 }
@@ -68,7 +67,7 @@ std::optional<std::string> FromTags(const ByteSource& source, const EbmlElement&
         if (field.id == kTagName) name = Trimmed(EbmlBytes(source, field, kMaxName));
         if (field.id == kTagString || field.id == kTagBinary) value = field;
       }
-      if (value && name == "XMP") return Trimmed(EbmlBytes(source, *value, kMaxText));
+      if (value && name == "XMP") return Trimmed(EbmlBytes(source, *value, kMaxPacketBytes));
     }
   }
   return std::nullopt;

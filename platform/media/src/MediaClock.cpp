@@ -3,9 +3,10 @@
 
 #include "qelmedia/MediaClock.h"
 
-#include <cstdio>
 #include <cstring>
 #include <numeric>
+
+#include <qelmediatypes/TimecodeLabel.h>
 
 #include "ClockReaders.h"
 
@@ -44,26 +45,13 @@ std::optional<std::uint64_t> CheckedProduct(std::uint64_t a, std::uint64_t b) {
 
 std::optional<std::string> TimecodeText(std::uint64_t frame, std::uint32_t framesPerSecond, bool dropFrame,
                                         bool wrapAt24Hours) {
-  const std::uint64_t fps = framesPerSecond;
-  if (fps == 0 || frame > (std::uint64_t{1} << 40)) return std::nullopt;
-  if (dropFrame) {
-    // Frame numbers 0 and 1 (per 30 frames a second) of every minute but
-    // every tenth are skipped: count the real frames back into numbers.
-    if (fps % 30 != 0) return std::nullopt;
-    const std::uint64_t dropped = fps / 15;
-    const std::uint64_t perTenMinutes = fps * 600 - dropped * 9;
-    const std::uint64_t perMinute = fps * 60 - dropped;
-    const std::uint64_t tens = frame / perTenMinutes, rest = frame % perTenMinutes;
-    frame += dropped * 9 * tens + (rest > dropped ? dropped * ((rest - dropped) / perMinute) : 0);
-  }
-  std::uint64_t hours = frame / (fps * 3600);
-  if (wrapAt24Hours) hours %= 24;
-  if (hours > 99) return std::nullopt;
-  char text[48];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u%c%02u", static_cast<unsigned>(hours),
-                static_cast<unsigned>(frame / (fps * 60) % 60), static_cast<unsigned>(frame / fps % 60),
-                dropFrame ? ';' : ':', static_cast<unsigned>(frame % fps));
-  return std::string(text);
+  using qelmediatypes::TimecodeLabel;
+  if (framesPerSecond == 0 || frame > (std::uint64_t{1} << 40)) return std::nullopt;
+  if (dropFrame && !TimecodeLabel::CanDropFrames(framesPerSecond)) return std::nullopt;
+  TimecodeLabel label = TimecodeLabel::OfFrame(static_cast<std::int64_t>(frame), framesPerSecond, dropFrame);
+  if (wrapAt24Hours) label.hours %= 24;
+  if (label.hours > 99) return std::nullopt;
+  return label.Text();
 }
 
 namespace {

@@ -21,7 +21,6 @@ namespace {
 
 using detail::ByteSource;
 
-constexpr std::uint64_t kMaxSidecarBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kHeadBytes = 512;
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -85,7 +84,7 @@ XmpPacketRead ReadKnown(const ByteSource& source, MediaFormat format) {
     case MediaFormat::kGif: result = detail::ReadGif(source); break;
     case MediaFormat::kMatroska: result = detail::ReadMatroska(source); break;
     case MediaFormat::kXmpSidecar:
-      if (source.Size() > kMaxSidecarBytes) source.Fail("XMP document is larger than 1 GiB");
+      if (source.Size() > detail::kMaxPacketBytes) source.Fail("XMP document is larger than 1 GiB");
       result.packet = source.Read(0, source.Size(), "XMP document");
       result.found = true;
       break;

@@ -17,9 +17,6 @@ constexpr std::string_view kEnd = "<?xpacket end=";
 constexpr std::string_view kClose = "?>";
 // The longest pattern: a chunk's last kLongest - 1 bytes wait for the next.
 constexpr std::size_t kLongest = kBegin.size();
-// Candidates larger than the toolkit accepts are not parsed.
-constexpr std::uint64_t kMaxPacketBytes = std::uint64_t{1} << 30;
-
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool ParsesAsXmp(std::string_view packet) {
@@ -88,12 +85,15 @@ class Scanner {
   // In the order ScanForXmpPacket tries them from the back.
   std::vector<ByteSpan> Candidates() const {
     std::vector<ByteSpan> out;
+    out.reserve(m_wrapped.size() + 1);
     for (const ElementTracker& element : m_elements)
       if (element.last) {
         out.push_back(*element.last);
         break;
       }
-    out.insert(out.end(), m_wrapped.begin(), m_wrapped.end());
+    // One by one: GCC 12's -O3 range insert from a deque trips a false
+    // -Wstringop-overflow.
+    for (const ByteSpan& wrapped : m_wrapped) out.push_back(wrapped);
     return out;
   }
 

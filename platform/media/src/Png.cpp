@@ -18,8 +18,6 @@ namespace {
 constexpr std::string_view kKeyword("XML:com.adobe.xmp\0", 18);
 constexpr std::uint64_t kMaxChunkLength = 0x7FFFFFFFu;
 constexpr std::size_t kMaxChunks = 1'000'000;
-// A compressed packet inflates to at most this (the toolkit's own limit).
-constexpr std::uint64_t kMaxInflated = std::uint64_t{1} << 30;
 
 struct Chunk {
   std::uint64_t offset = 0;
@@ -89,7 +87,7 @@ std::string MakeChunk(std::string_view type, std::string_view data) {
 }
 
 // The text of a compressed chunk, inflated in steps: a stream that would
-// inflate past kMaxInflated, is cut short or is damaged is refused.
+// inflate past kMaxPacketBytes, is cut short or is damaged is refused.
 std::string Inflate(const ByteSource& source, const std::string& compressed) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) source.Fail("cannot inflate the compressed XMP");
@@ -98,7 +96,7 @@ std::string Inflate(const ByteSource& source, const std::string& compressed) {
   stream.avail_in = static_cast<uInt>(compressed.size());
   int status = Z_OK;
   while (status == Z_OK) {
-    if (out.size() >= kMaxInflated) {
+    if (out.size() >= kMaxPacketBytes) {
       inflateEnd(&stream);
       source.Fail("compressed XMP inflates to more than 1 GiB");
     }
