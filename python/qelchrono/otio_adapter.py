@@ -23,7 +23,9 @@ adapter read from documents nested in the file (their
 ``metadata["qelchrono"]`` names another containing document), so that a
 read and a write change nothing. A marker keeps its identity, type and
 fields from ``metadata["qelchrono"]``; otherwise its type comes from its
-colour (the README's table). ``path`` writes elsewhere (``Document.save``).
+colour (the README's table). It goes back to the track it was read from,
+at that track's rate (a new marker to the first track of its type), and
+one exported without a length because it has no end stays open. ``path`` writes elsewhere (``Document.save``).
 """
 
 from __future__ import annotations
@@ -51,8 +53,26 @@ def read_from_file(filepath: str, start: Any = 0, duration: Any = None,
 def write_to_file(input_otio: Any, filepath: str, path: Optional[str] = None) -> None:
     document = qelchrono.open(filepath)
     own = document.instance_id
-    markers = [marker for marker in _markers_of(input_otio, own)]
-    document.set_markers(markers)
+    # A marker read from one of the file's tracks goes back to that track, at
+    # its rate (set_markers alone would make one track per type at one rate).
+    # A new marker goes to the first track of its type.
+    rates = {(track.name, track.type): track.rate for track in document.tracks}
+    by_type: Dict[str, Tuple[str, str]] = {}
+    for name, kind in rates:
+        by_type.setdefault(kind, (name, kind))
+    records = []
+    for marker, fields in _markers_of(input_otio, own):
+        record = marker._to_json()
+        key = (str(fields.get("trackName") or ""), str(fields.get("trackType") or ""))
+        if key not in rates:
+            key = by_type.get(marker.type, key)
+        if key in rates:
+            rate = rates[key]
+            record.update(trackName=key[0], trackType=key[1],
+                          trackRate=f"{rate.numerator}/{rate.denominator}" if rate else "")
+        records.append(record)
+    with qelchrono._PythonWords():
+        document._core.set_markers(records, 0, 0, False)
     document.save(path)
 
 
@@ -77,7 +97,7 @@ def _timelines(item: Any) -> Iterator[Any]:
             yield from _timelines(child)
 
 
-def _markers_of(input_otio: Any, own_instance: Optional[str]) -> Iterator[qelchrono.Marker]:
+def _markers_of(input_otio: Any, own_instance: Optional[str]) -> Iterator[Tuple[qelchrono.Marker, Dict[str, Any]]]:
     for timeline in _timelines(input_otio):
         stack = timeline.tracks
         holders = [stack] + list(stack.find_children())
@@ -91,12 +111,18 @@ def _markers_of(input_otio: Any, own_instance: Optional[str]) -> Iterator[qelchr
                 container = own.get("containingInstanceID")
                 if container and own_instance and container != own_instance:
                     continue  # collected from a nested document: not this file's
-                yield _marker(marker, marked, own)
+                yield _marker(marker, marked, own), own
 
 
 def _marker(marker: Any, marked: Any, own: Dict[str, Any]) -> qelchrono.Marker:
     start = _time(marked.start_time)
     duration = _time(marked.duration)
+    # An open marker (no end, or one reaching the end of time: the collected
+    # record's duration then runs to it) is exported without a length.
+    recorded = own.get("duration")
+    if duration.ticks == 0 and isinstance(recorded, int) and recorded > 0 and \
+            (recorded == qelchrono.TIME_UNSPECIFIED or int(own.get("startTime") or 0) + recorded == qelchrono.TIME_UNSPECIFIED):
+        duration = qelchrono.Time.UNSPECIFIED
     if duration.ticks < 0:
         start, duration = start + duration, qelchrono.Time(-duration.ticks, duration.rate)
     kind = own.get("markerType") or own.get("trackType") or _COLOR_TYPES.get(str(marker.color).upper(), "Comment")

@@ -103,9 +103,25 @@ CollectRequest MakeRequest(std::int64_t start, std::int64_t duration, unsigned o
 }
 
 // The markers Python hands over (dicts of the marker list's fields, checked
-// on the Python side) as the library's marker records.
+// on the Python side) as the library's marker records. A record that names
+// its track ("trackName", with "trackType" and "trackRate" as the markers
+// json gives them) goes to that track, at that rate, as `markers set` does.
 MarkerListInput MarkerRecords(const py::list& markers) {
   MarkerListInput list;
+  auto trackOf = [&](const py::dict& fields) {
+    if (!fields.contains("trackName")) return -1;
+    MarkerTrack track{fields["trackName"].cast<std::string>(),
+                      fields.contains("trackType") ? fields["trackType"].cast<std::string>() : std::string(),
+                      FrameRate{}};
+    const std::string rate = fields.contains("trackRate") ? fields["trackRate"].cast<std::string>() : std::string();
+    if (!rate.empty()) track.rate = ParseFrameRate(rate);
+    for (std::size_t i = 0; i < list.tracks.size(); ++i) {
+      const MarkerTrack& known = list.tracks[i];
+      if (known.name == track.name && known.type == track.type && known.rate == track.rate) return static_cast<int>(i);
+    }
+    list.tracks.push_back(std::move(track));
+    return static_cast<int>(list.tracks.size() - 1);
+  };
   for (const py::handle& item : markers) {
     const py::dict fields = py::reinterpret_borrow<py::dict>(item);
     auto text = [&](const char* key) { return fields[key].cast<std::string>(); };
@@ -120,7 +136,7 @@ MarkerListInput MarkerRecords(const py::list& markers) {
                               fields["duration"].cast<std::int64_t>(), 0, 0, text("type"), text("location"),
                               text("target"), text("cuePointType"), std::move(cues), text("speaker"),
                               text("probability"), std::move(markerID), nullptr);
-    list.trackOf.push_back(-1);
+    list.trackOf.push_back(trackOf(fields));
   }
   return list;
 }

@@ -128,6 +128,36 @@ def test_write_puts_the_timeline_markers_into_the_file(clip, tmp_path):
         subprocess.run(["ffprobe", "-v", "error", str(clip)], check=True)
 
 
+EMPTY = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+         '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about=""/>'
+         '</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+
+# What a read and a write must keep: the tracks' own rates (a 25 fps track
+# holding a marker off its frames once came back at the tick rate) and
+# markers without an end (once written back with length 0).
+KEPT_CASES = [
+    ("off-frame time in a 25 fps track", [("one", "1.5s", 0, "Chapter"), ("two", "3s", "2s", "Cue")], 25),
+    ("no end", [("open", "1s", qelchrono.Time.UNSPECIFIED, "Chapter"), ("max", "2s", "max", "Cue")], "30000/1001"),
+]
+
+
+@pytest.mark.parametrize("markers,rate", [case[1:] for case in KEPT_CASES], ids=[case[0] for case in KEPT_CASES])
+def test_a_read_and_a_write_keep_track_rates_and_open_ends(tmp_path, markers, rate):
+    path = tmp_path / "kept.xmp"
+    document = qelchrono.open(EMPTY.encode())
+    document.set_markers([qelchrono.Marker(n, start=s, duration=d, type=t) for n, s, d, t in markers], rate=None)
+    document.save(str(path))
+    # The tracks at their rate, as `markers set` rebuilds named tracks.
+    rows = path.with_suffix(".json")
+    rows.write_text("\n".join(json.dumps({**json.loads(line), "trackRate": str(rate)})
+                              for line in tool("markers", path, "--format", "json").splitlines()))
+    tool("markers", "set", path, "--from", rows, "--in-place")
+    before = (tool("tracks", path), tool("markers", path, "--format", "json"))
+    otio.adapters.write_to_file(otio.adapters.read_from_file(str(path), adapter_name="qelchrono"), str(path),
+                                adapter_name="qelchrono")
+    assert (tool("tracks", path), tool("markers", path, "--format", "json")) == before
+
+
 def test_a_read_and_a_write_change_no_marker_of_a_composition(tmp_path):
     copy = tmp_path / "sequence.xmp"
     shutil.copy(SAMPLE, copy)
