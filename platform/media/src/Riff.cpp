@@ -9,6 +9,7 @@
 
 #include "ContainerWalk.h"
 #include "Formats.h"
+#include "IffChunks.h"
 #include "PacketText.h"
 
 namespace qelmedia::detail {
@@ -86,9 +87,7 @@ Layout Survey(const ByteSource& source) {
 }
 
 std::string MakeChunk(std::string_view id, std::string_view data) {
-  std::string chunk = std::string(id) + PutLe32(static_cast<std::uint32_t>(data.size())) + std::string(data);
-  if (data.size() & 1) chunk += '\0';
-  return chunk;
+  return MakeIffChunk(id, data, ByteOrder::kLittle);
 }
 
 // A chunk of the same stored size that readers skip.

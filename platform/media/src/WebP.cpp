@@ -10,25 +10,18 @@
 #include <optional>
 
 #include "Formats.h"
+#include "IffChunks.h"
 #include "PacketText.h"
 
 namespace qelmedia::detail {
 namespace {
 
-constexpr std::size_t kMaxChunks = 1'000'000;
 constexpr std::uint8_t kXmpFlag = 0x04, kAlphaFlag = 0x10;
-
-struct Chunk {
-  std::uint64_t offset = 0;
-  std::string id;
-  std::uint64_t size = 0, stored = 0;
-  std::uint64_t DataOffset() const { return offset + 8; }
-};
 
 struct Layout {
   std::uint64_t formEnd = 0;
-  std::vector<Chunk> chunks;
-  std::vector<Chunk> xmp;
+  std::vector<IffChunk> chunks;
+  std::vector<IffChunk> xmp;
 };
 
 Layout Survey(const ByteSource& source) {
@@ -39,37 +32,18 @@ Layout Survey(const ByteSource& source) {
     source.Fail("truncated: the RIFF form claims " + std::to_string(formSize) + " bytes, the file has " +
                 std::to_string(source.Size() - 8));
   layout.formEnd = 8 + formSize;
-  std::uint64_t pos = 12;
-  while (pos < layout.formEnd) {
-    if (layout.formEnd - pos < 8) source.Fail("truncated chunk header at byte " + std::to_string(pos));
-    if (layout.chunks.size() >= kMaxChunks) source.Fail("more than a million chunks");
-    const std::string chunkHeader = source.Read(pos, 8, "chunk header");
-    Chunk chunk;
-    chunk.offset = pos;
-    chunk.id = chunkHeader.substr(0, 4);
-    chunk.size = Le32(chunkHeader, 4);
-    if (chunk.size > layout.formEnd - pos - 8)
-      source.Fail("chunk '" + chunk.id + "' at byte " + std::to_string(pos) + " runs past the end of the RIFF form");
-    chunk.stored = 8 + chunk.size;
-    if ((chunk.size & 1) && pos + chunk.stored < layout.formEnd) ++chunk.stored;
+  WalkIffChunks(source, 12, layout.formEnd, ByteOrder::kLittle, "RIFF form", [&](const IffChunk& chunk) {
     if (chunk.id == "XMP ") layout.xmp.push_back(chunk);
     layout.chunks.push_back(chunk);
-    pos += chunk.stored;
-  }
+  });
   if (layout.chunks.empty()) source.Fail("WebP file without chunks");
   return layout;
-}
-
-std::string MakeChunk(std::string_view id, std::string_view data) {
-  std::string chunk = std::string(id) + PutLe32(static_cast<std::uint32_t>(data.size())) + std::string(data);
-  if (data.size() & 1) chunk += '\0';
-  return chunk;
 }
 
 std::string Put24(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16)}; }
 
 // The VP8X chunk a simple file gets: canvas size and alpha from its bitstream.
-std::string MakeVp8x(const ByteSource& source, const Chunk& image) {
+std::string MakeVp8x(const ByteSource& source, const IffChunk& image) {
   std::uint32_t width = 0, height = 0;
   std::uint8_t flags = kXmpFlag;
   if (image.id == "VP8 ") {
@@ -88,7 +62,8 @@ std::string MakeVp8x(const ByteSource& source, const Chunk& image) {
     source.Fail("WebP file that starts with chunk '" + image.id + "'");
   }
   if (width == 0 || height == 0) source.Fail("WebP image of no size");
-  return MakeChunk("VP8X", std::string(1, char(flags)) + std::string(3, '\0') + Put24(width - 1) + Put24(height - 1));
+  return MakeIffChunk("VP8X", std::string(1, char(flags)) + std::string(3, '\0') + Put24(width - 1) + Put24(height - 1),
+                      ByteOrder::kLittle);
 }
 
 }  // namespace
@@ -106,7 +81,7 @@ XmpPacketRead ReadWebP(const ByteSource& source) {
 
 OutputPlan WriteWebP(const ByteSource& source, std::string_view packet, const WriteOptions& options) {
   const Layout layout = Survey(source);
-  const Chunk& first = layout.chunks.front();
+  const IffChunk& first = layout.chunks.front();
   const bool extended = first.id == "VP8X";
   if (extended && first.size < 10) source.Fail("VP8X chunk too short");
   OutputPlan plan;
@@ -124,15 +99,12 @@ OutputPlan WriteWebP(const ByteSource& source, std::string_view packet, const Wr
   std::string text = PacketWithPadding(packet, options.padding);
   if (text.size() & 1) text = *PacketOfSize(packet, text.size() + 1);
   if (text.size() > 0xFFFFFFF0u) source.Fail("XMP packet too large for a WebP chunk");
-  const std::string chunk = MakeChunk("XMP ", text);
+  const std::string chunk = MakeIffChunk("XMP ", text, ByteOrder::kLittle);
   const std::string vp8x = extended ? std::string() : MakeVp8x(source, first);
 
-  std::uint64_t removed = 0;
-  for (const auto& old : layout.xmp) removed += old.stored;
-  const bool lastRemoved =
-      !layout.xmp.empty() && layout.xmp.back().offset + layout.xmp.back().stored == layout.formEnd;
-  const bool padLast = (layout.formEnd & 1) != 0 && !lastRemoved;
-  const std::uint64_t formSize = layout.formEnd - 8 - removed + vp8x.size() + (padLast ? 1 : 0) + chunk.size();
+  const IffRemoval removal = RemovalOf(layout.xmp, layout.formEnd);
+  const std::uint64_t formSize =
+      layout.formEnd - 8 - removal.bytes + vp8x.size() + (removal.padLast ? 1 : 0) + chunk.size();
   if (formSize > 0xFFFFFFFEu) source.Fail("the RIFF form would outgrow its 32-bit size");
   plan.Copy(0, 4);
   plan.Insert(PutLe32(static_cast<std::uint32_t>(formSize)));
@@ -146,14 +118,7 @@ OutputPlan WriteWebP(const ByteSource& source, std::string_view packet, const Wr
   } else {
     plan.Insert(vp8x);
   }
-  for (const auto& old : layout.xmp) {
-    plan.Copy(pos, old.offset - pos);
-    pos = old.offset + old.stored;
-  }
-  plan.Copy(pos, layout.formEnd - pos);
-  if (padLast) plan.Insert(std::string(1, '\0'));
-  plan.Insert(chunk);
-  plan.Copy(layout.formEnd, source.Size() - layout.formEnd);
+  CopyFormWithNewLastChunk(plan, source, pos, layout.formEnd, layout.xmp, removal.padLast, chunk);
   return plan;
 }
 
