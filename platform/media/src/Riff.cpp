@@ -15,15 +15,9 @@
 namespace qelmedia::detail {
 namespace {
 
-constexpr std::size_t kMaxChunks = 1'000'000;
+constexpr std::size_t kMaxChunks = kMaxIffChunks;
 
-struct Chunk {
-  std::uint64_t offset = 0;
-  std::string id;
-  std::uint64_t size = 0;    // of the data
-  std::uint64_t stored = 0;  // header, data and pad byte as they lie in the file
-  std::uint64_t DataOffset() const { return offset + 8; }
-};
+using Chunk = IffChunk;
 
 std::string PutLe64(std::uint64_t v) {
   return PutLe32(static_cast<std::uint32_t>(v)) + PutLe32(static_cast<std::uint32_t>(v >> 32));
