@@ -20,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     markers = qelchrono::ReadMarkerList(text, "fuzz.json");
   } catch (const qelchrono::InputError& e) {
-    if (std::string(e.what()).rfind("fuzz.json: ", 0) != 0) {
+    // Named first: "fuzz.json: reason", or "fuzz.json is an MP4 file, ..."
+    // for a file of another kind.
+    const std::string message = e.what();
+    if (message.rfind("fuzz.json: ", 0) != 0 && message.rfind("fuzz.json is ", 0) != 0) {
       std::fprintf(stderr, "refusal without the file name: %s\n", e.what());
       std::abort();
     }
