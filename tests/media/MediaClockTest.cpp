@@ -199,6 +199,31 @@ TEST(MediaClock, TimecodeTextMatchesFfprobe) {
   }
 }
 
+// A chapter track that runs past the sound (ffmpeg keeps a chapter's end as
+// given, and the movie header with it): the media ends with its sound, as
+// ffprobe's stream says, not with the movie header.
+TEST(MediaClock, ChapterTrackPastTheSoundDoesNotLengthenTheMedia) {
+  if (!media_test::HaveProgram("ffmpeg") || !media_test::HaveProgram("ffprobe"))
+    GTEST_SKIP() << "needs ffmpeg and ffprobe";
+  TempDir dir;
+  WriteFile(dir / "chapters.txt", ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=20000\ntitle=All\n");
+  const fs::path file = dir / "long.m4a";
+  ASSERT_TRUE(Shell("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=r=48000:d=7.5 -i " +
+                    ShellQuote((dir / "chapters.txt").string()) + " -map 0 -map_chapters 1 -c:a aac " +
+                    ShellQuote(file.string()))
+                  .ok);
+  const nlohmann::json probe = Probe(file);
+  ASSERT_TRUE(probe.is_object());
+  double sound = 0;
+  for (const auto& stream : probe["streams"])
+    if (Field(stream, "codec_type") == "audio") sound = std::stod(Field(stream, "duration"));
+  ASSERT_GT(sound, 7.0);
+  ASSERT_GT(std::stod(Field(probe["format"], "duration")), 19.0) << "ffmpeg no longer lengthens the movie";
+  const MediaClock clock = ReadMediaClock(file.string());
+  ASSERT_TRUE(clock.duration);
+  EXPECT_NEAR(double(clock.duration->numerator) / double(clock.duration->denominator), sound, 0.001);
+}
+
 // Small ISO files built field by field: one track, its sample table, and
 // a tmcd sample.
 std::string Be32(std::uint64_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }

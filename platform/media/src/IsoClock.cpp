@@ -1,7 +1,8 @@
 // The clock of ISO base media (MP4, M4A, 3GP) and QuickTime (MOV) files,
 // from moov's headers and sample tables:
 //
-//   duration     mvhd (movie time scale); without it the longest track
+//   duration     mvhd (movie time scale), but no later than the longest
+//                picture or sound track ends (tkhd); without it the longest track
 //                (mdhd, else tkhd). Fragmented files: mvex/mehd, else the
 //                sum of the fragments' sample durations (moof/traf: tfhd,
 //                trun, trex defaults) per track, the longest track.
@@ -400,6 +401,14 @@ MediaClock ReadIsoClock(const ClockSource& source) {
     }
   } else if (movie.duration) {
     clock.duration = ExactRatio(*movie.duration, movie.timescale);
+    // The movie lasts as long as its longest track, and a chapter or text
+    // track may run past the picture and sound (ffmpeg keeps a chapter's
+    // end as it was given): the media ends where the last of those ends.
+    std::optional<std::uint64_t> media;
+    for (const auto& track : tracks)
+      if ((track.handler == "vide" || track.handler == "soun") && track.headerDuration)
+        media = std::max(media.value_or(0), *track.headerDuration);
+    if (media && *media < *movie.duration) clock.duration = ExactRatio(*media, movie.timescale);
   }
   if (!clock.duration && !fragmented) {
     for (const auto& track : tracks) {
