@@ -229,8 +229,8 @@ class Reader {
     if (const Json* value = Member(object, "cuePoints")) cues = CuePoints(*value);
 
     std::string trackName, trackType;
-    if (const Json* value = Member(object, "trackName")) trackName = TextOf(*value, "trackName");
-    if (const Json* value = Member(object, "trackType")) trackType = TextOf(*value, "trackType");
+    if (const Json* value = Member(object, "trackName")) trackName = Checked(TextOf(*value, "trackName"), "trackName");
+    if (const Json* value = Member(object, "trackType")) trackType = Checked(TextOf(*value, "trackType"), "trackType");
     FrameRate rate;
     bool namesTrack = Member(object, "trackName") || Member(object, "trackType");
     std::int64_t start = 0, duration = 0;
