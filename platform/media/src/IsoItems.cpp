@@ -50,6 +50,29 @@ class Fields {
   const char* m_box;
 };
 
+// The start of an iloc box: its version and flags, then the widths of its
+// fields (each 0, 4 or 8 bytes), as the reader and the writer both read it.
+struct IlocHeader {
+  unsigned version = 0;
+  unsigned sizes = 0;  // the four widths as stored
+  unsigned offsetSize = 0, lengthSize = 0, baseSize = 0, indexSize = 0;
+};
+
+IlocHeader ReadIlocHeader(const ByteSource& source, Fields& f) {
+  IlocHeader header;
+  header.version = static_cast<unsigned>(f.Uint(1));
+  f.Uint(3);
+  if (header.version > 2) source.Fail("iloc box of unknown version " + std::to_string(header.version));
+  header.sizes = static_cast<unsigned>(f.Uint(2));
+  header.offsetSize = header.sizes >> 12;
+  header.lengthSize = (header.sizes >> 8) & 15;
+  header.baseSize = (header.sizes >> 4) & 15;
+  header.indexSize = header.version >= 1 ? header.sizes & 15 : 0;
+  for (unsigned width : {header.offsetSize, header.lengthSize, header.baseSize, header.indexSize})
+    if (width != 0 && width != 4 && width != 8) source.Fail("iloc box with a field width of " + std::to_string(width));
+  return header;
+}
+
 std::vector<Child> Children(const ByteSource& source, std::string_view bytes, std::size_t begin, std::size_t end) {
   std::vector<Child> children;
   std::size_t pos = begin;
@@ -117,14 +140,10 @@ MetaItems ReadMetaItems(const ByteSource& source, std::uint64_t contentBegin, st
   }
 
   Fields f(source, meta, iloc->content, iloc->end, "iloc");
-  const unsigned version = static_cast<unsigned>(f.Uint(1));
-  f.Uint(3);
-  if (version > 2) source.Fail("iloc box of unknown version " + std::to_string(version));
-  const unsigned sizes = static_cast<unsigned>(f.Uint(2));
-  const unsigned offsetSize = sizes >> 12, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
-  const unsigned indexSize = version >= 1 ? sizes & 15 : 0;
-  for (unsigned width : {offsetSize, lengthSize, baseSize, indexSize})
-    if (width != 0 && width != 4 && width != 8) source.Fail("iloc box with a field width of " + std::to_string(width));
+  const IlocHeader header = ReadIlocHeader(source, f);
+  const unsigned version = header.version;
+  const unsigned offsetSize = header.offsetSize, lengthSize = header.lengthSize, baseSize = header.baseSize,
+                 indexSize = header.indexSize;
   const std::uint64_t count = f.Uint(version < 2 ? 2 : 4);
   const Child* idat = Find(children, "idat");
   std::optional<XmpItem>& found = result.xmp;
@@ -224,14 +243,10 @@ std::string MetaWithXmpItem(const ByteSource& source, std::uint64_t metaOffset, 
   // iloc: every entry copied, offsets past the old meta box moved, the new
   // entry added with an ID above all others.
   Fields f(source, meta, iloc->content, iloc->end, "iloc");
-  const unsigned version = static_cast<unsigned>(f.Uint(1));
-  f.Uint(3);
-  if (version > 2) source.Fail("iloc box of unknown version " + std::to_string(version));
-  const unsigned sizes = static_cast<unsigned>(f.Uint(2));
-  const unsigned offsetSize = sizes >> 12, lengthSize = (sizes >> 8) & 15, baseSize = (sizes >> 4) & 15;
-  const unsigned indexSize = version >= 1 ? sizes & 15 : 0;
-  for (unsigned width : {offsetSize, lengthSize, baseSize, indexSize})
-    if (width != 0 && width != 4 && width != 8) source.Fail("iloc box with a field width of " + std::to_string(width));
+  const IlocHeader header = ReadIlocHeader(source, f);
+  const unsigned version = header.version, sizes = header.sizes;
+  const unsigned offsetSize = header.offsetSize, lengthSize = header.lengthSize, baseSize = header.baseSize,
+                 indexSize = header.indexSize;
   if (offsetSize == 0 || lengthSize == 0) source.Fail("the iloc box has no room for an item's location");
   const unsigned idSize = version < 2 ? 2 : 4;
   const std::uint64_t count = f.Uint(idSize);
